@@ -1,0 +1,43 @@
+# GoogleTest for every build: Debian's packaged libraries natively, and the
+# googletest source from /usr/src/googletest cross-built for mingw.
+enable_testing()
+
+if(CMAKE_CROSSCOMPILING)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  if(NOT TARGET GTest::gtest)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+    add_library(GTest::gmock ALIAS gmock)
+  endif()
+
+  # The cross-built tests run under Wine in a prefix of this build tree,
+  # created once by the fixture below before any test runs.
+  set(ORVANE_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(ORVANE_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(ORVANE_WINEARCH win64)
+  else()
+    set(ORVANE_WINEARCH win32)
+  endif()
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVANE_WINE_RUN};${ORVANE_WINEPREFIX};${ORVANE_WINEARCH}
+      CACHE STRING "" FORCE)
+  add_test(NAME wineprefix_setup
+           COMMAND ${ORVANE_WINE_RUN} ${ORVANE_WINEPREFIX} ${ORVANE_WINEARCH} --init)
+  set_tests_properties(wineprefix_setup PROPERTIES FIXTURES_SETUP wineprefix)
+else()
+  find_package(GTest REQUIRED)
+endif()
+
+# orvane_add_test(NAME SOURCES... [LIBS ...]): one test binary, one ctest entry.
+function(orvane_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  if(CMAKE_CROSSCOMPILING)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wineprefix)
+  endif()
+endfunction()

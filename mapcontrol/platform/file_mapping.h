@@ -1,0 +1,43 @@
+#pragma once
+// Read-only mapping of a whole existing file, released with its owner.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace orvane::platform {
+
+class MappedFile {
+ public:
+  MappedFile() noexcept;
+  ~MappedFile();
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Opens an existing file for reading, sharing read access with other
+  // processes, and maps all of it read-only. Returns false when the file
+  // cannot be opened or mapped; the object is then closed. An empty file
+  // opens (is_open() is true) but has no mapping: data() is null, size() 0.
+  // A file is never created.
+  bool Open(const std::u16string& path);
+
+  // Unmaps the view, closes the mapping and the file. Safe to repeat.
+  void Close() noexcept;
+
+  bool is_open() const noexcept { return m_handles != nullptr; }
+  const std::uint8_t* data() const noexcept { return m_data; }
+  std::size_t size() const noexcept { return m_size; }
+  std::span<const std::uint8_t> bytes() const noexcept { return {m_data, m_size}; }
+
+ private:
+  struct Handles;  // the back end's file, mapping and view
+  std::unique_ptr<Handles> m_handles;
+  const std::uint8_t* m_data = nullptr;
+  std::size_t m_size = 0;
+};
+
+}  // namespace orvane::platform

@@ -1,0 +1,41 @@
+#pragma once
+// An existing file opened for positioned reads, shared with readers and writers.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orvane::platform {
+
+class PositionedFile {
+ public:
+  PositionedFile() noexcept;
+  ~PositionedFile();
+  PositionedFile(PositionedFile&& other) noexcept;
+  PositionedFile& operator=(PositionedFile&& other) noexcept;
+  PositionedFile(const PositionedFile&) = delete;
+  PositionedFile& operator=(const PositionedFile&) = delete;
+
+  // Opens an existing file for reading only, allowing other processes to
+  // read and write it meanwhile. Returns false when it cannot be opened
+  // (missing, a directory, no access). A file is never created.
+  bool Open(const std::u16string& path);
+  void Close() noexcept;
+  bool is_open() const noexcept { return m_handle != nullptr; }
+
+  // Reads up to `count` bytes starting at byte `offset` into `buffer` and
+  // returns how many were read: fewer near the end of the file, 0 at or past
+  // it or on a failed read. The bytes beyond the returned count are untouched.
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count);
+
+  // The file's size in bytes, or nothing when it cannot be read.
+  std::optional<std::uint64_t> Size();
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> m_handle;
+};
+
+}  // namespace orvane::platform

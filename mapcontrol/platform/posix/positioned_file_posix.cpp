@@ -1,0 +1,72 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "mapcontrol/platform/open_counter.h"
+#include "mapcontrol/platform/positioned_file.h"
+#include "mapcontrol/platform/text.h"
+
+namespace orvane::platform {
+
+struct PositionedFile::Handle {
+  int fd = -1;
+};
+
+PositionedFile::PositionedFile() noexcept = default;
+PositionedFile::~PositionedFile() { Close(); }
+PositionedFile::PositionedFile(PositionedFile&& other) noexcept = default;
+
+PositionedFile& PositionedFile::operator=(PositionedFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    m_handle = std::move(other.m_handle);
+  }
+  return *this;
+}
+
+bool PositionedFile::Open(const std::u16string& path) {
+  Close();
+  CountFileOpen();
+  const std::string native = Utf16ToUtf8(path);
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  m_handle = std::make_unique<Handle>();
+  m_handle->fd = fd;
+  return true;
+}
+
+void PositionedFile::Close() noexcept {
+  if (m_handle) {
+    ::close(m_handle->fd);
+    m_handle.reset();
+  }
+}
+
+std::size_t PositionedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
+  if (!m_handle) return 0;
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(m_handle->fd, static_cast<char*>(buffer) + done, count - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::optional<std::uint64_t> PositionedFile::Size() {
+  if (!m_handle) return std::nullopt;
+  struct stat st {};
+  if (::fstat(m_handle->fd, &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+}  // namespace orvane::platform

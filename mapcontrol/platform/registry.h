@@ -1,0 +1,53 @@
+#pragma once
+// The machine's registry (HKEY_LOCAL_MACHINE), read only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace orvane::platform {
+
+class RegistryKey {
+ public:
+  virtual ~RegistryKey() = default;
+
+  // Reads the data of value `name` into `buffer`, which holds `capacity`
+  // bytes. On success stores the number of bytes written in `*size` and
+  // returns true. Fails, leaving `*size` untouched, when the value is missing
+  // or its data is larger than `capacity` (the buffer may then hold
+  // anything). The value's type is not looked at.
+  virtual bool QueryValue(const std::u16string& name, void* buffer, std::uint32_t capacity,
+                          std::uint32_t* size) = 0;
+};
+
+class MachineRegistry {
+ public:
+  virtual ~MachineRegistry() = default;
+
+  // Opens `subKey` (backslash-separated) under HKEY_LOCAL_MACHINE for
+  // reading. Returns null when the key cannot be opened. The key is closed
+  // when the returned object is destroyed.
+  virtual std::unique_ptr<RegistryKey> OpenKey(const std::u16string& subKey) = 0;
+};
+
+// This machine's registry: the Windows registry, or on POSIX a registry in
+// which no key exists.
+MachineRegistry& SystemRegistry();
+
+// The registry that controls read: SystemRegistry() unless a
+// ScopedRegistryOverride is in force.
+MachineRegistry& CurrentRegistry();
+
+// Puts another registry in place of the system's for its lifetime (tests).
+class ScopedRegistryOverride {
+ public:
+  explicit ScopedRegistryOverride(MachineRegistry& registry);
+  ~ScopedRegistryOverride();
+  ScopedRegistryOverride(const ScopedRegistryOverride&) = delete;
+  ScopedRegistryOverride& operator=(const ScopedRegistryOverride&) = delete;
+
+ private:
+  MachineRegistry* m_previous;
+};
+
+}  // namespace orvane::platform

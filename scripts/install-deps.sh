@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs what the builds and tests need on a Debian machine, only when something is missing.
+set -e
+SUDO=
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+
+need=
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+pkgs="cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libcli11-dev
+      g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
+      clang libclang-rt-dev xvfb xauth x11-utils xdotool imagemagick wine wine64 wine32:i386"
+for p in $pkgs; do have_pkg "$p" || need="$need $p"; done
+[ -z "$need" ] && exit 0
+
+echo "Installing:$need"
+if ! dpkg --print-foreign-architectures | grep -q i386; then
+  $SUDO dpkg --add-architecture i386
+fi
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $need
