@@ -32,11 +32,21 @@ class FakeKey : public RegistryKey {
 
 }  // namespace
 
-void FakeRegistry::AddKey(const std::u16string& subKey) { m_keys[Fold(subKey)]; }
+void FakeRegistry::AddKey(const std::u16string& subKey) { CreateKey(subKey); }
 
 void FakeRegistry::SetValue(const std::u16string& subKey, const std::u16string& name,
                             std::vector<std::uint8_t> data) {
-  m_keys[Fold(subKey)][Fold(name)] = std::move(data);
+  CreateKey(subKey)[Fold(name)] = std::move(data);
+}
+
+FakeRegistry::Values& FakeRegistry::CreateKey(const std::u16string& subKey) {
+  // As in the real registry, creating a key creates every key above it.
+  const std::u16string folded = Fold(subKey);
+  for (std::size_t at = folded.find(u'\\'); at != std::u16string::npos;
+       at = folded.find(u'\\', at + 1)) {
+    m_keys[folded.substr(0, at)];
+  }
+  return m_keys[folded];
 }
 
 void FakeRegistry::SetString(const std::u16string& subKey, const std::u16string& name,

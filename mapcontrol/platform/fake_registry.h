@@ -24,6 +24,8 @@ class FakeRegistry : public MachineRegistry {
 
  private:
   using Values = std::map<std::u16string, std::vector<std::uint8_t>>;
+  Values& CreateKey(const std::u16string& subKey);
+
   std::map<std::u16string, Values> m_keys;  // keyed by case-folded path
 };
 

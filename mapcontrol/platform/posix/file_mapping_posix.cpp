@@ -39,6 +39,8 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 bool MappedFile::Open(const std::u16string& path) {
   Close();
   CountFileOpen();
+  // A NUL inside the path would cut it short and name another file.
+  if (path.find(u'\0') != std::u16string::npos) return false;
   const std::string native = Utf16ToUtf8(path);
   const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -1,0 +1,104 @@
+#pragma once
+// Automation by table: one row per member (DISPID, name, kind, types,
+// handler). Invoke, name lookup, the type library and the tests all read the
+// same rows. Every argument is converted to its declared type before the
+// handler runs; a failed conversion is an automation error with no effect.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "mapcontrol/framework/types.h"
+#include "mapcontrol/framework/variant.h"
+
+namespace orvane {
+
+class COleControl;
+struct DispatchEntry;
+struct ExceptionInfo;
+
+constexpr int kMaxDispatchParams = 6;
+
+enum class DispatchKind : std::uint8_t {
+  Method,    // called with DISPATCH_METHOD
+  Property,  // get (and put unless read-only)
+};
+
+struct DispatchParam {
+  VarType type;      // I2, I4, Bool or BStr
+  bool byRef;        // in and out: the handler's writes go back to the caller
+  const char16_t* name;
+};
+
+// The converted arguments of one call, and its result.
+class DispatchArgs {
+ public:
+  std::int16_t I2(int i) const { return m_values[i].GetI2(); }
+  std::int32_t I4(int i) const { return m_values[i].GetI4(); }
+  bool Bool(int i) const { return m_values[i].GetBool(); }
+  const std::u16string& Str(int i) const { return m_values[i].AsString(); }
+  // A by-reference 16-bit argument; written back after the handler returns.
+  std::int16_t& RefI2(int i) { return m_refI2[i]; }
+
+  void SetResult(Variant v) { m_result = std::move(v); }
+  const Variant& result() const { return m_result; }
+
+ private:
+  friend HRESULT InvokeEntry(COleControl&, const DispatchEntry&, std::uint16_t, std::span<Variant>,
+                             Variant*, ExceptionInfo*, unsigned*);
+  std::array<Variant, kMaxDispatchParams> m_values;
+  std::array<std::int16_t, kMaxDispatchParams> m_refI2{};
+  Variant m_result;
+};
+
+using MethodHandler = void (*)(COleControl& control, DispatchArgs& args);
+using GetHandler = Variant (*)(COleControl& control);
+using PutHandler = void (*)(COleControl& control, const Variant& value);
+
+struct DispatchEntry {
+  DISPID dispid;
+  const char16_t* name;
+  DispatchKind kind;
+  VarType type;  // result type of a method (Empty for none), or the property's type
+  std::array<DispatchParam, kMaxDispatchParams> params;
+  int paramCount;
+  MethodHandler method;  // methods
+  GetHandler get;        // properties
+  PutHandler put;        // properties; null when read-only
+  const char16_t* helpString;
+};
+
+using DispatchTable = std::span<const DispatchEntry>;
+
+// What a failed call tells beyond its result code.
+struct ExceptionInfo {
+  HRESULT scode = kS_OK;
+  std::u16string source;
+  std::u16string description;
+};
+
+// The row with `dispid`, or null.
+const DispatchEntry* FindDispatchEntry(DispatchTable table, DISPID dispid);
+
+// The DISPID of `name`, matched without regard to case as automation does.
+std::optional<DISPID> FindDispatchId(DispatchTable table, std::u16string_view name);
+
+// Calls member `dispid` of `control` with `args` in declaration order (for a
+// property put, the single new value). `flags` are the IDispatch::Invoke
+// flags. By-reference arguments (RefI2, RefVariant) are written back after
+// the handler ran. Results:
+//   S_OK; DISP_E_MEMBERNOTFOUND (no such member or wrong kind of call);
+//   DISP_E_BADPARAMCOUNT (too many or too few arguments);
+//   DISP_E_PARAMNOTOPTIONAL (an argument marked missing);
+//   DISP_E_TYPEMISMATCH / DISP_E_OVERFLOW (conversion; `*argError` is the
+//   argument's index in declaration order);
+//   DISP_E_EXCEPTION with `*excep` filled (putting a read-only property:
+//   CTL_E_SETNOTSUPPORTED); E_OUTOFMEMORY. Nothing changes on failure.
+HRESULT Invoke(COleControl& control, DispatchTable table, DISPID dispid, std::uint16_t flags,
+               std::span<Variant> args, Variant* result, ExceptionInfo* excep = nullptr,
+               unsigned* argError = nullptr);
+
+}  // namespace orvane

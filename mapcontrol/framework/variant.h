@@ -1,0 +1,75 @@
+#pragma once
+// The automation value: what hosts pass as arguments and get back as
+// results, with conversion to a declared type as VariantChangeType does.
+
+#include <cstdint>
+#include <string>
+
+#include "mapcontrol/framework/types.h"
+
+namespace orvane {
+
+// Variant types, with their automation (VT_) values.
+enum class VarType : std::uint16_t {
+  Empty = 0, Null = 1, I2 = 2, I4 = 3, R4 = 4, R8 = 5, BStr = 8, Error = 10, Bool = 11,
+  I1 = 16, UI1 = 17, UI2 = 18, UI4 = 19, I8 = 20, UI8 = 21,
+  // By-reference forms the framework understands.
+  RefI2 = 0x4000 | 2, RefVariant = 0x4000 | 12,
+};
+
+class Variant {
+ public:
+  Variant() = default;
+  static Variant I2(std::int16_t v) { return Variant(VarType::I2, v); }
+  static Variant I4(std::int32_t v) { return Variant(VarType::I4, v); }
+  static Variant I8(std::int64_t v) { return Variant(VarType::I8, v); }
+  static Variant UI1(std::uint8_t v) { return Variant(VarType::UI1, v); }
+  static Variant UI4(std::uint32_t v) { return Variant(VarType::UI4, v); }
+  static Variant R8(double v);
+  static Variant R4(float v);
+  static Variant Bool(bool v) { return Variant(VarType::Bool, v ? -1 : 0); }
+  static Variant Str(std::u16string s);
+  static Variant Null() { return Variant(VarType::Null, 0); }
+  // An error value; DISP_E_PARAMNOTFOUND marks a missing optional argument.
+  static Variant Error(HRESULT scode) { return Variant(VarType::Error, scode); }
+  static Variant Missing() { return Error(kDISP_E_PARAMNOTFOUND); }
+  // By-reference arguments: the callee writes through them.
+  static Variant RefI2(std::int16_t* target);
+  static Variant RefVariant(Variant* target);
+
+  VarType type() const { return m_type; }
+  bool IsMissing() const { return m_type == VarType::Error && m_int == kDISP_E_PARAMNOTFOUND; }
+
+  // Raw access; valid for the matching type only.
+  std::int64_t AsInteger() const { return m_int; }  // integer types, Bool (-1/0), Error
+  double AsReal() const { return m_real; }          // R4, R8
+  const std::u16string& AsString() const { return m_str; }
+  std::int16_t* RefI2Target() const { return static_cast<std::int16_t*>(m_ref); }
+  Variant* RefVariantTarget() const { return static_cast<Variant*>(m_ref); }
+
+  // Typed reads of an already converted value.
+  std::int16_t GetI2() const { return static_cast<std::int16_t>(m_int); }
+  std::int32_t GetI4() const { return static_cast<std::int32_t>(m_int); }
+  bool GetBool() const { return m_int != 0; }
+
+  friend bool operator==(const Variant& a, const Variant& b);
+
+ private:
+  Variant(VarType type, std::int64_t value) : m_type(type), m_int(value) {}
+
+  VarType m_type = VarType::Empty;
+  std::int64_t m_int = 0;
+  double m_real = 0;
+  std::u16string m_str;
+  void* m_ref = nullptr;
+};
+
+// Converts `in` (a by-reference value is read through its reference) to the
+// value type `to` (I2, I4, Bool or BStr) into `*out`. Returns S_OK,
+// DISP_E_OVERFLOW for a number outside the target's range,
+// DISP_E_TYPEMISMATCH for a value that is no number (text that does not
+// parse, Null, Error), or DISP_E_BADVARTYPE for an unsupported target.
+// `*out` is untouched on failure.
+HRESULT ChangeType(const Variant& in, VarType to, Variant* out);
+
+}  // namespace orvane

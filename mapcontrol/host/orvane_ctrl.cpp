@@ -1,0 +1,167 @@
+#include "mapcontrol/host/orvane_ctrl.h"
+
+#include "mapcontrol/host/orvane_ids.h"
+#include "mapcontrol/platform/device_context.h"
+#include "mapcontrol/view/conversion.h"
+
+namespace orvane {
+
+COrvaneCtrl::COrvaneCtrl() {
+  InitializeIIDs(&kDiidDOrvane, &kDiidDOrvaneEvents);
+  m_readyState = kReadyStateLoading;
+  SetModifiedFlag(true);
+}
+
+COrvaneCtrl::~COrvaneCtrl() {
+  m_drawObjects.clear();
+  m_drawRects.clear();
+}
+
+void COrvaneCtrl::Invalidate() {
+  SetModifiedFlag(true);
+  m_frameValid = false;
+  InvalidateControl();
+}
+
+// Properties and view methods: the view state decides, the control invalidates.
+
+void COrvaneCtrl::SetZoomLevel(std::int16_t value) { InvalidateIf(m_view.SetZoomLevel(value)); }
+void COrvaneCtrl::SetXCenter(std::int16_t value) { InvalidateIf(m_view.SetXCenter(value)); }
+void COrvaneCtrl::SetYCenter(std::int16_t value) { InvalidateIf(m_view.SetYCenter(value)); }
+void COrvaneCtrl::SetDrawStatics(bool value) { InvalidateIf(m_view.SetDrawStatics(value)); }
+void COrvaneCtrl::SetMapFile(std::int16_t value) { InvalidateIf(m_view.SetMapFile(value)); }
+void COrvaneCtrl::ZoomIn() { InvalidateIf(m_view.ZoomIn()); }
+void COrvaneCtrl::ZoomOut() { InvalidateIf(m_view.ZoomOut()); }
+void COrvaneCtrl::SetCenter(std::int16_t x, std::int16_t y) { InvalidateIf(m_view.SetCenter(x, y)); }
+void COrvaneCtrl::Scroll(std::int16_t direction, std::int16_t distance) {
+  InvalidateIf(m_view.Scroll(direction, distance));
+}
+
+void COrvaneCtrl::GetCenter(std::int16_t& x, std::int16_t& y) const {
+  x = m_view.XCenter();
+  y = m_view.YCenter();
+}
+
+// Conversions use the control's current size, as its host sees it.
+
+ViewGeometry COrvaneCtrl::ControlGeometry() const {
+  const Rect size = GetControlSizeRect();
+  return m_view.ComputeViewGeometry(size.Width(), size.Height());
+}
+
+std::int16_t COrvaneCtrl::CtrlToMapX(std::int16_t x) const { return orvane::CtrlToMapX(ControlGeometry(), x); }
+std::int16_t COrvaneCtrl::CtrlToMapY(std::int16_t y) const { return orvane::CtrlToMapY(ControlGeometry(), y); }
+std::int16_t COrvaneCtrl::MapToCtrlX(std::int16_t x) const { return orvane::MapToCtrlX(ControlGeometry(), x); }
+std::int16_t COrvaneCtrl::MapToCtrlY(std::int16_t y) const { return orvane::MapToCtrlY(ControlGeometry(), y); }
+
+void COrvaneCtrl::CtrlToMap(std::int16_t& x, std::int16_t& y) const {
+  x = CtrlToMapX(x);
+  y = CtrlToMapY(y);
+}
+
+void COrvaneCtrl::MapToCtrl(std::int16_t& x, std::int16_t& y) const {
+  x = MapToCtrlX(x);
+  y = MapToCtrlY(y);
+}
+
+// Overlays.
+
+std::int32_t COrvaneCtrl::AddDrawObject(std::int16_t x, std::int16_t y, std::int16_t type,
+                                        std::int16_t size, std::int32_t color) {
+  bool changed = false;
+  const std::int32_t index = orvane::AddDrawObject(m_drawObjects, x, y, type, size, color, &changed);
+  InvalidateIf(changed);
+  return index;
+}
+
+bool COrvaneCtrl::RemoveDrawObject(std::int16_t x, std::int16_t y, std::int16_t type,
+                                   std::int16_t size, std::int32_t color) {
+  const bool removed = orvane::RemoveDrawObject(m_drawObjects, x, y, type, size, color);
+  InvalidateIf(removed);
+  return removed;
+}
+
+bool COrvaneCtrl::RemoveDrawObjectAt(std::int32_t index) {
+  const bool removed = orvane::RemoveDrawObjectAt(m_drawObjects, index);
+  InvalidateIf(removed);
+  return removed;
+}
+
+void COrvaneCtrl::RemoveDrawObjects() {
+  orvane::RemoveDrawObjects(m_drawObjects);
+  Invalidate();
+}
+
+std::int32_t COrvaneCtrl::AddDrawRect(std::int16_t xleft, std::int16_t ytop, std::int16_t width,
+                                      std::int16_t height, std::int16_t mode, std::int32_t color) {
+  bool changed = false;
+  const std::int32_t index =
+      orvane::AddDrawRect(m_drawRects, xleft, ytop, width, height, mode, color, &changed);
+  InvalidateIf(changed);
+  return index;
+}
+
+bool COrvaneCtrl::RemoveDrawRect(std::int16_t x, std::int16_t y, std::int16_t width,
+                                 std::int16_t height, std::int16_t mode, std::int32_t color) {
+  const bool removed = orvane::RemoveDrawRect(m_drawRects, x, y, width, height, mode, color);
+  InvalidateIf(removed);
+  return removed;
+}
+
+bool COrvaneCtrl::RemoveDrawRectAt(std::int32_t index) {
+  const bool removed = orvane::RemoveDrawRectAt(m_drawRects, index);
+  InvalidateIf(removed);
+  return removed;
+}
+
+void COrvaneCtrl::RemoveDrawRects() {
+  orvane::RemoveDrawRects(m_drawRects);
+  Invalidate();
+}
+
+// Client files: wired to the data layer.
+
+void COrvaneCtrl::SetClientPath(const std::u16string&) {}
+bool COrvaneCtrl::SetCustomMulPath(std::int16_t, const std::u16string&) { return false; }
+std::u16string COrvaneCtrl::GetCustomMulPath(std::int16_t) const { return {}; }
+std::int16_t COrvaneCtrl::GetMapHeight(std::int16_t, std::int16_t) const { return 0; }
+
+// Painting.
+
+void COrvaneCtrl::OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect&) {
+  if (bounds.Width() != m_lastBounds.Width() || bounds.Height() != m_lastBounds.Height()) {
+    Invalidate();
+    m_lastBounds = bounds;
+  }
+  DrawMap(dc, bounds);
+}
+
+void COrvaneCtrl::DrawMap(platform::DeviceContext* dc, const Rect& bounds) {
+  if (!MapSizeOf(m_view.MapFile())) return;
+  try {
+    const ViewGeometry geometry = m_view.ComputeViewGeometry(bounds.Width(), bounds.Height());
+    if (!m_frameValid && !ComposeFrame(geometry, bounds)) return;
+    BlitFrame(dc, bounds, geometry);
+  } catch (...) {
+    // A failed paint draws nothing and leaves the frame invalid, so the
+    // next paint composes again.
+    m_frameValid = false;
+  }
+}
+
+bool COrvaneCtrl::ComposeFrame(const ViewGeometry& geometry, const Rect&) {
+  m_frame.assign(static_cast<std::size_t>(geometry.frameWidth) * geometry.frameHeight * 3, 0);
+  return true;
+}
+
+void COrvaneCtrl::BlitFrame(platform::DeviceContext* dc, const Rect& bounds,
+                            const ViewGeometry& geometry) {
+  if (dc != nullptr && geometry.frameWidth > 0 && geometry.frameHeight > 0) {
+    dc->SetDIBitsToDevice(bounds.left, bounds.top, geometry.frameWidth, geometry.frameHeight,
+                          m_frame.data());
+  }
+  SetModifiedFlag(false);
+  m_frameValid = true;
+}
+
+}  // namespace orvane

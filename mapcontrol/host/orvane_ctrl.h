@@ -1,0 +1,106 @@
+#pragma once
+// COrvaneCtrl: the map control a host embeds. It owns every piece of the
+// view's state and is the only thing a host talks to, through the dispatch
+// table of _DOrvane, the events of _DOrvaneEvents and its mouse messages.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mapcontrol/framework/ole_control.h"
+#include "mapcontrol/view/overlays.h"
+#include "mapcontrol/view/view_state.h"
+
+namespace orvane {
+
+class COrvaneCtrl : public COleControl {
+ public:
+  COrvaneCtrl();
+  ~COrvaneCtrl() override;
+
+  // COleControl
+  DispatchTable GetDispatchTable() const override;
+  EventTable GetEventTable() const override;
+  MessageTable GetMessageTable() const override;
+  void OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect& invalid) override;
+
+  // Automation properties.
+  std::int16_t GetZoomLevel() const { return m_view.ZoomLevel(); }
+  void SetZoomLevel(std::int16_t value);
+  std::int16_t GetXCenter() const { return m_view.XCenter(); }
+  void SetXCenter(std::int16_t value);
+  std::int16_t GetYCenter() const { return m_view.YCenter(); }
+  void SetYCenter(std::int16_t value);
+  bool GetDrawStatics() const { return m_view.DrawStatics(); }
+  void SetDrawStatics(bool value);
+  std::int16_t GetMapFile() const { return m_view.MapFile(); }
+  void SetMapFile(std::int16_t value);
+
+  // Automation methods: the view.
+  void ZoomIn();
+  void ZoomOut();
+  void SetCenter(std::int16_t x, std::int16_t y);
+  void Scroll(std::int16_t direction, std::int16_t distance);
+  void GetCenter(std::int16_t& x, std::int16_t& y) const;
+  std::int32_t GetCenterBlock() const { return m_view.GetCenterBlock(); }
+
+  // Automation methods: conversion between control pixels and map cells.
+  std::int16_t CtrlToMapX(std::int16_t x) const;
+  std::int16_t CtrlToMapY(std::int16_t y) const;
+  std::int16_t MapToCtrlX(std::int16_t x) const;
+  std::int16_t MapToCtrlY(std::int16_t y) const;
+  void CtrlToMap(std::int16_t& x, std::int16_t& y) const;
+  void MapToCtrl(std::int16_t& x, std::int16_t& y) const;
+
+  // Automation methods: overlays.
+  std::int32_t AddDrawObject(std::int16_t x, std::int16_t y, std::int16_t type, std::int16_t size,
+                             std::int32_t color);
+  bool RemoveDrawObject(std::int16_t x, std::int16_t y, std::int16_t type, std::int16_t size,
+                        std::int32_t color);
+  bool RemoveDrawObjectAt(std::int32_t index);
+  void RemoveDrawObjects();
+  std::int32_t AddDrawRect(std::int16_t xleft, std::int16_t ytop, std::int16_t width,
+                           std::int16_t height, std::int16_t mode, std::int32_t color);
+  bool RemoveDrawRect(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
+                      std::int16_t mode, std::int32_t color);
+  bool RemoveDrawRectAt(std::int32_t index);
+  void RemoveDrawRects();
+
+  // Automation methods: client files.
+  void SetClientPath(const std::u16string& pszClientPath);
+  bool SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath);
+  std::u16string GetCustomMulPath(std::int16_t sFileIndex) const;
+  std::int16_t GetMapHeight(std::int16_t x, std::int16_t y) const;
+
+  // WM_MOUSEMOVE: fires MouseMove only for a new position.
+  void OnMouseMoveMessage(std::uint32_t keyFlags, Point point);
+
+  // Read access for tests and tools.
+  const ViewState& view() const { return m_view; }
+  bool frameValid() const { return m_frameValid; }
+  const std::vector<std::uint8_t>& frame() const { return m_frame; }
+  const DrawObjectList& drawObjects() const { return m_drawObjects; }
+  const DrawRectList& drawRects() const { return m_drawRects; }
+
+ private:
+  // Marks the image stale: modified flag set, frame invalid, repaint asked.
+  void Invalidate();
+  void InvalidateIf(bool changed) {
+    if (changed) Invalidate();
+  }
+  ViewGeometry ControlGeometry() const;
+  void DrawMap(platform::DeviceContext* dc, const Rect& bounds);
+  bool ComposeFrame(const ViewGeometry& geometry, const Rect& bounds);
+  void BlitFrame(platform::DeviceContext* dc, const Rect& bounds, const ViewGeometry& geometry);
+
+  DrawObjectList m_drawObjects;
+  DrawRectList m_drawRects;
+  Rect m_lastBounds;
+  bool m_frameValid = false;
+  std::vector<std::uint8_t> m_frame;
+  ViewState m_view;
+  std::optional<Point> m_lastMousePosition;
+};
+
+}  // namespace orvane

@@ -1,0 +1,185 @@
+#include "mapcontrol/platform/file_mapping.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "mapcontrol/platform/open_counter.h"
+#include "mapcontrol/platform/test_files.h"
+#include "mapcontrol/platform/text.h"
+
+namespace orvane::platform {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::uint8_t> Pattern(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+  return bytes;
+}
+
+std::vector<std::uint8_t> Bytes(const MappedFile& file) {
+  return {file.bytes().begin(), file.bytes().end()};
+}
+
+void ExpectClosed(const MappedFile& file) {
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(file.data(), nullptr);
+  EXPECT_EQ(file.size(), 0u);
+}
+
+TEST(MappedFileTest, MapsExistingFilesWhole) {
+  TempDir dir;
+  // Sizes around a page, and a name that needs more than ASCII (with a
+  // character outside the basic plane) on its way to the system.
+  const struct {
+    std::u16string name;
+    std::size_t size;
+  } cases[] = {
+      {u"one.mul", 1},
+      {u"page.mul", 4096},
+      {u"odd.mul", 4097 + 3},
+      {u"map\u00FC \U0001D11E.mul", 196},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.name));
+    const auto bytes = Pattern(c.size);
+    const auto path = dir.Write(c.name, bytes);
+    MappedFile file;
+    ASSERT_TRUE(file.Open(path));
+    EXPECT_TRUE(file.is_open());
+    ASSERT_NE(file.data(), nullptr);
+    EXPECT_EQ(Bytes(file), bytes);
+  }
+}
+
+TEST(MappedFileTest, EmptyFileOpensWithoutMapping) {
+  TempDir dir;
+  MappedFile file;
+  ASSERT_TRUE(file.Open(dir.Write(u"empty.mul", {})));
+  EXPECT_TRUE(file.is_open());
+  EXPECT_EQ(file.data(), nullptr);
+  EXPECT_EQ(file.size(), 0u);
+  EXPECT_TRUE(file.bytes().empty());
+}
+
+TEST(MappedFileTest, RefusesWhatIsNoExistingFile) {
+  TempDir dir;
+  const auto present = dir.Write(u"map0.mul", Pattern(16));
+  dir.MakeDir(u"folder");
+  const std::u16string paths[] = {
+      dir.PathOf(u"missing.mul"),
+      dir.PathOf(u"folder"),
+      dir.PathOf(u"nofolder") + PathSeparator() + u"map0.mul",
+      u"",
+      // Cut at the NUL this would name the existing file.
+      present + std::u16string(1, u'\0') + u"x",
+  };
+  for (const auto& path : paths) {
+    SCOPED_TRACE(Utf16ToUtf8(path));
+    MappedFile file;
+    EXPECT_FALSE(file.Open(path));
+    ExpectClosed(file);
+  }
+  // Nothing was created by the attempts.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.PathOf(u"missing.mul"))));
+}
+
+TEST(MappedFileTest, PathsJoinWithThePlatformSeparator) {
+  TempDir dir;
+  const auto bytes = Pattern(5);
+  dir.MakeDir(u"sub");
+  dir.Write(std::filesystem::path(u"sub").append(u"f.mul").u16string(), bytes);
+  MappedFile file;
+  ASSERT_TRUE(file.Open(dir.path() + PathSeparator() + u"sub" + PathSeparator() + u"f.mul"));
+  EXPECT_EQ(Bytes(file), bytes);
+}
+
+TEST(MappedFileTest, CountsEveryOpenAttempt) {
+  TempDir dir;
+  const auto present = dir.Write(u"a.mul", Pattern(8));
+  const auto empty = dir.Write(u"b.mul", {});
+  const std::u16string paths[] = {present, empty, dir.PathOf(u"missing.mul"), dir.path()};
+  for (const auto& path : paths) {
+    SCOPED_TRACE(Utf16ToUtf8(path));
+    const auto before = FileOpenCount();
+    MappedFile file;
+    file.Open(path);
+    EXPECT_EQ(FileOpenCount(), before + 1);
+  }
+}
+
+TEST(MappedFileTest, FailedOpenClosesThePreviousFile) {
+  TempDir dir;
+  MappedFile file;
+  ASSERT_TRUE(file.Open(dir.Write(u"a.mul", Pattern(8))));
+  EXPECT_FALSE(file.Open(dir.PathOf(u"missing.mul")));
+  ExpectClosed(file);
+}
+
+TEST(MappedFileTest, ReopenReplacesTheMapping) {
+  TempDir dir;
+  const auto first = Pattern(10);
+  const auto second = std::vector<std::uint8_t>{9, 8, 7};
+  MappedFile file;
+  ASSERT_TRUE(file.Open(dir.Write(u"a.mul", first)));
+  ASSERT_TRUE(file.Open(dir.Write(u"b.mul", second)));
+  EXPECT_EQ(Bytes(file), second);
+}
+
+TEST(MappedFileTest, MovesCarryTheMapping) {
+  TempDir dir;
+  const auto bytes = Pattern(100);
+  MappedFile file;
+  ASSERT_TRUE(file.Open(dir.Write(u"a.mul", bytes)));
+
+  MappedFile moved(std::move(file));
+  ExpectClosed(file);
+  EXPECT_EQ(Bytes(moved), bytes);
+
+  MappedFile assigned;
+  ASSERT_TRUE(assigned.Open(dir.Write(u"b.mul", Pattern(3))));
+  assigned = std::move(moved);
+  ExpectClosed(moved);
+  EXPECT_EQ(Bytes(assigned), bytes);
+}
+
+TEST(MappedFileTest, CloseReleasesTheFile) {
+  TempDir dir;
+  const auto path = dir.Write(u"a.mul", Pattern(64));
+  MappedFile file;
+  ASSERT_TRUE(file.Open(path));
+  file.Close();
+  ExpectClosed(file);
+  file.Close();
+  ExpectClosed(file);
+  // Windows refuses to delete a file that is still open or mapped.
+  EXPECT_TRUE(std::filesystem::remove(std::filesystem::path(path)));
+}
+
+TEST(MappedFileTest, DestructionReleasesTheFile) {
+  TempDir dir;
+  const auto path = dir.Write(u"a.mul", Pattern(64));
+  {
+    MappedFile file;
+    ASSERT_TRUE(file.Open(path));
+  }
+  EXPECT_TRUE(std::filesystem::remove(std::filesystem::path(path)));
+}
+
+TEST(MappedFileTest, SharesTheFileWithOtherReaders) {
+  TempDir dir;
+  const auto bytes = Pattern(32);
+  const auto path = dir.Write(u"a.mul", bytes);
+  MappedFile first, second;
+  ASSERT_TRUE(first.Open(path));
+  ASSERT_TRUE(second.Open(path));
+  EXPECT_EQ(Bytes(first), bytes);
+  EXPECT_EQ(Bytes(second), bytes);
+}
+
+}  // namespace
+}  // namespace orvane::platform

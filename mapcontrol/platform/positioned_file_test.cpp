@@ -1,0 +1,172 @@
+#include "mapcontrol/platform/positioned_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+#include "mapcontrol/platform/open_counter.h"
+#include "mapcontrol/platform/test_files.h"
+#include "mapcontrol/platform/text.h"
+
+namespace orvane::platform {
+namespace {
+
+using testing::SharedWriter;
+using testing::TempDir;
+
+constexpr std::uint8_t kUntouched = 0xA5;
+
+std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed = 1) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 13);
+  return bytes;
+}
+
+TEST(PositionedFileTest, ReadsAtOffsetsAndStopsAtTheEnd) {
+  TempDir dir;
+  const auto content = Pattern(100);
+  PositionedFile file;
+  ASSERT_TRUE(file.Open(dir.Write(u"a.mul", content)));
+  ASSERT_EQ(file.Size(), 100u);
+
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  constexpr std::uint64_t kMaxSigned = std::numeric_limits<std::int64_t>::max();
+  const struct {
+    std::uint64_t offset;
+    std::size_t count;
+    std::size_t expected;
+  } cases[] = {
+      {0, 100, 100},  {0, 1, 1},   {37, 12, 12},      {99, 1, 1},
+      {90, 20, 10},   {0, 150, 100},  // short reads at the end
+      {100, 1, 0},    {101, 4, 0}, {1u << 20, 8, 0},  // at and past the end
+      {50, 0, 0},
+      // Offsets no file reaches, including those Windows gives a meaning of
+      // their own in an OVERLAPPED (-1 and -2).
+      {kMax, 4, 0},   {kMax - 1, 4, 0}, {kMaxSigned, 4, 0}, {kMaxSigned + 1, 4, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "offset " << c.offset << ", count " << c.count);
+    std::vector<std::uint8_t> buffer(c.count + 8, kUntouched);
+    ASSERT_EQ(file.ReadAt(c.offset, buffer.data(), c.count), c.expected);
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+      const auto want = i < c.expected ? content[c.offset + i] : kUntouched;
+      ASSERT_EQ(buffer[i], want) << "at byte " << i;
+    }
+  }
+}
+
+TEST(PositionedFileTest, ReadsTheSameBytesInAnyOrder) {
+  TempDir dir;
+  const auto content = Pattern(64);
+  PositionedFile file;
+  ASSERT_TRUE(file.Open(dir.Write(u"a.mul", content)));
+  // A read must not depend on where the previous one left off.
+  for (std::uint64_t offset : {40, 8, 56, 0, 8}) {
+    SCOPED_TRACE(offset);
+    std::uint8_t bytes[8];
+    ASSERT_EQ(file.ReadAt(offset, bytes, sizeof bytes), sizeof bytes);
+    EXPECT_TRUE(std::equal(bytes, bytes + 8, content.begin() + offset));
+  }
+}
+
+TEST(PositionedFileTest, EmptyFileOpensAndReadsNothing) {
+  TempDir dir;
+  PositionedFile file;
+  ASSERT_TRUE(file.Open(dir.Write(u"empty.mul", {})));
+  EXPECT_EQ(file.Size(), 0u);
+  std::uint8_t byte = kUntouched;
+  EXPECT_EQ(file.ReadAt(0, &byte, 1), 0u);
+  EXPECT_EQ(byte, kUntouched);
+}
+
+TEST(PositionedFileTest, RefusesWhatIsNoExistingFile) {
+  TempDir dir;
+  const auto present = dir.Write(u"a.mul", Pattern(4));
+  dir.MakeDir(u"folder");
+  const std::u16string paths[] = {
+      dir.PathOf(u"missing.mul"),
+      dir.PathOf(u"folder"),
+      u"",
+      present + std::u16string(1, u'\0') + u"x",
+  };
+  for (const auto& path : paths) {
+    SCOPED_TRACE(Utf16ToUtf8(path));
+    const auto before = FileOpenCount();
+    PositionedFile file;
+    EXPECT_FALSE(file.Open(path));
+    EXPECT_EQ(FileOpenCount(), before + 1);
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(file.Size(), std::nullopt);
+    std::uint8_t byte = kUntouched;
+    EXPECT_EQ(file.ReadAt(0, &byte, 1), 0u);
+    EXPECT_EQ(byte, kUntouched);
+  }
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.PathOf(u"missing.mul"))));
+}
+
+TEST(PositionedFileTest, CountsSuccessfulOpens) {
+  TempDir dir;
+  const auto before = FileOpenCount();
+  PositionedFile file;
+  ASSERT_TRUE(file.Open(dir.Write(u"a.mul", Pattern(4))));
+  EXPECT_EQ(FileOpenCount(), before + 1);
+}
+
+TEST(PositionedFileTest, ReadsWhileAnotherHandleWrites) {
+  TempDir dir;
+  const auto content = Pattern(20);
+  const auto path = dir.Write(u"verdata.mul", content);
+  const auto added = Pattern(10, 200);
+
+  // A writer that came first, as a running client holds its files.
+  SharedWriter writer(path);
+  ASSERT_TRUE(writer.is_open());
+  PositionedFile file;
+  ASSERT_TRUE(file.Open(path));
+  std::uint8_t bytes[20];
+  ASSERT_EQ(file.ReadAt(0, bytes, sizeof bytes), sizeof bytes);
+  EXPECT_TRUE(std::equal(bytes, bytes + 20, content.begin()));
+
+  // What the writer adds meanwhile is seen by the next read.
+  ASSERT_TRUE(writer.Append(added));
+  EXPECT_EQ(file.Size(), 30u);
+  ASSERT_EQ(file.ReadAt(15, bytes, sizeof bytes), 15u);
+  EXPECT_TRUE(std::equal(bytes, bytes + 5, content.begin() + 15));
+  EXPECT_TRUE(std::equal(bytes + 5, bytes + 15, added.begin()));
+
+  // And a writer may come while the file is open for reading.
+  SharedWriter later(path);
+  EXPECT_TRUE(later.is_open());
+}
+
+TEST(PositionedFileTest, MovesCarryTheFile) {
+  TempDir dir;
+  PositionedFile file;
+  ASSERT_TRUE(file.Open(dir.Write(u"a.mul", Pattern(12))));
+  PositionedFile moved(std::move(file));
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(moved.Size(), 12u);
+
+  PositionedFile assigned;
+  ASSERT_TRUE(assigned.Open(dir.Write(u"b.mul", Pattern(3))));
+  assigned = std::move(moved);
+  EXPECT_FALSE(moved.is_open());
+  EXPECT_EQ(assigned.Size(), 12u);
+}
+
+TEST(PositionedFileTest, CloseReleasesTheFile) {
+  TempDir dir;
+  const auto path = dir.Write(u"a.mul", Pattern(12));
+  PositionedFile file;
+  ASSERT_TRUE(file.Open(path));
+  file.Close();
+  file.Close();
+  EXPECT_FALSE(file.is_open());
+  EXPECT_TRUE(std::filesystem::remove(std::filesystem::path(path)));
+}
+
+}  // namespace
+}  // namespace orvane::platform

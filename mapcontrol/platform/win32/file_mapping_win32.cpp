@@ -1,0 +1,80 @@
+#include <windows.h>
+
+#include <cstdint>
+
+#include "mapcontrol/platform/file_mapping.h"
+#include "mapcontrol/platform/open_counter.h"
+#include "mapcontrol/platform/win32/wide_string.h"
+
+namespace orvane::platform {
+
+struct MappedFile::Handles {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  HANDLE mapping = nullptr;  // null for an empty file, which cannot be mapped
+  const void* view = nullptr;
+
+  Handles() = default;
+  Handles(const Handles&) = delete;
+  Handles& operator=(const Handles&) = delete;
+  ~Handles() {
+    if (view) ::UnmapViewOfFile(view);
+    if (mapping) ::CloseHandle(mapping);
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  }
+};
+
+MappedFile::MappedFile() noexcept = default;
+MappedFile::~MappedFile() { Close(); }
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : m_handles(std::move(other.m_handles)), m_data(other.m_data), m_size(other.m_size) {
+  other.m_data = nullptr;
+  other.m_size = 0;
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    m_handles = std::move(other.m_handles);
+    m_data = other.m_data;
+    m_size = other.m_size;
+    other.m_data = nullptr;
+    other.m_size = 0;
+  }
+  return *this;
+}
+
+bool MappedFile::Open(const std::u16string& path) {
+  Close();
+  CountFileOpen();
+  if (win32::HasEmbeddedNul(path)) return false;
+  auto handles = std::make_unique<Handles>();
+  // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open. Writers are
+  // not admitted, so the size read below stays the size of the mapping.
+  handles->file = ::CreateFileW(win32::ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handles->file == INVALID_HANDLE_VALUE) return false;
+  if (::GetFileType(handles->file) != FILE_TYPE_DISK) return false;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handles->file, &size) || size.QuadPart < 0) return false;
+  // A file larger than the address space cannot be viewed whole.
+  if (static_cast<std::uint64_t>(size.QuadPart) > SIZE_MAX) return false;
+  if (size.QuadPart > 0) {
+    handles->mapping = ::CreateFileMappingW(handles->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!handles->mapping) return false;
+    handles->view = ::MapViewOfFile(handles->mapping, FILE_MAP_READ, 0, 0, 0);
+    if (!handles->view) return false;
+    m_data = static_cast<const std::uint8_t*>(handles->view);
+    m_size = static_cast<std::size_t>(size.QuadPart);
+  }
+  m_handles = std::move(handles);
+  return true;
+}
+
+void MappedFile::Close() noexcept {
+  m_handles.reset();
+  m_data = nullptr;
+  m_size = 0;
+}
+
+}  // namespace orvane::platform

@@ -1,0 +1,83 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "mapcontrol/platform/open_counter.h"
+#include "mapcontrol/platform/positioned_file.h"
+#include "mapcontrol/platform/win32/wide_string.h"
+
+namespace orvane::platform {
+
+struct PositionedFile::Handle {
+  HANDLE file = INVALID_HANDLE_VALUE;
+
+  Handle() = default;
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  }
+};
+
+PositionedFile::PositionedFile() noexcept = default;
+PositionedFile::~PositionedFile() { Close(); }
+PositionedFile::PositionedFile(PositionedFile&& other) noexcept = default;
+
+PositionedFile& PositionedFile::operator=(PositionedFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    m_handle = std::move(other.m_handle);
+  }
+  return *this;
+}
+
+bool PositionedFile::Open(const std::u16string& path) {
+  Close();
+  CountFileOpen();
+  if (win32::HasEmbeddedNul(path)) return false;
+  auto handle = std::make_unique<Handle>();
+  // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
+  handle->file = ::CreateFileW(win32::ToWide(path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle->file == INVALID_HANDLE_VALUE) return false;
+  // Only a disk file has positions; pipes and consoles ignore the offset.
+  if (::GetFileType(handle->file) != FILE_TYPE_DISK) return false;
+  m_handle = std::move(handle);
+  return true;
+}
+
+void PositionedFile::Close() noexcept { m_handle.reset(); }
+
+std::size_t PositionedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
+  if (!m_handle) return 0;
+  // The largest offsets are not positions to ReadFile: -1 and -2 in an
+  // OVERLAPPED ask for the end of the file and the current file pointer.
+  constexpr std::uint64_t kMaxOffset = std::numeric_limits<std::int64_t>::max();
+  std::size_t done = 0;
+  while (done < count && offset <= kMaxOffset && done <= kMaxOffset - offset) {
+    const std::uint64_t position = offset + done;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 0x40000000));
+    DWORD read = 0;
+    // On a handle opened for synchronous access the read completes here;
+    // at or past the end it fails with ERROR_HANDLE_EOF or reads nothing.
+    if (!::ReadFile(m_handle->file, static_cast<char*>(buffer) + done, chunk, &read, &at)) break;
+    if (read == 0) break;
+    done += read;
+  }
+  return done;
+}
+
+std::optional<std::uint64_t> PositionedFile::Size() {
+  if (!m_handle) return std::nullopt;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(m_handle->file, &size) || size.QuadPart < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+}  // namespace orvane::platform
