@@ -297,6 +297,47 @@ std::vector<std::uint16_t> RadarColours() {
   return colours;
 }
 
+// Encoders writing in place: the base files take some 100 million bytes.
+void PutU16(std::uint8_t* at, std::uint16_t v) {
+  at[0] = static_cast<std::uint8_t>(v);
+  at[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void PutU32(std::uint8_t* at, std::uint32_t v) {
+  PutU16(at, static_cast<std::uint16_t>(v));
+  PutU16(at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+void PutMapBlock(std::uint8_t* at, const MapBlock& block) {
+  PutU32(at, block.header);
+  std::uint8_t* cell = at + 4;
+  for (const MapCell& c : block.cells) {
+    PutU16(cell, c.tileId);
+    cell[2] = static_cast<std::uint8_t>(c.altitude);
+    cell += kMapCellSize;
+  }
+}
+
+void PutStaticIndexEntry(std::uint8_t* at, const StaticIndexEntry& entry) {
+  PutU32(at, entry.offset);
+  PutU32(at + 4, entry.length);
+  PutU32(at + 8, entry.spare);
+}
+
+void AppendStatics(std::vector<std::uint8_t>& out, const std::vector<StaticRecord>& records) {
+  std::size_t at = out.size();
+  out.resize(at + records.size() * kStaticRecordSize);
+  for (const StaticRecord& r : records) {
+    std::uint8_t* p = out.data() + at;
+    PutU16(p, r.itemId);
+    p[2] = r.cellX;
+    p[3] = r.cellY;
+    p[4] = static_cast<std::uint8_t>(r.altitude);
+    PutU16(p + 5, r.spare);
+    at += kStaticRecordSize;
+  }
+}
+
 bool WriteWhole(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -375,31 +416,28 @@ bool SyntheticClient::Write(const std::filesystem::path& directory,
     const std::string suffix = std::to_string(map) + ".mul";
     const std::string mapName = "map" + suffix;
 
-    std::vector<std::uint8_t> mapBytes;
-    mapBytes.reserve(std::size_t{set.blockCount()} * kMapBlockSize);
-    std::vector<std::uint8_t> indexBytes;
-    indexBytes.reserve(std::size_t{set.blockCount()} * kStaticIndexEntrySize);
+    std::vector<std::uint8_t> mapBytes(std::size_t{set.blockCount()} * kMapBlockSize);
+    std::vector<std::uint8_t> indexBytes(std::size_t{set.blockCount()} * kStaticIndexEntrySize);
     std::vector<std::uint8_t> staticsBytes;
     std::vector<StaticRecord> records;
     MapBlock block;
     const int reportEvery = std::max(1, set.blocksAcross() / 50);
     for (int bx = 0; bx < set.blocksAcross(); ++bx) {
       for (int by = 0; by < set.blocksDown(); ++by) {
+        const std::size_t b = BlockNumber(bx, by, set.blocksDown());
         for (int k = 0; k < kCellsPerBlock; ++k) {
           block.cells[static_cast<std::size_t>(k)] = terrain.Cell(bx * 8 + k % 8, by * 8 + k / 8);
         }
-        AppendMapBlock(mapBytes, block);
+        PutMapBlock(mapBytes.data() + b * kMapBlockSize, block);
         records.clear();
         BlockStatics(terrain.seed(), bx, by, block.cells, records);
-        if (records.empty()) {
-          AppendStaticIndexEntry(indexBytes, StaticIndexEntry{});
-        } else {
-          AppendStaticIndexEntry(
-              indexBytes, StaticIndexEntry{static_cast<std::uint32_t>(staticsBytes.size()),
-                                           static_cast<std::uint32_t>(records.size() * kStaticRecordSize),
-                                           0});
-          for (const StaticRecord& r : records) AppendStaticRecord(staticsBytes, r);
+        StaticIndexEntry entry;
+        if (!records.empty()) {
+          entry = {static_cast<std::uint32_t>(staticsBytes.size()),
+                   static_cast<std::uint32_t>(records.size() * kStaticRecordSize), 0};
+          AppendStatics(staticsBytes, records);
         }
+        PutStaticIndexEntry(indexBytes.data() + b * kStaticIndexEntrySize, entry);
       }
       if (bx % reportEvery == 0) {
         report(mapName, (doneCells + 64.0 * bx * set.blocksDown()) / totalCells * 0.95);
