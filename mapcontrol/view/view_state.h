@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "mapcontrol/data/map_file_set.h"  // kMapCount
+#include "mapcontrol/data/map_file_set.h"
 
 namespace orvane {
 
