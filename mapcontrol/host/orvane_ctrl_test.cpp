@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "mapcontrol/framework/headless/headless_container.h"
+#include "testing/client_builder.h"
 
 namespace orvane {
 namespace {
 
 struct Host {
-  Host() : container(std::make_unique<COrvaneCtrl>(), 645, 483) {}
+  Host() : container(std::make_unique<COrvaneCtrl>(), 645, 483) {
+    // A client whose map files hold nothing: paints succeed, all black.
+    client.File("map0.mul", {}).File("staidx0.mul", {}).File("statics0.mul", {});
+    ctrl().SetClientPath(client.ClientDirectory());
+  }
   COrvaneCtrl& ctrl() { return static_cast<COrvaneCtrl&>(container.control()); }
   // Paints once, so the frame is valid and the modified flag clear.
   void Settle() {
@@ -19,6 +24,7 @@ struct Host {
     ASSERT_FALSE(ctrl().IsModified());
   }
   HeadlessContainer container;
+  testing::ClientBuilder client;
 };
 
 TEST(COrvaneCtrlTest, NewControl) {
