@@ -144,7 +144,7 @@ void Floor(const ViewState& v, const ViewGeometry& g, const FloorFiles& files,
   benchmark::DoNotOptimize(frame.data());
 }
 
-enum class Kind { kCompose, kPlain, kFloor, kWarmFloor };
+enum class Kind { kCompose, kPlain, kFloor, kWarmFloor, kWarmCompose };
 
 void Run(benchmark::State& state, Case c, Kind kind) {
   Client& client = TheClient();
@@ -155,7 +155,10 @@ void Run(benchmark::State& state, Case c, Kind kind) {
                                    *client.radar};
   std::vector<std::uint8_t> frame;
   FloorFiles warm;
-  if (kind == Kind::kWarmFloor && !warm.Open(paths)) state.SkipWithError("cannot open the client");
+  if ((kind == Kind::kWarmFloor || kind == Kind::kWarmCompose) && !warm.Open(paths)) state.SkipWithError("cannot open the client");
+  platform::MappedFile md, sd, sid;
+  md.Open(paths.mapDifferenceFile); sd.Open(paths.staticsDifferenceFile); sid.Open(paths.staticIndexDifferenceFile);
+  const MapFileBytes warmBytes{warm.map.bytes(), warm.staticIndex.bytes(), warm.statics.bytes(), md.bytes(), sid.bytes(), sd.bytes()};
   for (auto _ : state) {
     bool ok = true;
     switch (kind) {
@@ -168,6 +171,7 @@ void Run(benchmark::State& state, Case c, Kind kind) {
         break;
       }
       case Kind::kWarmFloor: Floor(v, g, warm, frame); break;
+      case Kind::kWarmCompose: ComposeMapImage(v, g, warmBytes, sources, frame); break;
     }
     if (!ok) {
       state.SkipWithError("cannot open the client's files");
@@ -180,33 +184,36 @@ void Run(benchmark::State& state, Case c, Kind kind) {
                           static_cast<std::int64_t>(frame.size()));
 }
 
-const char* const kKindNames[] = {"compose", "plain", "floor", "warm"};
+const char* const kKindNames[] = {"compose", "plain", "floor", "warm", "wcompose"};
 
 // Keeps each run's time per iteration, to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // With repetitions, the fastest one: the machine may be shared, and
+    // nothing makes a run faster than it can be.
     for (const Run& run : runs) {
-      if (run.iterations > 0 && !run.error_occurred) {
-        m_seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
+      if (run.run_type != Run::RT_Iteration || run.iterations <= 0 || run.error_occurred) continue;
+      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      auto [it, fresh] = m_seconds.emplace(run.run_name.function_name, seconds);
+      if (!fresh && seconds < it->second) it->second = seconds;
     }
   }
   void PrintRatios(const std::vector<Case>& cases) const {
-    std::printf("\n%-34s %10s %10s %8s %8s %8s\n", "case", "compose ms", "floor ms", "/plain",
-                "/floor", "/warm");
+    std::printf("\n%-34s %10s %10s %8s %8s %8s %8s\n", "case", "compose ms", "floor ms", "/plain",
+                "/floor", "/warm", "wc/warm");
     for (const Case& c : cases) {
       auto time = [&](const char* kind) {
         const auto it = m_seconds.find(std::string(kind) + "/" + c.Name());
         return it == m_seconds.end() ? 0.0 : it->second;
       };
       const double compose = time("compose"), plain = time("plain"), floor = time("floor"),
-                   warm = time("warm");
+                   warm = time("warm"), wcompose = time("wcompose");
       if (compose == 0) continue;
       auto ratio = [&](double d) { return d > 0 ? compose / d : 0.0; };
-      std::printf("%-34s %10.3f %10.3f %8.3f %8.2f %8.2f\n", c.Name().c_str(), compose * 1e3,
-                  floor * 1e3, ratio(plain), ratio(floor), ratio(warm));
+      std::printf("%-34s %10.3f %10.3f %8.3f %8.2f %8.2f %8.2f\n", c.Name().c_str(), compose * 1e3,
+                  floor * 1e3, ratio(plain), ratio(floor), ratio(warm), warm > 0 ? wcompose / warm : 0.0);
     }
   }
 
@@ -224,7 +231,7 @@ int main(int argc, char** argv) {
     for (auto [w, h] : {std::pair{1024, 768}, std::pair{1920, 1080}})
       for (bool statics : {false, true}) cases.push_back({0, zoom, w, h, statics});
   for (const Case& c : cases) {
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 5; ++k) {
       auto* b = benchmark::RegisterBenchmark((std::string(kKindNames[k]) + "/" + c.Name()).c_str(),
                                              [c, k](benchmark::State& s) { Run(s, c, static_cast<Kind>(k)); });
       b->Unit(benchmark::kMillisecond)->UseRealTime();

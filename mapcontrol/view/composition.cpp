@@ -10,12 +10,14 @@
 #include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/view/frame_pixels.h"
 
-// The frame is built band by band: one drawn row of blocks at a time, its
-// visible blocks coloured into a small tile of samples, then each frame row
-// of the band written once, left to right, and copied to the rows that
-// repeat it. Blocks whose pixels all fall outside the frame are never read.
-// Every byte of the frame is written exactly once, black included, so the
-// frame needs no clearing first.
+// The frame is built in vertical strips of block columns, each strip band
+// by band: the strip's blocks of one drawn block row are coloured into a
+// small tile of samples, then each frame row of the band is written once
+// across the strip and copied to the rows that repeat it. Blocks whose
+// pixels all fall outside the frame are never read. Every byte of the frame
+// is written exactly once, black included, so it needs no clearing first.
+// The few pixels where two drawn blocks meet (zoom level -4) are settled
+// afterwards by the drawing order.
 
 namespace orvane {
 namespace {
@@ -75,15 +77,29 @@ std::size_t LowerBound(const DifferenceList& list, std::uint32_t block) {
       list.begin());
 }
 
+// A file of fixed-size records, with the number of whole records it holds
+// worked out once: a composition asks for hundreds of thousands of them.
+struct RecordFile {
+  RecordFile(std::span<const std::uint8_t> bytes, std::size_t recordSize)
+      : data(bytes.data()), recordSize(recordSize), count(bytes.size() / recordSize) {}
+
+  // Record `n`, or null when the file does not hold all of it.
+  const std::uint8_t* Record(std::uint64_t n) const {
+    return n < count ? data + n * recordSize : nullptr;
+  }
+
+  const std::uint8_t* data;
+  std::size_t recordSize;
+  std::uint64_t count;
+};
+
 // The record of a block given its difference position: the difference
-// file's when listed, the base file's otherwise; empty when absent.
-std::span<const std::uint8_t> RecordOf(std::span<const std::uint8_t> baseFile,
-                                       std::span<const std::uint8_t> differenceFile,
-                                       std::size_t recordSize, std::uint32_t block,
-                                       std::int32_t position) {
-  if (position == -1) return RecordBytes(baseFile, recordSize, block);
-  if (position < 0) return {};  // before the start of the file
-  return RecordBytes(differenceFile, recordSize, static_cast<std::uint64_t>(position));
+// file's when listed, the base file's otherwise; null when absent.
+const std::uint8_t* RecordOf(const RecordFile& baseFile, const RecordFile& differenceFile,
+                             std::uint32_t block, std::int32_t position) {
+  if (position == -1) return baseFile.Record(block);
+  if (position < 0) return nullptr;  // before the start of the file
+  return differenceFile.Record(static_cast<std::uint64_t>(position));
 }
 
 // The highest static object of each cell of one block. A cell without one
@@ -96,9 +112,11 @@ struct TopStatics {
   std::array<std::int16_t, 64> altitude;
   std::array<std::uint16_t, 64> colourIndex;  // radar entry of the winner's item
 
-  void Gather(std::span<const std::uint8_t> entryBytes, std::span<const std::uint8_t> staticsFile) {
+  // `entry`: the block's 12-byte index entry, or null when absent.
+  void Gather(const std::uint8_t* entry, std::span<const std::uint8_t> staticsFile) {
     any = false;
-    if (entryBytes.empty()) return;
+    if (entry == nullptr) return;
+    const std::span<const std::uint8_t> entryBytes(entry, kStaticIndexEntrySize);
     const std::uint32_t offset = ReadU32LE(entryBytes, 0);
     if (offset == kNoStatics) return;
     const std::uint64_t length = std::uint64_t{ReadU32LE(entryBytes, 4)} / kStaticRecordSize *
@@ -128,6 +146,10 @@ class Composer {
   Composer(const ViewState& view, const ViewGeometry& g, const MapFileBytes& files,
            const CompositionSources& sources)
       : m_view(view), m_g(g), m_files(files), m_sources(sources),
+        m_map(files.mapFile, kMapBlockSize),
+        m_mapDifference(files.mapDifferenceFile, kMapBlockSize),
+        m_staticIndex(files.staticIndexFile, kStaticIndexEntrySize),
+        m_staticIndexDifference(files.staticIndexDifferenceFile, kStaticIndexEntrySize),
         m_bh(view.MapHeight() / kBlockEdge),
         m_blockCount(std::int64_t{view.MapWidth() / kBlockEdge} * m_bh),
         m_statics(StaticsDrawn(view, g)) {}
@@ -178,22 +200,31 @@ class Composer {
       m_staticsCursor[c] = LowerBound(m_sources.staticsDifferences, first);
     }
 
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const Lane& row = rows[r];
-      // A band reads one block from each of many columns, far apart in the
-      // files; fetching the bands ahead keeps the reads from waiting.
-      if (r + kPrefetchBands < rows.size()) Prefetch(rows[r + kPrefetchBands].block);
-      if (m_statics && r + 1 < rows.size()) PrefetchStatics(rows[r + 1].block);
-      for (std::size_t c = 0; c < cols.size(); ++c) ColourBlock(c, row.block, tileStride);
-      for (std::int32_t j = 0; j < spb; ++j) {
-        const std::int64_t top = row.firstPixel + std::int64_t{j} * m_g.pixelSize;
-        const auto y0 = static_cast<std::int32_t>(std::max<std::int64_t>(top, row.begin));
-        const auto y1 = static_cast<std::int32_t>(std::min<std::int64_t>(top + m_g.pixelSize, row.end));
-        if (y0 >= y1) continue;
-        std::uint8_t* line = m_frame + static_cast<std::size_t>(y0) * m_rowBytes;
-        WriteRow(line, &m_tile[static_cast<std::size_t>(j) * tileStride], fw);
-        for (std::int32_t y = y0 + 1; y < y1; ++y) {
-          std::memcpy(m_frame + static_cast<std::size_t>(y) * m_rowBytes, line, m_rowBytes);
+    // Strips of a few block columns, each band by band: the blocks of a
+    // strip's columns are read as a few sequential streams, and the frame
+    // is written in row pieces of the strip's width.
+    const std::size_t stripColumns = StripColumns();
+    for (std::size_t c0 = 0; c0 < cols.size(); c0 += stripColumns) {
+      const std::size_t c1 = std::min(cols.size(), c0 + stripColumns);
+      // The first and last strips take the black margins beside the map.
+      const std::int32_t xa = c0 == 0 ? 0 : cols[c0].begin;
+      const std::int32_t xb = c1 == cols.size() ? fw : cols[c1 - 1].end;
+      const std::size_t segment = static_cast<std::size_t>(xb - xa) * 3;
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Lane& row = rows[r];
+        if (r + kPrefetchBands < rows.size()) Prefetch(rows[r + kPrefetchBands].block, c0, c1);
+        if (m_statics && r + 1 < rows.size()) PrefetchStatics(rows[r + 1].block, c0, c1);
+        for (std::size_t c = c0; c < c1; ++c) ColourBlock(c, row.block, tileStride);
+        for (std::int32_t j = 0; j < spb; ++j) {
+          const std::int64_t top = row.firstPixel + std::int64_t{j} * m_g.pixelSize;
+          const auto y0 = static_cast<std::int32_t>(std::max<std::int64_t>(top, row.begin));
+          const auto y1 = static_cast<std::int32_t>(std::min<std::int64_t>(top + m_g.pixelSize, row.end));
+          if (y0 >= y1) continue;
+          std::uint8_t* piece = m_frame + static_cast<std::size_t>(y0) * m_rowBytes + static_cast<std::size_t>(xa) * 3;
+          WritePiece(piece, &m_tile[static_cast<std::size_t>(j) * tileStride], xa, xb);
+          for (std::int32_t y = y0 + 1; y < y1; ++y) {
+            std::memcpy(piece + static_cast<std::size_t>(y - y0) * m_rowBytes, piece, segment);
+          }
         }
       }
     }
@@ -204,35 +235,31 @@ class Composer {
   static constexpr std::size_t kPrefetchBands = 2;
 
   // Asks for the base records of block row `by` of every visible column.
-  void Prefetch(std::int32_t by) const {
-    for (const Lane& col : m_columns.lanes) {
+  void Prefetch(std::int32_t by, std::size_t c0, std::size_t c1) const {
+    for (std::size_t c = c0; c < c1; ++c) {
+      const Lane& col = m_columns.lanes[c];
       const std::uint64_t block = BlockNumber(col.block, by, m_bh);
-      const std::uint64_t at = block * kMapBlockSize;
-      if (at + kMapBlockSize <= m_files.mapFile.size()) {
-        const std::uint8_t* p = m_files.mapFile.data() + at;
+      if (const std::uint8_t* p = m_map.Record(block)) {
         __builtin_prefetch(p);
         __builtin_prefetch(p + 64);
         __builtin_prefetch(p + 128);
         __builtin_prefetch(p + kMapBlockSize - 1);
       }
       if (!m_statics) continue;
-      const std::uint64_t entry = block * kStaticIndexEntrySize;
-      if (entry + kStaticIndexEntrySize <= m_files.staticIndexFile.size()) {
-        __builtin_prefetch(m_files.staticIndexFile.data() + entry);
-      }
+      if (const std::uint8_t* entry = m_staticIndex.Record(block)) __builtin_prefetch(entry);
     }
   }
 
   // Asks for the static records of block row `by`, whose index entries were
   // asked for a band earlier.
-  void PrefetchStatics(std::int32_t by) const {
-    const std::span<const std::uint8_t> index = m_files.staticIndexFile, data = m_files.staticsFile;
-    for (const Lane& col : m_columns.lanes) {
-      const std::span<const std::uint8_t> entry =
-          RecordBytes(index, kStaticIndexEntrySize, BlockNumber(col.block, by, m_bh));
-      if (entry.empty()) continue;
-      const std::uint32_t offset = ReadU32LE(entry, 0);
-      const std::uint32_t length = ReadU32LE(entry, 4);
+  void PrefetchStatics(std::int32_t by, std::size_t c0, std::size_t c1) const {
+    const std::span<const std::uint8_t> data = m_files.staticsFile;
+    for (std::size_t c = c0; c < c1; ++c) {
+      const Lane& col = m_columns.lanes[c];
+      const std::uint8_t* entry = m_staticIndex.Record(BlockNumber(col.block, by, m_bh));
+      if (entry == nullptr) continue;
+      const std::uint32_t offset = ReadU32LE({entry, kStaticIndexEntrySize}, 0);
+      const std::uint32_t length = ReadU32LE({entry, kStaticIndexEntrySize}, 4);
       if (offset == kNoStatics || offset >= data.size()) continue;
       const std::size_t end = std::min<std::size_t>(data.size(), std::size_t{offset} + length);
       for (std::size_t at = offset; at < end; at += 64) __builtin_prefetch(data.data() + at);
@@ -252,12 +279,10 @@ class Composer {
     const std::int32_t bx = m_columns.lanes[c].block;
     const std::uint32_t block = BlockNumber(bx, by, m_bh);
     const std::int32_t mapPosition = AdvanceCursor(m_sources.mapDifferences, m_mapCursor[c], block);
-    std::span<const std::uint8_t> record;
-    if (!ColumnSkipped(bx)) {
-      record = RecordOf(m_files.mapFile, m_files.mapDifferenceFile, kMapBlockSize, block, mapPosition);
-    }
+    const std::uint8_t* record =
+        ColumnSkipped(bx) ? nullptr : RecordOf(m_map, m_mapDifference, block, mapPosition);
     std::uint32_t* tile = &m_tile[c * spb];
-    if (record.empty()) {
+    if (record == nullptr) {
       for (std::int32_t j = 0; j < spb; ++j) std::fill_n(tile + j * tileStride, spb, 0u);
       return;
     }
@@ -266,14 +291,13 @@ class Composer {
       const std::int32_t p =
           AdvanceCursor(m_sources.staticsDifferences, m_staticsCursor[c], block);
       const bool patched = p != -1;
-      top.Gather(RecordOf(m_files.staticIndexFile, m_files.staticIndexDifferenceFile,
-                          kStaticIndexEntrySize, block, p),
+      top.Gather(RecordOf(m_staticIndex, m_staticIndexDifference, block, p),
                  patched ? m_files.staticsDifferenceFile : m_files.staticsFile);
     }
     if (!top.any) {
-      ColourTerrain(record.data() + 4, m_sources.radarColours, spb, tile, tileStride);
+      ColourTerrain(record + 4, m_sources.radarColours, spb, tile, tileStride);
     } else {
-      ColourTerrainAndStatics(record.data() + 4, m_sources.radarColours, top, spb, tile, tileStride);
+      ColourTerrainAndStatics(record + 4, m_sources.radarColours, top, spb, tile, tileStride);
     }
   }
 
@@ -299,27 +323,45 @@ class Composer {
       for (std::int32_t i = 0; i < spb; ++i) {
         const int k = rowCell + i * cellStep;
         const std::uint8_t* cell = cells + 3 * k;
-        // A static at the terrain's height or above covers it.
-        const bool covered = top.altitude[k] >= static_cast<std::int8_t>(cell[2]);
-        const std::uint16_t entry =
-            covered ? top.colourIndex[k] : static_cast<std::uint16_t>(cell[0] | cell[1] << 8);
+        // A static at the terrain's height or above covers it. Chosen by a
+        // mask rather than a branch: covered cells follow no pattern.
+        const std::uint32_t covered = top.altitude[k] >= static_cast<std::int8_t>(cell[2]);
+        const std::uint32_t mask = 0u - covered;
+        const std::uint32_t terrain = cell[0] | cell[1] << 8;
+        const std::uint32_t entry = (top.colourIndex[k] & mask) | (terrain & ~mask);
         tile[i] = PixelOfColor(radar[entry]);
       }
     }
   }
 
-  // One frame row from a tile row: four pixels, twelve bytes, at a time,
-  // stored straight from registers.
-  void WriteRow(std::uint8_t* line, const std::uint32_t* tileRow, std::int32_t fw) const {
+  // Columns per strip. Out to zoom level 0 a view spans hundreds of block
+  // columns, which read band by band would be as many scattered streams;
+  // strips of eight keep them few (and clear of the cache sets the column
+  // stride of the files keeps hitting). Closer in, blocks are 16 pixels
+  // wide or more, the columns are few, and whole frame rows are written at
+  // once.
+  std::size_t StripColumns() const {
+    return m_g.zoomLevel <= 0 ? kFarStripColumns : m_columns.lanes.size();
+  }
+  static constexpr std::size_t kFarStripColumns = 8;
+
+  // Frame pixels xa <= x < xb of one row (from `piece`, the row's pixel xa)
+  // from a tile row: four pixels, twelve bytes, at a time, stored straight
+  // from registers.
+  void WritePiece(std::uint8_t* piece, const std::uint32_t* tileRow, std::int32_t xa,
+                  std::int32_t xb) const {
     const std::uint32_t* sample = m_columnSample.data();
-    for (std::int32_t x = 0; x < fw; x += 4, line += 12) {
+    std::int32_t x = xa;
+    for (; x < xb && (x & 3) != 0; ++x, piece += 3) StorePixel(piece, tileRow[sample[x]]);
+    for (; x + 4 <= xb; x += 4, piece += 12) {
       const std::uint64_t v0 = tileRow[sample[x]], v1 = tileRow[sample[x + 1]];
       const std::uint32_t v2 = tileRow[sample[x + 2]], v3 = tileRow[sample[x + 3]];
       const std::uint64_t low = v0 | v1 << 24 | std::uint64_t{v2} << 48;
       const std::uint32_t high = v2 >> 16 | v3 << 8;
-      std::memcpy(line, &low, 8);
-      std::memcpy(line + 8, &high, 4);
+      std::memcpy(piece, &low, 8);
+      std::memcpy(piece + 8, &high, 4);
     }
+    for (; x < xb; ++x, piece += 3) StorePixel(piece, tileRow[sample[x]]);
   }
 
   // Pixel column 0 or row 0 at zoom level -4, where two blocks meet: of the
@@ -343,12 +385,11 @@ class Composer {
         if (ColumnSkipped(bxs[a])) continue;
         for (int b = 0; b < ny && !found; ++b) {
           const std::uint32_t block = BlockNumber(bxs[a], bys[b], m_bh);
-          const std::span<const std::uint8_t> record =
-              RecordOf(m_files.mapFile, m_files.mapDifferenceFile, kMapBlockSize, block,
-                       FindDifferencePosition(m_sources.mapDifferences, block));
-          if (record.empty()) continue;
+          const std::uint8_t* record = RecordOf(m_map, m_mapDifference, block,
+                                                FindDifferencePosition(m_sources.mapDifferences, block));
+          if (record == nullptr) continue;
           // One sample per block, its first cell; no statics this far out.
-          pixel = PixelOfColor(m_sources.radarColours[ReadU16LE(record, 4)]);
+          pixel = PixelOfColor(m_sources.radarColours[static_cast<std::uint16_t>(record[4] | record[5] << 8)]);
           found = true;
         }
       }
@@ -367,6 +408,10 @@ class Composer {
   const ViewGeometry& m_g;
   const MapFileBytes& m_files;
   const CompositionSources& m_sources;
+  const RecordFile m_map;
+  const RecordFile m_mapDifference;
+  const RecordFile m_staticIndex;
+  const RecordFile m_staticIndexDifference;
   const std::int32_t m_bh;
   const std::int64_t m_blockCount;
   const bool m_statics;

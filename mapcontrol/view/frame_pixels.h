@@ -1,6 +1,7 @@
 #pragma once
 // Writing runs of 24-bit pixels (blue, green, red) into a frame row.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
