@@ -6,6 +6,9 @@
 
 namespace orvane {
 
+// The view's defaults (map 0 of 7168 x 4096 cells centred on (3584, 2048),
+// zoom level 0, no statics), the invalid frame, the zero bounds and the
+// unrecorded mouse position are the members' initial values.
 COrvaneCtrl::COrvaneCtrl() {
   InitializeIIDs(&kDiidDOrvane, &kDiidDOrvaneEvents);
   m_readyState = kReadyStateLoading;
@@ -13,7 +16,10 @@ COrvaneCtrl::COrvaneCtrl() {
 }
 
 COrvaneCtrl::~COrvaneCtrl() {
+  // Overlay records first, each list in index order.
+  for (std::unique_ptr<CDrawObject>& record : m_drawObjects) record.reset();
   m_drawObjects.clear();
+  for (std::unique_ptr<CDrawRect>& record : m_drawRects) record.reset();
   m_drawRects.clear();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ class COrvaneCtrl : public COleControl {
   EventTable GetEventTable() const override;
   MessageTable GetMessageTable() const override;
   void OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect& invalid) override;
+  void DoPropExchange(CPropExchange& px) override;
+  void OnResetState() override;
+  std::uint32_t GetControlFlags() const override;
+  std::span<const Guid> GetPropPageIDs() const override;
 
   // Automation properties.
   std::int16_t GetZoomLevel() const { return m_view.ZoomLevel(); }
@@ -94,12 +99,17 @@ class COrvaneCtrl : public COleControl {
   bool ComposeFrame(const ViewGeometry& geometry, const Rect& bounds);
   void BlitFrame(platform::DeviceContext* dc, const Rect& bounds, const ViewGeometry& geometry);
 
+  // Overlay records, owned by their lists.
   DrawObjectList m_drawObjects;
   DrawRectList m_drawRects;
+  // The composed image: the bounds of the last paint, whether the frame
+  // shows the current state, and the frame itself.
   Rect m_lastBounds;
   bool m_frameValid = false;
   std::vector<std::uint8_t> m_frame;
+  // The view: DrawStatics, centre, zoom level, map size and map number.
   ViewState m_view;
+  // Where the last MouseMove was reported; nothing before the first.
   std::optional<Point> m_lastMousePosition;
 };
 
