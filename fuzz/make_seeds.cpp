@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "mapcontrol/framework/headless/headless_container.h"
+#include "mapcontrol/framework/prop_stream_exchange.h"
+#include "mapcontrol/host/orvane_ctrl.h"
 #include "testing/client_builder.h"
 
 using namespace orvane;
@@ -76,6 +79,30 @@ int main(int argc, char** argv) {
                    {1, 200, 3}));
   Write(dir, "height_fuzz", "missing_map",
         HeightSeed(3, {{5, 5}}, 2, MapFileBuilder(1), MapFileBuilder(1), {0}));
+
+  // prop_stream_fuzz: a mode byte (1: fix the checksum), then saved streams.
+  const auto stream = [](auto&& setup) {
+    HeadlessContainer host(std::make_unique<COrvaneCtrl>(), 64, 64);
+    setup(static_cast<COrvaneCtrl&>(host.control()));
+    Bytes b{0};
+    Append(b, SaveToStream(host.control()));
+    return b;
+  };
+  Write(dir, "prop_stream_fuzz", "new_control", stream([](COrvaneCtrl&) {}));
+  Write(dir, "prop_stream_fuzz", "map2", stream([](COrvaneCtrl& c) {
+          c.SetMapFile(2);
+          c.SetCenter(1000, 800);
+          c.SetZoomLevel(-3);
+          c.SetDrawStatics(true);
+        }));
+  Bytes cut = stream([](COrvaneCtrl& c) { c.SetZoomLevel(5); });
+  cut.resize(cut.size() - 5);
+  Write(dir, "prop_stream_fuzz", "cut_short", cut);
+  Bytes fixed = stream([](COrvaneCtrl& c) { c.SetMapFile(3); });
+  fixed[0] = 1;
+  fixed[fixed.size() - 1] ^= 0x40;  // a damaged value behind a correct checksum
+  Write(dir, "prop_stream_fuzz", "damaged_value", fixed);
+
   std::printf("seeds written to %s\n", dir.string().c_str());
   return 0;
 }
