@@ -108,9 +108,7 @@ class COrvaneCtrl : public COleControl {
 
   // The members in the order the control has always declared them; the
   // view fields (statics switch, centre, zoom level, map size, map number)
-  // are kept together in the view state.
-
-  // Overlay records, owned by their lists.
+  // are kept together in the view state. Overlay records, owned by their lists.
   DrawObjectList m_drawObjects;
   DrawRectList m_drawRects;
   // The composed image: the bounds of the last paint, whether the frame
@@ -120,7 +118,7 @@ class COrvaneCtrl : public COleControl {
   std::vector<std::uint8_t> m_frame;
   // The view: DrawStatics, centre, zoom level, map size and map number.
   ViewState m_view;
-  // Client files: the directory, the radar colours read from it.
+  // The client: its directory and the radar colours read from it.
   std::u16string m_clientDirectory;
   std::unique_ptr<RadarColourTable> m_radarColours;
   // Where the last MouseMove was reported; nothing before the first.
