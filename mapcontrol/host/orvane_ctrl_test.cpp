@@ -4,22 +4,18 @@
 
 #include "mapcontrol/framework/headless/headless_container.h"
 #include "testing/client_builder.h"
+#include "testing/hosted_control.h"
 
 namespace orvane {
 namespace {
 
-struct Host {
-  Host() : container(std::make_unique<COrvaneCtrl>(), 645, 483) {}
-  COrvaneCtrl& ctrl() { return static_cast<COrvaneCtrl&>(container.control()); }
-  // Paints once, so the frame is valid and the modified flag clear.
+// Paints once and checks that the frame is valid and the modified flag clear.
+struct Host : testing::HostedControl {
   void Settle() {
-    platform::MemoryDeviceContext dc(645, 483);
-    container.Paint(dc);
-    container.ResetCounters();
+    HostedControl::Settle();
     ASSERT_TRUE(ctrl().frameValid());
     ASSERT_FALSE(ctrl().IsModified());
   }
-  HeadlessContainer container;
 };
 
 TEST(COrvaneCtrlTest, NewControl) {
