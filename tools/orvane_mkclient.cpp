@@ -23,10 +23,14 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   orvane::testing::SyntheticClient client(seed);
+  int shownPercent = -1;
+  std::string shownStep;
   const auto progress = [&](std::string_view step, double fraction) {
-    if (quiet) return;
-    std::fprintf(stderr, "\r[%3d%%] %-16.*s", static_cast<int>(fraction * 100.0 + 0.5),
-                 static_cast<int>(step.size()), step.data());
+    const int percent = static_cast<int>(fraction * 100.0 + 0.5);
+    if (quiet || (percent == shownPercent && step == shownStep)) return;
+    shownPercent = percent;
+    shownStep = step;
+    std::fprintf(stderr, "\r[%3d%%] %-16.*s", percent, static_cast<int>(step.size()), step.data());
     std::fflush(stderr);
   };
   const bool written = client.Write(directory, progress);

@@ -22,7 +22,7 @@ struct ClientDirectoryCase {
   std::u16string expected;
 };
 
-// An "ExePath" of exactly `length` characters in a directory named by `dir`.
+// An "ExePath" of exactly `length` characters: C:\ddd...\client.exe.
 inline std::u16string ExePathOfLength(std::size_t length) {
   std::u16string path = u"C:\\";
   const std::u16string file = u"\\client.exe";

@@ -14,21 +14,34 @@ namespace orvane {
 namespace {
 
 constexpr wchar_t kCompanyKey[] = L"SOFTWARE\\Origin Worlds Online";
+// The client's installers are 32-bit: their keys live in the 32-bit view,
+// which is also where the control looks from a 64-bit process.
+constexpr REGSAM kView = KEY_WOW64_32KEY;
 
 std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
 bool CompanyKeyExists() {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCompanyKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCompanyKey, 0, KEY_READ | kView, &key) != ERROR_SUCCESS) {
+    return false;
+  }
   RegCloseKey(key);
   return true;
 }
 
-void DeleteCompanyKey() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kCompanyKey); RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCompanyKey); }
+void DeleteCompanyKey() {
+  HKEY software = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | kView, &software) != ERROR_SUCCESS) {
+    return;
+  }
+  RegDeleteTreeW(software, L"Origin Worlds Online");
+  RegDeleteKeyExW(software, L"Origin Worlds Online", kView, 0);
+  RegCloseKey(software);
+}
 
 void CreateKey(const std::u16string& subKey, const std::optional<test::RegistryValue>& exePath) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(subKey).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(subKey).c_str(), 0, nullptr, 0, KEY_WRITE | kView, nullptr,
                             &key, nullptr),
             ERROR_SUCCESS);
   if (exePath) {

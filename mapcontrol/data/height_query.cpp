@@ -31,4 +31,10 @@ std::int16_t GetMapHeight(const FileTable& table, const DifferenceList& mapDiffe
   return ReadBlockCell(record, CellIndexOfCell(x, y)).altitude;
 }
 
+std::int16_t GetMapHeight(const FileTable& table, const DifferenceLists& lists, int mapNumber,
+                          std::int16_t x, std::int16_t y) {
+  if (FindMapFileSet(mapNumber) == nullptr) return 0;
+  return GetMapHeight(table, lists.map[static_cast<std::size_t>(mapNumber)], mapNumber, x, y);
+}
+
 }  // namespace orvane

@@ -5,6 +5,7 @@
 
 #include "mapcontrol/data/difference_list.h"
 #include "mapcontrol/data/file_table.h"
+#include "mapcontrol/data/map_file_set.h"
 
 namespace orvane {
 
@@ -17,5 +18,10 @@ namespace orvane {
 // a cell outside that map.
 std::int16_t GetMapHeight(const FileTable& table, const DifferenceList& mapDifferenceList,
                           int mapNumber, std::int16_t x, std::int16_t y);
+
+// The same with the map difference list of `mapNumber` taken from `lists`;
+// a map number outside 0 to 3 selects none and gives 0.
+std::int16_t GetMapHeight(const FileTable& table, const DifferenceLists& lists, int mapNumber,
+                          std::int16_t x, std::int16_t y);
 
 }  // namespace orvane

@@ -16,7 +16,7 @@ class HeightQueryTest : public ::testing::Test {
   // Reads the table and the lists from the client as it now stands.
   void Build() { BuildFileTable(client.ClientDirectory(), table, lists); }
   std::int16_t Height(int mapNumber, std::int16_t x, std::int16_t y) {
-    return GetMapHeight(table, lists.map[static_cast<std::size_t>(mapNumber & 3)], mapNumber, x, y);
+    return GetMapHeight(table, lists, mapNumber, x, y);
   }
 
   ClientBuilder client;

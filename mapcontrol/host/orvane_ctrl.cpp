@@ -12,8 +12,9 @@
 
 namespace orvane {
 
-// The members start empty; the view state starts at map 0 centred on
-// (3584, 2048) at zoom level 0 without statics, the frame invalid.
+// The view's defaults (map 0 of 7168 x 4096 cells centred on (3584, 2048),
+// zoom level 0, no statics), the invalid frame, the zero bounds and the
+// unrecorded mouse position are the members' initial values.
 COrvaneCtrl::COrvaneCtrl() {
   InitializeIIDs(&kDiidDOrvane, &kDiidDOrvaneEvents);
   m_readyState = kReadyStateLoading;
@@ -26,7 +27,10 @@ COrvaneCtrl::COrvaneCtrl() {
 }
 
 COrvaneCtrl::~COrvaneCtrl() {
+  // Overlay records first, each list in index order.
+  for (std::unique_ptr<CDrawObject>& record : m_drawObjects) record.reset();
   m_drawObjects.clear();
+  for (std::unique_ptr<CDrawRect>& record : m_drawRects) record.reset();
   m_drawRects.clear();
   m_radarColours.reset();
   for (int map = 0; map < kMapCount; ++map) {

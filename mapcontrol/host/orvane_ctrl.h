@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ class COrvaneCtrl : public COleControl {
   EventTable GetEventTable() const override;
   MessageTable GetMessageTable() const override;
   void OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect& invalid) override;
+  void DoPropExchange(CPropExchange& px) override;
+  void OnResetState() override;
+  std::uint32_t GetControlFlags() const override;
+  std::span<const Guid> GetPropPageIDs() const override;
 
   // Automation properties.
   std::int16_t GetZoomLevel() const { return m_view.ZoomLevel(); }
@@ -103,16 +108,22 @@ class COrvaneCtrl : public COleControl {
 
   // The members in the order the control has always declared them; the
   // view fields (statics switch, centre, zoom level, map size, map number)
-  // are kept together in the view state.
+  // are kept together in the view state. Overlay records, owned by their lists.
   DrawObjectList m_drawObjects;
   DrawRectList m_drawRects;
+  // The composed image: the bounds of the last paint, whether the frame
+  // shows the current state, and the frame itself.
   Rect m_lastBounds;
   bool m_frameValid = false;
   std::vector<std::uint8_t> m_frame;
+  // The view: DrawStatics, centre, zoom level, map size and map number.
   ViewState m_view;
+  // The client: its directory and the radar colours read from it.
   std::u16string m_clientDirectory;
   std::unique_ptr<RadarColourTable> m_radarColours;
+  // Where the last MouseMove was reported; nothing before the first.
   std::optional<Point> m_lastMousePosition;
+  // The 79 file paths and the eight difference lists built from them.
   FileTable m_fileTable;
   DifferenceLists m_differenceLists;
 };

@@ -4,27 +4,18 @@
 
 #include "mapcontrol/framework/headless/headless_container.h"
 #include "testing/client_builder.h"
+#include "testing/hosted_control.h"
 
 namespace orvane {
 namespace {
 
-struct Host {
-  Host() : container(std::make_unique<COrvaneCtrl>(), 645, 483) {
-    // A client whose map files hold nothing: paints succeed, all black.
-    client.File("map0.mul", {}).File("staidx0.mul", {}).File("statics0.mul", {});
-    ctrl().SetClientPath(client.ClientDirectory());
-  }
-  COrvaneCtrl& ctrl() { return static_cast<COrvaneCtrl&>(container.control()); }
-  // Paints once, so the frame is valid and the modified flag clear.
+// Paints once and checks that the frame is valid and the modified flag clear.
+struct Host : testing::HostedControl {
   void Settle() {
-    platform::MemoryDeviceContext dc(645, 483);
-    container.Paint(dc);
-    container.ResetCounters();
+    HostedControl::Settle();
     ASSERT_TRUE(ctrl().frameValid());
     ASSERT_FALSE(ctrl().IsModified());
   }
-  HeadlessContainer container;
-  testing::ClientBuilder client;
 };
 
 TEST(COrvaneCtrlTest, NewControl) {
@@ -125,6 +116,33 @@ TEST(COrvaneCtrlTest, GetCenterWritesBothReferences) {
   ASSERT_EQ(h.container.Call(u"GetCenter", {Variant::RefI2(&x), Variant::RefI2(&y)}), kS_OK);
   EXPECT_EQ(x, 3584);
   EXPECT_EQ(y, 2048);
+}
+
+// Run under the leak checker (the asan preset), this shows the destructor
+// frees every overlay record and every difference list entry.
+TEST(COrvaneCtrlTest, DestroyingAControlWithOverlaysAndDifferenceListsFreesThem) {
+  testing::ClientBuilder client;
+  for (const char* name : {"mapdifl0.mul", "mapdifl1.mul", "mapdifl2.mul", "mapdifl3.mul",
+                           "stadifl0.mul", "stadifl1.mul", "stadifl2.mul", "stadifl3.mul"}) {
+    client.DifferenceList(name, {4, 1, 9});
+  }
+  auto host = std::make_unique<Host>();
+  ASSERT_EQ(host->container.Call(u"SetClientPath", {Variant::Str(client.ClientDirectory())}), kS_OK);
+  for (int map = 0; map < kMapCount; ++map) {
+    ASSERT_EQ(host->ctrl().differenceLists().map[map].size(), 3u);
+    ASSERT_EQ(host->ctrl().differenceLists().statics[map].size(), 3u);
+  }
+  for (std::int16_t i = 0; i < 20; ++i) {
+    Variant index;
+    ASSERT_EQ(host->container.Call(u"AddDrawObject", {Variant::I2(i), Variant::I2(i), Variant::I2(1),
+                                                      Variant::I2(3), Variant::I4(255)}, &index), kS_OK);
+    ASSERT_EQ(host->container.Call(u"AddDrawRect", {Variant::I2(i), Variant::I2(i), Variant::I2(4),
+                                                    Variant::I2(4), Variant::I2(0), Variant::I4(255)}, &index), kS_OK);
+  }
+  ASSERT_EQ(host->container.Call(u"RemoveDrawObjectAt", {Variant::I4(3)}), kS_OK);
+  ASSERT_EQ(host->ctrl().drawObjects().size(), 19u);
+  ASSERT_EQ(host->ctrl().drawRects().size(), 20u);
+  host.reset();
 }
 
 }  // namespace
