@@ -6,8 +6,12 @@
 //   floor    the least any composition must do: map the files afresh, read
 //            once the bytes of the cells and statics the view shows, and
 //            write the frame once.
-// The table at the end gives compose/plain and compose/floor per case, and
-// compose/warm, against the same floor on mappings that stay open.
+//   warm     the floor on mappings that stay open, which no composition may
+//            keep: it shows what mapping the files afresh costs;
+//   wcompose the composition on mappings that stay open.
+// The table at the end gives, per case, compose/plain, compose/floor,
+// compose/warm and wcompose/warm. With --benchmark_repetitions the fastest
+// repetition counts.
 //
 //   build/native/bench/orvane-bench [--benchmark_filter=...]
 // The client is written on the first run into ORVANE_BENCH_CLIENT_DIR (or the
@@ -155,10 +159,17 @@ void Run(benchmark::State& state, Case c, Kind kind) {
                                    *client.radar};
   std::vector<std::uint8_t> frame;
   FloorFiles warm;
-  if ((kind == Kind::kWarmFloor || kind == Kind::kWarmCompose) && !warm.Open(paths)) state.SkipWithError("cannot open the client");
-  platform::MappedFile md, sd, sid;
-  md.Open(paths.mapDifferenceFile); sd.Open(paths.staticsDifferenceFile); sid.Open(paths.staticIndexDifferenceFile);
-  const MapFileBytes warmBytes{warm.map.bytes(), warm.staticIndex.bytes(), warm.statics.bytes(), md.bytes(), sid.bytes(), sd.bytes()};
+  const bool keepOpen = kind == Kind::kWarmFloor || kind == Kind::kWarmCompose;
+  if (keepOpen && !warm.Open(paths)) state.SkipWithError("cannot open the client");
+  platform::MappedFile mapDifference, staticsDifference, staticIndexDifference;
+  if (keepOpen) {
+    mapDifference.Open(paths.mapDifferenceFile);
+    staticsDifference.Open(paths.staticsDifferenceFile);
+    staticIndexDifference.Open(paths.staticIndexDifferenceFile);
+  }
+  const MapFileBytes warmBytes{warm.map.bytes(),           warm.staticIndex.bytes(),
+                               warm.statics.bytes(),       mapDifference.bytes(),
+                               staticIndexDifference.bytes(), staticsDifference.bytes()};
   for (auto _ : state) {
     bool ok = true;
     switch (kind) {
