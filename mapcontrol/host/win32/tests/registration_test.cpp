@@ -2,9 +2,10 @@
 // tests run before every client test and the Unregister ones after all of
 // them (ctest fixtures); both read the registry as hosts do.
 
+#include <windows.h>
+
 #include <comcat.h>
 #include <oleauto.h>
-#include <windows.h>
 
 #include <gtest/gtest.h>
 
