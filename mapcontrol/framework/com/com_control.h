@@ -183,7 +183,7 @@ class CComControl : public IDispatch,
   void FireEvent(orvane::DISPID dispid, std::span<const Variant> args) override;
   void DefaultMouseMessage(std::uint32_t message, std::uint32_t keyFlags, Point point) override;
 
-  HRESULT LoadTypeInfo(const GUID& guid, ITypeInfo** info);
+  HRESULT LoadTypeInfo(const GUID& guid, LCID lcid, ITypeInfo** info);
   HRESULT InPlaceActivate(IOleClientSite* activeSite, bool uiActivate);
   HRESULT UIActivate();
   HRESULT ShowProperties(HWND parent);

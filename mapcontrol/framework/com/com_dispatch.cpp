@@ -75,24 +75,24 @@ STDMETHODIMP CComControl::GetTypeInfoCount(UINT* count) noexcept {
   return S_OK;
 }
 
-HRESULT CComControl::LoadTypeInfo(const GUID& guid, ITypeInfo** info) {
+HRESULT CComControl::LoadTypeInfo(const GUID& guid, LCID lcid, ITypeInfo** info) {
   *info = nullptr;
   if (m_typeLib == nullptr) {
     // The registered library first, as hosts see it; the module's own
     // resource when the control is used without registration.
     HRESULT hr = LoadRegTypeLib(ToGuid(*m_class.libid), m_class.versionMajor, m_class.versionMinor,
-                                LOCALE_NEUTRAL, &m_typeLib);
+                                lcid, &m_typeLib);
     if (FAILED(hr)) hr = LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, &m_typeLib);
     if (FAILED(hr)) return hr;
   }
   return m_typeLib->GetTypeInfoOfGuid(guid, info);
 }
 
-STDMETHODIMP CComControl::GetTypeInfo(UINT index, LCID, ITypeInfo** info) noexcept {
+STDMETHODIMP CComControl::GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) noexcept {
   if (info == nullptr) return E_POINTER;
   *info = nullptr;
   if (index != 0) return DISP_E_BADINDEX;
-  return Guarded([&] { return LoadTypeInfo(ToGuid(*m_control->GetDispatchIid()), info); });
+  return Guarded([&] { return LoadTypeInfo(ToGuid(*m_control->GetDispatchIid()), lcid, info); });
 }
 
 STDMETHODIMP CComControl::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
@@ -190,7 +190,7 @@ STDMETHODIMP CComControl::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPP
 STDMETHODIMP CComControl::GetClassInfo(ITypeInfo** info) noexcept {
   if (info == nullptr) return E_POINTER;
   *info = nullptr;
-  return Guarded([&] { return LoadTypeInfo(ToGuid(*m_class.clsid), info); });
+  return Guarded([&] { return LoadTypeInfo(ToGuid(*m_class.clsid), LOCALE_USER_DEFAULT, info); });
 }
 
 STDMETHODIMP CComControl::GetGUID(DWORD kind, GUID* guid) noexcept {

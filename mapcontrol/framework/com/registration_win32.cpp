@@ -4,6 +4,7 @@
 #include <oleauto.h>
 
 #include <string>
+#include <vector>
 
 #include "mapcontrol/framework/com/com_support.h"
 
@@ -116,7 +117,30 @@ bool AfxOleRegisterTypeLib(HINSTANCE instance, const GUID& libid) {
 }
 
 bool AfxOleUnregisterTypeLib(const GUID& libid, WORD major, WORD minor, LCID lcid) {
-  return SUCCEEDED(UnRegisterTypeLib(libid, major, minor, lcid, kSysKind));
+  if (SUCCEEDED(UnRegisterTypeLib(libid, major, minor, lcid, kSysKind))) return true;
+  // The library may be registered under its own locale only (a library of
+  // locale 1033 is found under "409"); remove every locale of this version.
+  const std::wstring versionKey = L"TypeLib\\" + GuidString(libid) + L"\\" + std::to_wstring(major) +
+                                  L"." + std::to_wstring(minor);
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, versionKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  std::vector<LCID> locales;
+  wchar_t name[64];
+  for (DWORD i = 0;; ++i) {
+    DWORD length = 64;
+    if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    wchar_t* end = nullptr;
+    const unsigned long value = wcstoul(name, &end, 16);
+    if (end != name && *end == 0) locales.push_back(static_cast<LCID>(value));
+  }
+  RegCloseKey(key);
+  bool removed = false;
+  for (LCID locale : locales) {
+    removed = SUCCEEDED(UnRegisterTypeLib(libid, major, minor, locale, kSysKind)) || removed;
+  }
+  return removed;
 }
 
 bool AfxOleRegisterControlClass(HINSTANCE instance, const ControlClassInfo& info) {

@@ -93,7 +93,7 @@ void ExpectRegistered() {
   // The type library, as the control loads it.
   EXPECT_EQ(ReadClassesString(kTypeLib + L"\\1.0"), L"Orvane ActiveX Control module");
   ITypeLib* lib = nullptr;
-  EXPECT_HRESULT_SUCCEEDED(LoadRegTypeLib(ToGuid(kLibidOrvaneLib), 1, 0, LOCALE_NEUTRAL, &lib));
+  EXPECT_HRESULT_SUCCEEDED(LoadRegTypeLib(ToGuid(kLibidOrvaneLib), 1, 0, 1033, &lib));
   if (lib) lib->Release();
 
   // The property page.

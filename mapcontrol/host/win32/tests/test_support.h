@@ -10,6 +10,10 @@
 
 namespace orvane::com_test {
 
+// The Windows types, not the framework's portable ones of the same name.
+using HRESULT = ::HRESULT;
+using DISPID = ::DISPID;
+
 // ORVANE.OCX beside the test program.
 std::wstring OcxPath();
 std::wstring TestDirectory();
