@@ -493,7 +493,8 @@ TEST(Module, UnloadsOnlyWhenEverythingIsReleased) {
                                             IID_IClassFactory, factory.OutVoid()));
   HMODULE module = GetModuleHandleW(OcxPath().c_str());
   ASSERT_NE(module, nullptr);
-  auto canUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module, "DllCanUnloadNow"));
+  auto canUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+      reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
   ASSERT_NE(canUnload, nullptr);
   EXPECT_EQ(canUnload(), S_FALSE);
   Ptr<IDispatch> control;
