@@ -14,7 +14,8 @@ if(CMAKE_CROSSCOMPILING)
   endif()
 
   # The cross-built tests run under Wine in a prefix of this build tree,
-  # created once by the fixture below before any test runs.
+  # created once by the fixture below before any test runs, with a virtual
+  # display of its own (cmake/wine-run.sh).
   set(ORVANE_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(ORVANE_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -27,6 +28,11 @@ if(CMAKE_CROSSCOMPILING)
   add_test(NAME wineprefix_setup
            COMMAND ${ORVANE_WINE_RUN} ${ORVANE_WINEPREFIX} ${ORVANE_WINEARCH} --init)
   set_tests_properties(wineprefix_setup PROPERTIES FIXTURES_SETUP wineprefix)
+  # Ends the prefix's display and wineserver once the tests are done (they
+  # would also end by themselves shortly after).
+  add_test(NAME wineprefix_shutdown
+           COMMAND ${ORVANE_WINE_RUN} ${ORVANE_WINEPREFIX} ${ORVANE_WINEARCH} --shutdown)
+  set_tests_properties(wineprefix_shutdown PROPERTIES FIXTURES_CLEANUP wineprefix)
 else()
   find_package(GTest REQUIRED)
 endif()

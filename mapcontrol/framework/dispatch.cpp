@@ -53,7 +53,10 @@ HRESULT InvokeEntry(COleControl& control, const DispatchEntry& entry, std::uint1
         }
         return kDISP_E_EXCEPTION;
       }
-      if (args[0].IsMissing()) return kDISP_E_PARAMNOTOPTIONAL;
+      if (args[0].IsMissing()) {
+        if (argError) *argError = 0;
+        return kDISP_E_PARAMNOTOPTIONAL;
+      }
       Variant value;
       const HRESULT hr = ChangeType(args[0], entry.type, &value);
       if (Failed(hr)) {

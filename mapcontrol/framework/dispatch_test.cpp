@@ -91,7 +91,9 @@ TEST(DispatchTest, FailedCallsLeaveTheControlUntouched) {
     EXPECT_EQ(c.Invoke(cs.id, cs.flags, args, nullptr, &excep), cs.hr);
     EXPECT_EQ(c.calls, 0);
     EXPECT_EQ(c.level, 0);
-    if (cs.hr == kDISP_E_EXCEPTION) EXPECT_EQ(excep.scode, kCTL_E_SETNOTSUPPORTED);
+    if (cs.hr == kDISP_E_EXCEPTION) {
+      EXPECT_EQ(excep.scode, kCTL_E_SETNOTSUPPORTED);
+    }
   }
 }
 

@@ -74,6 +74,12 @@ void COleControl::DoPropExchange(CPropExchange& px) { (void)px; }
 void COleControl::OnResetState() {
   CResetPropExchange px;
   DoPropExchange(px);
+  InvalidateControl();
+}
+
+void COleControl::OnPropertiesLoaded() {
+  SetModifiedFlag(false);
+  InvalidateControl();
 }
 
 }  // namespace orvane

@@ -120,9 +120,19 @@ class COleControl {
   virtual void OnMouseMove(std::uint32_t keyFlags, Point point);
 
   // Persistence: the control's property exchange, and reset to defaults.
+  // The framework's own part of the exchange (this base) stores nothing:
+  // the container keeps the control's extent, and the stock ReadyState is
+  // a run-time value, not a saved one.
   virtual void DoPropExchange(CPropExchange& px);
+  // Runs DoPropExchange with every property at its default, then asks for
+  // a repaint.
   virtual void OnResetState();
+  // After a successful load: the control matches its storage, so it counts
+  // as unmodified, and it is repainted with the loaded state.
+  void OnPropertiesLoaded();
   virtual std::uint32_t GetControlFlags() const { return kClipPaintDC; }
+  // The class ids of the control's property pages.
+  virtual std::span<const Guid> GetPropPageIDs() const { return {}; }
 
  protected:
   // The framework's ready state field, which the control's constructor sets.

@@ -1,20 +1,38 @@
 #include "mapcontrol/host/orvane_ctrl.h"
 
+#include "mapcontrol/data/height_query.h"
 #include "mapcontrol/host/orvane_ids.h"
+#include "mapcontrol/platform/registry.h"
 #include "mapcontrol/platform/device_context.h"
 #include "mapcontrol/view/conversion.h"
 
 namespace orvane {
 
+// The view's defaults (map 0 of 7168 x 4096 cells centred on (3584, 2048),
+// zoom level 0, no statics), the invalid frame, the zero bounds and the
+// unrecorded mouse position are the members' initial values.
 COrvaneCtrl::COrvaneCtrl() {
   InitializeIIDs(&kDiidDOrvane, &kDiidDOrvaneEvents);
   m_readyState = kReadyStateLoading;
+  m_radarColours = std::make_unique<RadarColourTable>();
+  m_frameValid = false;
   SetModifiedFlag(true);
+  m_clientDirectory = ReadClientDirectory(platform::CurrentRegistry());
+  LoadRadarColours(m_clientDirectory, *m_radarColours);
+  BuildFileTable(m_clientDirectory, m_fileTable, m_differenceLists);
 }
 
 COrvaneCtrl::~COrvaneCtrl() {
+  // Overlay records first, each list in index order.
+  for (std::unique_ptr<CDrawObject>& record : m_drawObjects) record.reset();
   m_drawObjects.clear();
+  for (std::unique_ptr<CDrawRect>& record : m_drawRects) record.reset();
   m_drawRects.clear();
+  m_radarColours.reset();
+  for (int map = 0; map < kMapCount; ++map) {
+    ClearDifferenceList(m_differenceLists.map[map]);
+    ClearDifferenceList(m_differenceLists.statics[map]);
+  }
 }
 
 void COrvaneCtrl::Invalidate() {
@@ -121,10 +139,29 @@ void COrvaneCtrl::RemoveDrawRects() {
 
 // Client files: wired to the data layer.
 
-void COrvaneCtrl::SetClientPath(const std::u16string&) {}
-bool COrvaneCtrl::SetCustomMulPath(std::int16_t, const std::u16string&) { return false; }
-std::u16string COrvaneCtrl::GetCustomMulPath(std::int16_t) const { return {}; }
-std::int16_t COrvaneCtrl::GetMapHeight(std::int16_t, std::int16_t) const { return 0; }
+// A new client directory takes effect at once: default paths, radar colours
+// and difference lists are formed anew and the image is rebuilt.
+void COrvaneCtrl::SetClientPath(const std::u16string& pszClientPath) {
+  orvane::SetClientPath(pszClientPath, m_clientDirectory, m_fileTable, m_differenceLists,
+                        *m_radarColours);
+  Invalidate();
+}
+
+// A custom path is read at the next composition or height query; it does
+// not invalidate by itself.
+bool COrvaneCtrl::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath) {
+  return orvane::SetCustomMulPath(m_fileTable, m_differenceLists, sFileIndex, pszFilePath);
+}
+
+std::u16string COrvaneCtrl::GetCustomMulPath(std::int16_t sFileIndex) const {
+  return orvane::GetCustomMulPath(m_fileTable, sFileIndex);
+}
+
+std::int16_t COrvaneCtrl::GetMapHeight(std::int16_t x, std::int16_t y) const {
+  const int map = m_view.MapFile();
+  if (map < 0 || map >= kMapCount) return 0;
+  return orvane::GetMapHeight(m_fileTable, m_differenceLists.map[map], map, x, y);
+}
 
 // Painting.
 

@@ -4,10 +4,15 @@
 // table of _DOrvane, the events of _DOrvaneEvents and its mouse messages.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "mapcontrol/data/file_table.h"
+#include "mapcontrol/data/map_file_set.h"
+#include "mapcontrol/data/radar_colours.h"
 #include "mapcontrol/framework/ole_control.h"
 #include "mapcontrol/view/overlays.h"
 #include "mapcontrol/view/view_state.h"
@@ -24,6 +29,10 @@ class COrvaneCtrl : public COleControl {
   EventTable GetEventTable() const override;
   MessageTable GetMessageTable() const override;
   void OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect& invalid) override;
+  void DoPropExchange(CPropExchange& px) override;
+  void OnResetState() override;
+  std::uint32_t GetControlFlags() const override;
+  std::span<const Guid> GetPropPageIDs() const override;
 
   // Automation properties.
   std::int16_t GetZoomLevel() const { return m_view.ZoomLevel(); }
@@ -82,6 +91,9 @@ class COrvaneCtrl : public COleControl {
   const std::vector<std::uint8_t>& frame() const { return m_frame; }
   const DrawObjectList& drawObjects() const { return m_drawObjects; }
   const DrawRectList& drawRects() const { return m_drawRects; }
+  const std::u16string& clientDirectory() const { return m_clientDirectory; }
+  const RadarColourTable& radarColours() const { return *m_radarColours; }
+  const DifferenceLists& differenceLists() const { return m_differenceLists; }
 
  private:
   // Marks the image stale: modified flag set, frame invalid, repaint asked.
@@ -94,13 +106,25 @@ class COrvaneCtrl : public COleControl {
   bool ComposeFrame(const ViewGeometry& geometry, const Rect& bounds);
   void BlitFrame(platform::DeviceContext* dc, const Rect& bounds, const ViewGeometry& geometry);
 
+  // The members in the order the control has always declared them; the
+  // view fields (statics switch, centre, zoom level, map size, map number)
+  // are kept together in the view state. Overlay records, owned by their lists.
   DrawObjectList m_drawObjects;
   DrawRectList m_drawRects;
+  // The composed image: the bounds of the last paint, whether the frame
+  // shows the current state, and the frame itself.
   Rect m_lastBounds;
   bool m_frameValid = false;
   std::vector<std::uint8_t> m_frame;
+  // The view: DrawStatics, centre, zoom level, map size and map number.
   ViewState m_view;
+  // The client: its directory and the radar colours read from it.
+  std::u16string m_clientDirectory;
+  std::unique_ptr<RadarColourTable> m_radarColours;
+  // Where the last MouseMove was reported; nothing before the first.
   std::optional<Point> m_lastMousePosition;
+  FileTable m_fileTable;
+  DifferenceLists m_differenceLists;
 };
 
 }  // namespace orvane

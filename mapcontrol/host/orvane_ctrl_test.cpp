@@ -121,5 +121,22 @@ TEST(COrvaneCtrlTest, GetCenterWritesBothReferences) {
   EXPECT_EQ(y, 2048);
 }
 
+// Run under the leak checker (the asan preset), this shows the destructor
+// frees every overlay record.
+TEST(COrvaneCtrlTest, DestroyingAControlWithOverlaysFreesThem) {
+  auto host = std::make_unique<Host>();
+  for (std::int16_t i = 0; i < 20; ++i) {
+    Variant index;
+    ASSERT_EQ(host->container.Call(u"AddDrawObject", {Variant::I2(i), Variant::I2(i), Variant::I2(1),
+                                                      Variant::I2(3), Variant::I4(255)}, &index), kS_OK);
+    ASSERT_EQ(host->container.Call(u"AddDrawRect", {Variant::I2(i), Variant::I2(i), Variant::I2(4),
+                                                    Variant::I2(4), Variant::I2(0), Variant::I4(255)}, &index), kS_OK);
+  }
+  ASSERT_EQ(host->container.Call(u"RemoveDrawObjectAt", {Variant::I4(3)}), kS_OK);
+  ASSERT_EQ(host->ctrl().drawObjects().size(), 19u);
+  ASSERT_EQ(host->ctrl().drawRects().size(), 20u);
+  host.reset();
+}
+
 }  // namespace
 }  // namespace orvane

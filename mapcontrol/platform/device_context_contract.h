@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ struct SurfaceMaker {
   // A surface of width x height pixels, all `fill`.
   std::function<std::unique_ptr<Surface>(int width, int height, std::uint32_t fill)> make;
 };
+
+inline void PrintTo(const SurfaceMaker& maker, std::ostream* out) { *out << maker.name; }
 
 class DeviceContextContractTest : public ::testing::TestWithParam<SurfaceMaker> {};
 

@@ -22,7 +22,9 @@ class MappedFile {
   // processes, and maps all of it read-only. Returns false when the file
   // cannot be opened or mapped; the object is then closed. An empty file
   // opens (is_open() is true) but has no mapping: data() is null, size() 0.
-  // A file is never created.
+  // A file is never created. On Windows writers are not admitted: the open
+  // fails while another handle has the file open for writing, and the file
+  // cannot be opened for writing while it is mapped.
   bool Open(const std::u16string& path);
 
   // Unmaps the view, closes the mapping and the file. Safe to repeat.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -32,8 +33,6 @@ TEST(PositionedFileTest, ReadsAtOffsetsAndStopsAtTheEnd) {
   ASSERT_TRUE(file.Open(dir.Write(u"a.mul", content)));
   ASSERT_EQ(file.Size(), 100u);
 
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  constexpr std::uint64_t kMaxSigned = std::numeric_limits<std::int64_t>::max();
   const struct {
     std::uint64_t offset;
     std::size_t count;
@@ -43,9 +42,6 @@ TEST(PositionedFileTest, ReadsAtOffsetsAndStopsAtTheEnd) {
       {90, 20, 10},   {0, 150, 100},  // short reads at the end
       {100, 1, 0},    {101, 4, 0}, {1u << 20, 8, 0},  // at and past the end
       {50, 0, 0},
-      // Offsets no file reaches, including those Windows gives a meaning of
-      // their own in an OVERLAPPED (-1 and -2).
-      {kMax, 4, 0},   {kMax - 1, 4, 0}, {kMaxSigned, 4, 0}, {kMaxSigned + 1, 4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "offset " << c.offset << ", count " << c.count);
@@ -55,6 +51,24 @@ TEST(PositionedFileTest, ReadsAtOffsetsAndStopsAtTheEnd) {
       const auto want = i < c.expected ? content[c.offset + i] : kUntouched;
       ASSERT_EQ(buffer[i], want) << "at byte " << i;
     }
+  }
+}
+
+TEST(PositionedFileTest, OffsetsNoFileReachesReadNothing) {
+  TempDir dir;
+  PositionedFile file;
+  ASSERT_TRUE(file.Open(dir.Write(u"a.mul", Pattern(100))));
+  // Windows gives -1 and -2 in an OVERLAPPED meanings of their own (the end
+  // of the file, the current file pointer); they must not read from there.
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  constexpr std::uint64_t kMaxSigned = std::numeric_limits<std::int64_t>::max();
+  for (std::uint64_t offset : {kMax, kMax - 1, kMaxSigned, kMaxSigned + 1}) {
+    SCOPED_TRACE(offset);
+    std::uint8_t bytes[4];
+    ASSERT_EQ(file.ReadAt(10, bytes, sizeof bytes), sizeof bytes);  // a file pointer mid-file
+    std::fill(std::begin(bytes), std::end(bytes), kUntouched);
+    EXPECT_EQ(file.ReadAt(offset, bytes, sizeof bytes), 0u);
+    EXPECT_EQ(bytes[0], kUntouched);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ struct RegistryBackendMaker {
   std::string name;
   std::function<std::unique_ptr<RegistryBackend>()> make;
 };
+
+inline void PrintTo(const RegistryBackendMaker& maker, std::ostream* out) { *out << maker.name; }
 
 class RegistryContractTest : public ::testing::TestWithParam<RegistryBackendMaker> {
  protected:

@@ -1,10 +1,10 @@
 #include "mapcontrol/platform/test_files.h"
 
 #include <atomic>
-#include <chrono>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 namespace orvane::platform::testing {

@@ -10,7 +10,7 @@ endif()
 target_link_libraries(orvane_platform_test_files PUBLIC orvane_platform)
 
 orvane_add_test(platform_file_mapping_test
-  SOURCES file_mapping_test.cpp
+  SOURCES file_mapping_test.cpp $<$<BOOL:${ORVANE_WINDOWS}>:win32/file_mapping_win32_test.cpp>
   LIBS orvane_platform_test_files)
 orvane_add_test(platform_positioned_file_test
   SOURCES positioned_file_test.cpp

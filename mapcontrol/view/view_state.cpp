@@ -5,13 +5,6 @@
 namespace orvane {
 namespace {
 
-constexpr MapSize kMapSizes[kMapCount] = {
-    {7168, 4096},
-    {7168, 4096},
-    {2304, 1600},
-    {2560, 2048},
-};
-
 struct ScrollOffset {
   std::int32_t dx;
   std::int32_t dy;
@@ -25,8 +18,9 @@ constexpr ScrollOffset kScrollOffsets[8] = {
 }  // namespace
 
 std::optional<MapSize> MapSizeOf(int mapNumber) {
-  if (mapNumber < 0 || mapNumber >= kMapCount) return std::nullopt;
-  return kMapSizes[mapNumber];
+  const MapFileSet* set = FindMapFileSet(mapNumber);
+  if (set == nullptr) return std::nullopt;
+  return MapSize{set->width, set->height};
 }
 
 ViewGeometry ComputeViewGeometry(std::int16_t zoomLevel, std::int16_t xCenter,

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "mapcontrol/data/map_file_set.h"
+
 namespace orvane {
 
 struct MapSize {
@@ -16,7 +18,6 @@ struct MapSize {
   std::int32_t height;  // cells
 };
 
-constexpr int kMapCount = 4;
 constexpr std::int16_t kMinZoomLevel = -4;
 constexpr std::int16_t kMaxZoomLevel = 8;
 

@@ -6,7 +6,7 @@ namespace orvane::platform {
 namespace {
 
 TEST(SystemRegistryTest, OpensNoKey) {
-  for (const auto* name : {u"", u"SOFTWARE", u"SOFTWARE\\Origin Worlds Online\\Ultima Online\\1.0"}) {
+  for (const auto* name : {u"", u"SOFTWARE", u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion"}) {
     EXPECT_EQ(SystemRegistry().OpenKey(name), nullptr);
   }
 }

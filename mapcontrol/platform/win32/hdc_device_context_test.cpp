@@ -7,6 +7,7 @@
 namespace orvane::platform {
 namespace {
 
+using testing::DeviceContextContractTest;
 using testing::Surface;
 using testing::SurfaceMaker;
 

@@ -1,0 +1,43 @@
+#pragma once
+// A difference list: the in-memory form of a difference list file, telling
+// which record of a difference file replaces a given block.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// A difference list file is a plain sequence of 32-bit block numbers.
+inline constexpr std::size_t kDifferenceListElementSize = 4;
+
+struct DifferenceEntry {
+  std::int32_t position = 0;      // record number in the difference file
+  std::uint32_t blockNumber = 0;  // the block that record replaces
+};
+
+// Sorted by ascending `blockNumber` (unsigned), at most one entry per block.
+using DifferenceList = std::vector<DifferenceEntry>;
+
+// Empties `list` and fills it from the difference list file at `path`: a
+// sequence of unsigned 32-bit little-endian block numbers, element i naming
+// the block that record i of the difference file replaces. A block named
+// more than once keeps its last position. A file that cannot be opened
+// leaves the list empty; a trailing fragment of 1 to 3 bytes is dropped. The
+// file is opened for reading only, shared with readers and writers, and
+// closed before returning.
+void LoadDifferenceList(const std::u16string& path, DifferenceList& list);
+
+// Frees every entry; the list is empty afterwards.
+void ClearDifferenceList(DifferenceList& list);
+
+// Adds (blockNumber, position) at its sorted place, replacing the entry of
+// the same block if there is one.
+void InsertDifferenceEntry(DifferenceList& list, std::uint32_t blockNumber, std::int32_t position);
+
+// The position of the entry for `blockNumber`, or -1 when the block is not
+// listed. A binary search that allocates nothing.
+std::int32_t FindDifferencePosition(const DifferenceList& list, std::uint32_t blockNumber);
+
+}  // namespace orvane

@@ -1,0 +1,130 @@
+#include "mapcontrol/data/difference_list.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "testing/client_builder.h"
+
+namespace orvane {
+namespace {
+
+using testing::ClientBuilder;
+
+std::vector<std::pair<std::uint32_t, std::int32_t>> Entries(const DifferenceList& list) {
+  std::vector<std::pair<std::uint32_t, std::int32_t>> out;
+  for (const DifferenceEntry& e : list) out.emplace_back(e.blockNumber, e.position);
+  return out;
+}
+
+DifferenceList Loaded(ClientBuilder& client, const std::vector<std::uint32_t>& blocks) {
+  client.DifferenceList("list.mul", blocks);
+  DifferenceList list;
+  LoadDifferenceList(client.PathOf("list.mul"), list);
+  return list;
+}
+
+TEST(DifferenceListTest, LoadSortsByBlockNumberWithFilePositions) {
+  ClientBuilder client;
+  const DifferenceList list = Loaded(client, {5, 3, 9});
+  EXPECT_EQ(Entries(list), (decltype(Entries(list)){{3, 1}, {5, 0}, {9, 2}}));
+  EXPECT_EQ(FindDifferencePosition(list, 5), 0);
+  EXPECT_EQ(FindDifferencePosition(list, 4), -1);
+  EXPECT_EQ(FindDifferencePosition(list, 10), -1);
+}
+
+TEST(DifferenceListTest, RepeatedBlockKeepsItsLastPosition) {
+  ClientBuilder client;
+  EXPECT_EQ(Entries(Loaded(client, {7, 7})), (decltype(Entries({})){{7, 1}}));
+  EXPECT_EQ(Entries(Loaded(client, {7, 2, 7, 1, 7})), (decltype(Entries({})){{1, 3}, {2, 1}, {7, 4}}));
+}
+
+TEST(DifferenceListTest, ComparesBlockNumbersUnsigned) {
+  ClientBuilder client;
+  const DifferenceList list = Loaded(client, {0xFFFFFFFF, 0, 0x80000000, 1});
+  EXPECT_EQ(Entries(list),
+            (decltype(Entries(list)){{0, 1}, {1, 3}, {0x80000000, 2}, {0xFFFFFFFF, 0}}));
+  EXPECT_EQ(FindDifferencePosition(list, 0xFFFFFFFF), 0);
+  EXPECT_EQ(FindDifferencePosition(list, 0x80000000), 2);
+  EXPECT_EQ(FindDifferencePosition(list, 0x7FFFFFFF), -1);
+}
+
+TEST(DifferenceListTest, EmptyListFindsNothing) {
+  const DifferenceList empty;
+  for (std::uint32_t b : {0u, 1u, 0xFFFFFFFFu}) EXPECT_EQ(FindDifferencePosition(empty, b), -1);
+}
+
+TEST(DifferenceListTest, ReloadDiscardsThePreviousEntries) {
+  ClientBuilder client;
+  DifferenceList list = Loaded(client, {1, 2, 3});
+  client.DifferenceList("other.mul", {4});
+  LoadDifferenceList(client.PathOf("other.mul"), list);
+  EXPECT_EQ(Entries(list), (decltype(Entries(list)){{4, 0}}));
+
+  LoadDifferenceList(client.PathOf("missing.mul"), list);
+  EXPECT_TRUE(list.empty());
+
+  client.File("empty.mul", {});
+  list = Loaded(client, {1});
+  LoadDifferenceList(client.PathOf("empty.mul"), list);
+  EXPECT_TRUE(list.empty());
+}
+
+TEST(DifferenceListTest, TrailingFragmentIsDropped) {
+  ClientBuilder client;
+  for (std::size_t fragment = 1; fragment <= 3; ++fragment) {
+    SCOPED_TRACE(fragment);
+    std::vector<std::uint8_t> bytes = {5, 0, 0, 0, 9, 0, 0, 0};
+    bytes.insert(bytes.end(), fragment, 0xEE);
+    client.File("list.mul", bytes);
+    DifferenceList list;
+    LoadDifferenceList(client.PathOf("list.mul"), list);
+    EXPECT_EQ(Entries(list), (decltype(Entries(list)){{5, 0}, {9, 1}}));
+  }
+}
+
+TEST(DifferenceListTest, LoadingEqualsInsertingInFileOrder) {
+  // Large enough to take several reads, with many repeated blocks.
+  std::mt19937 random(42);
+  std::vector<std::uint32_t> blocks(50000);
+  for (auto& b : blocks) b = random() % 30000 + (random() % 8 == 0 ? 0xFFFF0000u : 0u);
+  ClientBuilder client;
+  const DifferenceList loaded = Loaded(client, blocks);
+
+  DifferenceList inserted;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    InsertDifferenceEntry(inserted, blocks[i], static_cast<std::int32_t>(i));
+  }
+  EXPECT_EQ(Entries(loaded), Entries(inserted));
+  std::map<std::uint32_t, std::int32_t> last;
+  for (std::size_t i = 0; i < blocks.size(); ++i) last[blocks[i]] = static_cast<std::int32_t>(i);
+  for (const auto& [block, position] : last) {
+    ASSERT_EQ(FindDifferencePosition(loaded, block), position) << block;
+  }
+}
+
+TEST(DifferenceListTest, InsertReplacesTheEntryOfTheSameBlock) {
+  DifferenceList list;
+  InsertDifferenceEntry(list, 9, 0);
+  InsertDifferenceEntry(list, 3, 1);
+  InsertDifferenceEntry(list, 9, 2);
+  InsertDifferenceEntry(list, 6, 3);
+  EXPECT_EQ(Entries(list), (decltype(Entries(list)){{3, 1}, {6, 3}, {9, 2}}));
+  ClearDifferenceList(list);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(FindDifferencePosition(list, 9), -1);
+}
+
+TEST(DifferenceListTest, ReadsAFileHeldOpenForWriting) {
+  ClientBuilder client;
+  client.DifferenceList("list.mul", {8, 4});
+  testing::WriterHandle writer(client.directory() / "list.mul");
+  ASSERT_TRUE(writer.is_open());
+  DifferenceList list;
+  LoadDifferenceList(client.PathOf("list.mul"), list);
+  EXPECT_EQ(Entries(list), (decltype(Entries(list)){{4, 1}, {8, 0}}));
+}
+
+}  // namespace
+}  // namespace orvane

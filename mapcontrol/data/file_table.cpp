@@ -1,0 +1,152 @@
+#include "mapcontrol/data/file_table.h"
+
+#include <cassert>
+#include <optional>
+
+#include "mapcontrol/data/byte_reader.h"
+#include "mapcontrol/platform/text.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::array<std::u16string_view, kFileTableSize> kDefaultFileNames = {
+    u"map0.mul",     u"staidx0.mul",  u"statics0.mul", u"artidx.mul",   u"art.mul",
+    u"anim.idx",     u"anim.mul",     u"soundidx.mul", u"sound.mul",    u"texidx.mul",
+    u"texmaps.mul",  u"gumpidx.mul",  u"gumpart.mul",  u"multi.idx",    u"multi.mul",
+    u"skills.idx",   u"skills.mul",   u"lightidx.mul", u"light.mul",
+    u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"",  // 19 to 29: reserved
+    u"tiledata.mul", u"animdata.mul", u"hues.mul",     u"animinfo.mul", u"fonts.mul",
+    u"radarcol.mul", u"verdata.mul",  u"map2.mul",     u"staidx2.mul",  u"statics2.mul",
+    u"anim2.mul",    u"anim2.idx",
+    u"", u"", u"", u"", u"", u"",  // 42 to 47
+    u"map3.mul",     u"staidx3.mul",  u"statics3.mul",
+    u"", u"",  // 51, 52
+    u"mapdif3.mul",  u"mapdifl3.mul", u"stadif3.mul",  u"stadifi3.mul", u"stadifl3.mul",
+    u"", u"", u"", u"", u"", u"",  // 58 to 63
+    u"mapdif0.mul",  u"mapdif1.mul",  u"mapdif2.mul",  u"mapdifl0.mul", u"mapdifl1.mul",
+    u"mapdifl2.mul", u"stadif0.mul",  u"stadif1.mul",  u"stadif2.mul",  u"stadifi0.mul",
+    u"stadifi1.mul", u"stadifi2.mul", u"stadifl0.mul", u"stadifl1.mul",
+    // Named like the other maps' lists so that map 2's statics differences
+    // apply without a host having to set the slot.
+    u"stadifl2.mul",
+};
+
+// Every slot has its entry: the last one must be slot 78's.
+static_assert(kDefaultFileNames[kFileTableSize - 1] == u"stadifl2.mul");
+static_assert(kDefaultFileNames[53] == u"mapdif3.mul" && kDefaultFileNames[37] == u"map2.mul");
+
+constexpr std::int16_t kFirstReservedIndex = 19;
+constexpr std::int16_t kLastReservedIndex = 29;
+
+// The value's buffer: 130 UTF-16 code units, the terminating NUL included.
+constexpr std::uint32_t kExePathBufferBytes = 260;
+
+std::optional<std::u16string> QueryExePath(platform::RegistryKey& key) {
+  // Zeroed, so that data stored without its NUL still ends inside the buffer.
+  std::array<std::uint8_t, kExePathBufferBytes> buffer{};
+  std::uint32_t size = 0;
+  if (!key.QueryValue(kExePathValue, buffer.data(), kExePathBufferBytes, &size)) return std::nullopt;
+  std::u16string text;
+  for (std::size_t at = 0; at + 2 <= buffer.size(); at += 2) {
+    const char16_t c = ReadU16LE(buffer, at);
+    if (c == 0) return text;
+    text.push_back(c);
+  }
+  return std::nullopt;  // the value fills the buffer without a NUL
+}
+
+void WriteDefaultPath(const std::u16string& clientDirectory, FileTable& table, int fileIndex) {
+  const std::u16string_view name = kDefaultFileNames[static_cast<std::size_t>(fileIndex)];
+  auto& slot = table.paths[static_cast<std::size_t>(fileIndex)];
+  if (name.empty()) {
+    slot.clear();
+  } else {
+    slot = clientDirectory;
+    slot += name;
+  }
+}
+
+}  // namespace
+
+std::u16string ReadClientDirectory(platform::MachineRegistry& registry) {
+  std::unique_ptr<platform::RegistryKey> key = registry.OpenKey(kClientRegistryKey);
+  if (!key) key = registry.OpenKey(kThirdDawnRegistryKey);
+  if (!key) return {};
+  std::optional<std::u16string> exePath = QueryExePath(*key);
+  if (!exePath) return {};
+  const std::size_t lastBackslash = exePath->find_last_of(u'\\');
+  if (lastBackslash == std::u16string::npos) return {};
+  exePath->resize(lastBackslash + 1);
+  return std::move(*exePath);
+}
+
+std::u16string_view DefaultFileName(int fileIndex) {
+  assert(fileIndex >= 0 && fileIndex < kFileTableSize);
+  return kDefaultFileNames[static_cast<std::size_t>(fileIndex)];
+}
+
+void BuildFileTable(const std::u16string& clientDirectory, FileTable& table,
+                    DifferenceLists& lists) {
+  for (int i = 0; i < kFileTableSize; ++i) WriteDefaultPath(clientDirectory, table, i);
+  table.custom.fill(false);
+  LoadDifferenceLists(table, lists);
+}
+
+void LoadDifferenceLists(const FileTable& table, DifferenceLists& lists) {
+  for (std::size_t n = 0; n < kMapFileSets.size(); ++n) {
+    LoadDifferenceList(GetFilePath(table, kMapFileSets[n].mapDifferenceListFile), lists.map[n]);
+  }
+  for (std::size_t n = 0; n < kMapFileSets.size(); ++n) {
+    LoadDifferenceList(GetFilePath(table, kMapFileSets[n].staticsDifferenceListFile),
+                       lists.statics[n]);
+  }
+}
+
+std::u16string GetFilePath(const FileTable& table, int fileIndex) {
+  assert(fileIndex >= 0 && fileIndex < kFileTableSize);
+  return table.paths[static_cast<std::size_t>(fileIndex)];
+}
+
+bool IsHostFileIndex(std::int16_t sFileIndex) {
+  if (sFileIndex < 0) return false;
+  if (sFileIndex >= kFileTableSize) return false;
+  if (sFileIndex >= kFirstReservedIndex && sFileIndex <= kLastReservedIndex) return false;
+  return true;
+}
+
+bool SetCustomMulPath(FileTable& table, DifferenceLists& lists, std::int16_t sFileIndex,
+                      const std::u16string& pszFilePath) {
+  if (!IsHostFileIndex(sFileIndex) || pszFilePath.empty()) return false;
+  const auto slot = static_cast<std::size_t>(sFileIndex);
+  table.paths[slot] = pszFilePath;
+  table.custom[slot] = true;
+  if (DifferenceList* list = DifferenceListOfSlot(lists, sFileIndex)) {
+    LoadDifferenceList(pszFilePath, *list);
+  }
+  return true;
+}
+
+std::u16string GetCustomMulPath(const FileTable& table, std::int16_t sFileIndex) {
+  if (!IsHostFileIndex(sFileIndex)) return {};
+  return table.paths[static_cast<std::size_t>(sFileIndex)];
+}
+
+std::u16string NormaliseClientDirectory(const std::u16string& pszClientPath) {
+  std::u16string directory = pszClientPath;
+  if (!directory.empty() && directory.back() != u'\\' && directory.back() != u'/') {
+    directory.push_back(platform::PathSeparator());
+  }
+  return directory;
+}
+
+void SetClientPath(const std::u16string& pszClientPath, std::u16string& clientDirectory,
+                   FileTable& table, DifferenceLists& lists, RadarColourTable& radarColours) {
+  clientDirectory = NormaliseClientDirectory(pszClientPath);
+  for (int i = 0; i < kFileTableSize; ++i) {
+    if (!table.custom[static_cast<std::size_t>(i)]) WriteDefaultPath(clientDirectory, table, i);
+  }
+  LoadRadarColours(clientDirectory, radarColours);
+  LoadDifferenceLists(table, lists);
+}
+
+}  // namespace orvane

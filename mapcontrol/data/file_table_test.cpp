@@ -1,0 +1,212 @@
+#include "mapcontrol/data/file_table.h"
+
+#include <gtest/gtest.h>
+
+#include "mapcontrol/data/client_directory_test_cases.h"
+#include "mapcontrol/platform/fake_registry.h"
+#include "mapcontrol/platform/text.h"
+#include "testing/client_builder.h"
+
+namespace orvane {
+namespace {
+
+using testing::ClientBuilder;
+
+std::vector<std::uint8_t> ValueData(const test::RegistryValue& value) {
+  std::vector<std::uint8_t> data;
+  for (char16_t c : value.text) {
+    data.push_back(static_cast<std::uint8_t>(c));
+    data.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  if (value.terminated) data.insert(data.end(), {0, 0});
+  return data;
+}
+
+TEST(FileTableTest, ClientDirectoryFromTheRegistry) {
+  for (const test::ClientDirectoryCase& c : test::ClientDirectoryCases()) {
+    SCOPED_TRACE(c.name);
+    platform::FakeRegistry registry;
+    if (c.firstKey) registry.AddKey(kClientRegistryKey);
+    if (c.firstExePath) registry.SetValue(kClientRegistryKey, kExePathValue, ValueData(*c.firstExePath));
+    if (c.secondKey) registry.AddKey(kThirdDawnRegistryKey);
+    if (c.secondExePath) {
+      registry.SetValue(kThirdDawnRegistryKey, kExePathValue, ValueData(*c.secondExePath));
+    }
+    EXPECT_EQ(platform::Utf16ToUtf8(ReadClientDirectory(registry)), platform::Utf16ToUtf8(c.expected));
+  }
+}
+
+TEST(FileTableTest, DefaultsFollowTheClientDirectory) {
+  struct Case {
+    int index;
+    std::u16string name;
+  } cases[] = {
+      {0, u"map0.mul"},      {2, u"statics0.mul"},  {18, u"light.mul"},    {19, u""},
+      {29, u""},             {30, u"tiledata.mul"}, {35, u"radarcol.mul"}, {37, u"map2.mul"},
+      {41, u"anim2.idx"},    {42, u""},             {48, u"map3.mul"},     {52, u""},
+      {53, u"mapdif3.mul"},  {57, u"stadifl3.mul"}, {63, u""},             {64, u"mapdif0.mul"},
+      {69, u"mapdifl2.mul"}, {77, u"stadifl1.mul"}, {78, u"stadifl2.mul"},
+  };
+  for (const std::u16string dir : {u"C:\\Game\\", u""}) {
+    FileTable table;
+    DifferenceLists lists;
+    BuildFileTable(dir, table, lists);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.index);
+      EXPECT_EQ(GetFilePath(table, c.index), c.name.empty() ? u"" : dir + c.name);
+    }
+  }
+  // 53 client files plus the statics difference list of map 2.
+  int named = 0;
+  for (int i = 0; i < kFileTableSize; ++i) named += DefaultFileName(i).empty() ? 0 : 1;
+  EXPECT_EQ(named, 54);
+}
+
+// Writes the eight list files, each naming its own slot number as a block.
+void WriteListsNamingTheirSlots(ClientBuilder& client, std::uint32_t extra = 0) {
+  for (const MapFileSet& set : kMapFileSets) {
+    for (int slot : {set.mapDifferenceListFile, set.staticsDifferenceListFile}) {
+      client.DifferenceList(platform::Utf16ToUtf8(DefaultFileName(slot)),
+                            {static_cast<std::uint32_t>(slot) + extra});
+    }
+  }
+}
+
+TEST(FileTableTest, BuildLoadsTheEightListsFromTheirSlots) {
+  ClientBuilder client;
+  WriteListsNamingTheirSlots(client);
+  FileTable table;
+  DifferenceLists lists;
+  BuildFileTable(client.ClientDirectory(), table, lists);
+  for (int n = 0; n < kMapCount; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(lists.map[n].size(), 1u);
+    EXPECT_EQ(lists.map[n][0].blockNumber, static_cast<std::uint32_t>(kMapFileSets[n].mapDifferenceListFile));
+    ASSERT_EQ(lists.statics[n].size(), 1u);
+    EXPECT_EQ(lists.statics[n][0].blockNumber,
+              static_cast<std::uint32_t>(kMapFileSets[n].staticsDifferenceListFile));
+  }
+
+  // Missing list files give empty lists.
+  client.Remove("mapdifl1.mul").Remove("stadifl3.mul");
+  BuildFileTable(client.ClientDirectory(), table, lists);
+  EXPECT_TRUE(lists.map[1].empty());
+  EXPECT_TRUE(lists.statics[3].empty());
+  EXPECT_EQ(lists.map[0].size(), 1u);
+}
+
+TEST(FileTableTest, HostFileIndexes) {
+  struct Case {
+    std::int16_t index;
+    bool accepted;
+  } cases[] = {{0, true},   {18, true},   {19, false}, {24, false}, {29, false}, {30, true},
+               {42, true},  {78, true},   {-1, false}, {79, false}, {-32768, false}, {32767, false}};
+  FileTable table;
+  DifferenceLists lists;
+  BuildFileTable(u"C:\\Game\\", table, lists);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(SetCustomMulPath(table, lists, c.index, u"D:\\custom.mul"), c.accepted);
+    EXPECT_EQ(GetCustomMulPath(table, c.index), c.accepted ? u"D:\\custom.mul" : u"");
+  }
+}
+
+TEST(FileTableTest, CustomPathsAreStoredUnchanged) {
+  FileTable table;
+  DifferenceLists lists;
+  BuildFileTable(u"C:\\Game\\", table, lists);
+  EXPECT_EQ(GetCustomMulPath(table, 42), u"") << "an empty slot, not a refusal";
+  EXPECT_TRUE(SetCustomMulPath(table, lists, 42, u"relative.mul"));
+  EXPECT_EQ(GetFilePath(table, 42), u"relative.mul");
+  EXPECT_EQ(GetCustomMulPath(table, 0), u"C:\\Game\\map0.mul");
+  EXPECT_FALSE(SetCustomMulPath(table, lists, 0, u""));
+  EXPECT_EQ(GetCustomMulPath(table, 0), u"C:\\Game\\map0.mul");
+}
+
+TEST(FileTableTest, SettingAListSlotReloadsItsList) {
+  ClientBuilder client;
+  WriteListsNamingTheirSlots(client);
+  client.DifferenceList("other.mul", {500, 400});
+  FileTable table;
+  DifferenceLists lists;
+  BuildFileTable(client.ClientDirectory(), table, lists);
+  const DifferenceLists before = lists;
+
+  EXPECT_FALSE(SetCustomMulPath(table, lists, 67, u""));
+  ASSERT_EQ(lists.map[0].size(), 1u);
+  EXPECT_EQ(lists.map[0][0].blockNumber, 67u);
+
+  EXPECT_TRUE(SetCustomMulPath(table, lists, 67, client.PathOf("other.mul")));
+  ASSERT_EQ(lists.map[0].size(), 2u);
+  EXPECT_EQ(FindDifferencePosition(lists.map[0], 400), 1);
+  EXPECT_EQ(FindDifferencePosition(lists.map[0], 67), -1);
+
+  EXPECT_TRUE(SetCustomMulPath(table, lists, 67, client.PathOf("missing.mul")));
+  EXPECT_TRUE(lists.map[0].empty());
+
+  // Slot 78 feeds the statics list of map 2; a difference file's own slot
+  // and the radar colour slot reload nothing.
+  EXPECT_TRUE(SetCustomMulPath(table, lists, 78, client.PathOf("other.mul")));
+  EXPECT_EQ(lists.statics[2].size(), 2u);
+  for (std::int16_t slot : {64, 73, 35}) {
+    SCOPED_TRACE(slot);
+    EXPECT_TRUE(SetCustomMulPath(table, lists, slot, client.PathOf("other.mul")));
+    EXPECT_EQ(lists.map[1].size(), 1u);
+    EXPECT_EQ(lists.statics[0].size(), 1u);
+  }
+  EXPECT_EQ(lists.map[3][0].blockNumber, before.map[3][0].blockNumber);
+}
+
+TEST(FileTableTest, NormalisesAClientDirectory) {
+  const std::u16string sep(1, platform::PathSeparator());
+  struct Case {
+    std::u16string in, out;
+  } cases[] = {{u"", u""}, {u"C:\\Game\\", u"C:\\Game\\"}, {u"/srv/uo/", u"/srv/uo/"},
+               {u"C:\\Game", u"C:\\Game" + sep}, {u"uo", u"uo" + sep}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.in));
+    EXPECT_EQ(NormaliseClientDirectory(c.in), c.out);
+  }
+}
+
+TEST(FileTableTest, SetClientPathTakesEffect) {
+  ClientBuilder first;
+  ClientBuilder second;
+  WriteListsNamingTheirSlots(first);
+  WriteListsNamingTheirSlots(second, 1000);
+  second.RadarColours({0x7FFF, 0x001F});
+  second.DifferenceList("custom.mul", {77777});
+
+  std::u16string clientDirectory = first.ClientDirectory();
+  FileTable table;
+  DifferenceLists lists;
+  auto radar = std::make_unique<RadarColourTable>();
+  LoadRadarColours(clientDirectory, *radar);
+  BuildFileTable(clientDirectory, table, lists);
+  ASSERT_TRUE(SetCustomMulPath(table, lists, 2, u"kept.mul"));
+  ASSERT_TRUE(SetCustomMulPath(table, lists, 76, second.PathOf("custom.mul")));
+
+  // Without a trailing separator: one is added.
+  std::u16string dir = second.ClientDirectory();
+  dir.pop_back();
+  SetClientPath(dir, clientDirectory, table, lists, *radar);
+  EXPECT_EQ(clientDirectory, dir + platform::PathSeparator());
+  EXPECT_EQ(GetFilePath(table, 0), clientDirectory + u"map0.mul");
+  EXPECT_EQ(GetFilePath(table, 78), clientDirectory + u"stadifl2.mul");
+  EXPECT_EQ(GetFilePath(table, 2), u"kept.mul");
+  EXPECT_EQ(GetFilePath(table, 20), u"");
+  EXPECT_EQ((*radar)[0], 0x00FFFFFFu);
+  EXPECT_EQ((*radar)[1], 0x00FF0000u);
+  EXPECT_EQ(FindDifferencePosition(lists.map[0], 1067), 0);
+  EXPECT_EQ(FindDifferencePosition(lists.statics[3], 1057), 0);
+  EXPECT_EQ(FindDifferencePosition(lists.statics[0], 77777), 0) << "custom list slot kept";
+
+  // An empty directory leaves bare names and a black radar table.
+  SetClientPath(u"", clientDirectory, table, lists, *radar);
+  EXPECT_EQ(clientDirectory, u"");
+  EXPECT_EQ(GetFilePath(table, 1), u"staidx0.mul");
+  EXPECT_EQ((*radar)[0], 0u);
+}
+
+}  // namespace
+}  // namespace orvane

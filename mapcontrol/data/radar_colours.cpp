@@ -1,0 +1,24 @@
+#include "mapcontrol/data/radar_colours.h"
+
+#include <vector>
+
+#include "mapcontrol/data/byte_reader.h"
+#include "mapcontrol/platform/positioned_file.h"
+
+namespace orvane {
+
+void LoadRadarColours(const std::u16string& clientDirectory, RadarColourTable& table) {
+  table.fill(0);
+  platform::PositionedFile file;
+  if (!file.Open(clientDirectory + kRadarColourFileName)) return;
+  // Bytes the file does not hold stay zero, so their entries are black.
+  std::vector<std::uint8_t> buffer(kRadarColourCount * 2, 0);
+  file.ReadAt(0, buffer.data(), buffer.size());
+  file.Close();
+  const std::span<const std::uint8_t> bytes(buffer);
+  for (std::size_t i = 0; i < kRadarColourCount; ++i) {
+    table[i] = ConvertRadarColour(ReadU16LE(bytes, 2 * i));
+  }
+}
+
+}  // namespace orvane

@@ -1,0 +1,74 @@
+#include "mapcontrol/data/radar_colours.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "testing/client_builder.h"
+
+namespace orvane {
+namespace {
+
+TEST(RadarColoursTest, ConvertsFileValues) {
+  struct Case {
+    std::uint16_t value;
+    std::uint32_t entry;
+  } cases[] = {
+      {0x7FFF, 0x00FFFFFF}, {0x7C00, 0x000000FF}, {0x03E0, 0x0000FF00}, {0x001F, 0x00FF0000},
+      {0x8000, 0},          {0x0000, 0},          {0xFFFF, 0x00FFFFFF},
+      // Each channel widens as c * 255 / 31, rounded down.
+      {1 << 10, 8},         {3 << 10, 24},        {16 << 10, 131},      {30 << 10, 246},
+      {3 << 5, 24 << 8},    {30, 246 << 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.value);
+    EXPECT_EQ(ConvertRadarColour(c.value), c.entry);
+  }
+}
+
+TEST(RadarColoursTest, StaticItemsLieFurtherOn) {
+  EXPECT_EQ(TerrainColourIndex(0x1234), 0x1234);
+  EXPECT_EQ(StaticColourIndex(0x0001), 0x4001);
+  EXPECT_EQ(StaticColourIndex(0xBFFF), 0xFFFF);
+  EXPECT_EQ(StaticColourIndex(0xC000), 0x0000) << "shares terrain tile 0's colour";
+}
+
+TEST(RadarColoursTest, ShortFileLeavesTheRestBlack) {
+  testing::ClientBuilder client;
+  std::vector<std::uint16_t> values(16384);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::uint16_t>(i | 0x8000);
+  client.RadarColours(values);  // 32,768 bytes
+  auto table = std::make_unique<RadarColourTable>();
+  table->fill(0xDEADBEEF);
+  LoadRadarColours(client.ClientDirectory(), *table);
+  EXPECT_EQ((*table)[0], 0u);
+  EXPECT_EQ((*table)[16383], ConvertRadarColour(16383));
+  for (std::size_t i = 16384; i < kRadarColourCount; ++i) {
+    ASSERT_EQ((*table)[i], 0u) << i;
+  }
+  EXPECT_EQ((*table)[StaticColourIndex(0)], 0u) << "every static object is black";
+}
+
+TEST(RadarColoursTest, MissingFileGivesAnAllBlackTable) {
+  testing::ClientBuilder client;
+  auto table = std::make_unique<RadarColourTable>();
+  table->fill(0xDEADBEEF);
+  LoadRadarColours(client.ClientDirectory(), *table);
+  for (std::size_t i = 0; i < kRadarColourCount; ++i) ASSERT_EQ((*table)[i], 0u) << i;
+}
+
+TEST(RadarColoursTest, ReadsOnlyTheFirst65536Values) {
+  testing::ClientBuilder client;
+  std::vector<std::uint16_t> values(70000, 0x001F);
+  values[65535] = 0x7C00;
+  client.RadarColours(values);
+  testing::WriterHandle writer(client.directory() / "radarcol.mul");
+  ASSERT_TRUE(writer.is_open());
+  auto table = std::make_unique<RadarColourTable>();
+  LoadRadarColours(client.ClientDirectory(), *table);
+  EXPECT_EQ((*table)[0], 0x00FF0000u);
+  EXPECT_EQ((*table)[65535], 0x000000FFu);
+}
+
+}  // namespace
+}  // namespace orvane

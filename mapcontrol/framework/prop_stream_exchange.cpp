@@ -1,0 +1,245 @@
+#include "mapcontrol/framework/prop_stream_exchange.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <new>
+#include <optional>
+
+#include "mapcontrol/framework/ole_control.h"
+#include "mapcontrol/framework/prop_bag_exchange.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kMagic = {'O', 'R', 'V', 'P'};
+constexpr std::size_t kMaxNameLength = 255;
+
+std::uint16_t ReadU16LE(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t ReadU32LE(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void AppendU16LE(std::vector<std::uint8_t>& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void AppendU32LE(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  AppendU16LE(out, static_cast<std::uint16_t>(v));
+  AppendU16LE(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+void PutU16LE(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void PutU32LE(std::uint8_t* p, std::uint32_t v) {
+  PutU16LE(p, static_cast<std::uint16_t>(v));
+  PutU16LE(p + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+void AppendUnits(std::vector<std::uint8_t>& out, std::u16string_view s) {
+  for (char16_t c : s) AppendU16LE(out, static_cast<std::uint16_t>(c));
+}
+
+void AppendValue(std::vector<std::uint8_t>& out, const Variant& value) {
+  switch (value.type()) {
+    case VarType::I2:
+      AppendU16LE(out, static_cast<std::uint16_t>(VarType::I2));
+      AppendU16LE(out, static_cast<std::uint16_t>(value.GetI2()));
+      return;
+    case VarType::I4:
+      AppendU16LE(out, static_cast<std::uint16_t>(VarType::I4));
+      AppendU32LE(out, static_cast<std::uint32_t>(value.GetI4()));
+      return;
+    case VarType::Bool:
+      AppendU16LE(out, static_cast<std::uint16_t>(VarType::Bool));
+      AppendU16LE(out, value.GetBool() ? 0xFFFF : 0);
+      return;
+    default: {
+      // The exchange writes only the types above; anything else is kept
+      // as its text, which loads back through conversion.
+      Variant text;
+      if (Failed(ChangeType(value, VarType::BStr, &text))) text = Variant::Str(u"");
+      AppendU16LE(out, static_cast<std::uint16_t>(VarType::BStr));
+      AppendU32LE(out, static_cast<std::uint32_t>(text.AsString().size()));
+      AppendUnits(out, text.AsString());
+      return;
+    }
+  }
+}
+
+// Reads the payload's entries front to back; every read checks the bytes
+// left first.
+class PayloadReader {
+ public:
+  explicit PayloadReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+
+  bool AtEnd() const { return m_pos == m_bytes.size(); }
+
+  std::optional<std::uint16_t> U16() {
+    if (m_bytes.size() - m_pos < 2) return std::nullopt;
+    const std::uint16_t v = ReadU16LE(m_bytes.data() + m_pos);
+    m_pos += 2;
+    return v;
+  }
+
+  std::optional<std::uint32_t> U32() {
+    if (m_bytes.size() - m_pos < 4) return std::nullopt;
+    const std::uint32_t v = ReadU32LE(m_bytes.data() + m_pos);
+    m_pos += 4;
+    return v;
+  }
+
+  std::optional<std::u16string> Units(std::size_t count) {
+    if ((m_bytes.size() - m_pos) / 2 < count) return std::nullopt;
+    std::u16string s(count, u'\0');
+    for (std::size_t i = 0; i < count; ++i) {
+      s[i] = static_cast<char16_t>(ReadU16LE(m_bytes.data() + m_pos + 2 * i));
+    }
+    m_pos += 2 * count;
+    return s;
+  }
+
+  // One entry, or nothing when it is malformed.
+  std::optional<MemoryPropertyBag::Entry> Entry() {
+    const std::optional<std::uint16_t> nameLength = U16();
+    if (!nameLength || *nameLength == 0 || *nameLength > kMaxNameLength) return std::nullopt;
+    std::optional<std::u16string> name = Units(*nameLength);
+    const std::optional<std::uint16_t> type = U16();
+    if (!name || !type) return std::nullopt;
+    std::optional<Variant> value = Value(*type);
+    if (!value) return std::nullopt;
+    return MemoryPropertyBag::Entry(std::move(*name), std::move(*value));
+  }
+
+ private:
+  std::optional<Variant> Value(std::uint16_t type) {
+    switch (static_cast<VarType>(type)) {
+      case VarType::I2:
+        if (std::optional<std::uint16_t> v = U16()) return Variant::I2(static_cast<std::int16_t>(*v));
+        return std::nullopt;
+      case VarType::I4:
+        if (std::optional<std::uint32_t> v = U32()) return Variant::I4(static_cast<std::int32_t>(*v));
+        return std::nullopt;
+      case VarType::Bool: {
+        const std::optional<std::uint16_t> v = U16();
+        if (!v || (*v != 0 && *v != 0xFFFF)) return std::nullopt;
+        return Variant::Bool(*v != 0);
+      }
+      case VarType::BStr: {
+        const std::optional<std::uint32_t> length = U32();
+        if (!length) return std::nullopt;
+        std::optional<std::u16string> s = Units(*length);
+        if (!s) return std::nullopt;
+        return Variant::Str(std::move(*s));
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+
+  std::span<const std::uint8_t> m_bytes;
+  std::size_t m_pos = 0;
+};
+
+// Parses and checks a whole record into `bag`. `bag` may hold a part of
+// the entries on failure; the caller discards it.
+HRESULT ParseRecord(std::span<const std::uint8_t> data, MemoryPropertyBag* bag,
+                    std::size_t* recordSize) {
+  std::size_t size = 0;
+  const HRESULT hr = GetPropStreamRecordSize(data, &size);
+  if (Failed(hr)) return hr;
+  if (data.size() < size) return kSTG_E_READFAULT;
+
+  const std::uint16_t count = ReadU16LE(data.data() + 6);
+  const std::span<const std::uint8_t> payload = data.subspan(kPropStreamHeaderSize,
+                                                             size - kPropStreamHeaderSize);
+  if (Crc32(payload) != ReadU32LE(data.data() + 12)) return kSTG_E_DOCFILECORRUPT;
+
+  PayloadReader reader(payload);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    std::optional<MemoryPropertyBag::Entry> entry = reader.Entry();
+    if (!entry || bag->Contains(entry->first)) return kSTG_E_DOCFILECORRUPT;
+    bag->Write(entry->first, entry->second);
+  }
+  if (!reader.AtEnd()) return kSTG_E_DOCFILECORRUPT;
+  *recordSize = size;
+  return kS_OK;
+}
+
+}  // namespace
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::uint8_t b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+std::vector<std::uint8_t> SaveToStream(COleControl& control) {
+  MemoryPropertyBag bag;
+  CPropertyBagExchange px(bag, false);
+  control.DoPropExchange(px);
+
+  std::vector<std::uint8_t> out(kPropStreamHeaderSize, 0);
+  for (const MemoryPropertyBag::Entry& entry : bag.entries()) {
+    assert(!entry.first.empty() && entry.first.size() <= kMaxNameLength);
+    AppendU16LE(out, static_cast<std::uint16_t>(entry.first.size()));
+    AppendUnits(out, entry.first);
+    AppendValue(out, entry.second);
+  }
+  const std::span<const std::uint8_t> payload(out.data() + kPropStreamHeaderSize,
+                                              out.size() - kPropStreamHeaderSize);
+  std::copy(kMagic.begin(), kMagic.end(), out.begin());
+  PutU16LE(out.data() + 4, kPropStreamFormatVersion);
+  PutU16LE(out.data() + 6, static_cast<std::uint16_t>(bag.entries().size()));
+  PutU32LE(out.data() + 8, static_cast<std::uint32_t>(payload.size()));
+  PutU32LE(out.data() + 12, Crc32(payload));
+  return out;
+}
+
+HRESULT GetPropStreamRecordSize(std::span<const std::uint8_t> header, std::size_t* size) {
+  if (header.size() < kPropStreamHeaderSize) return kSTG_E_READFAULT;
+  if (!std::equal(kMagic.begin(), kMagic.end(), header.begin())) return kSTG_E_DOCFILECORRUPT;
+  const std::uint16_t format = ReadU16LE(header.data() + 4);
+  if (format == 0) return kSTG_E_DOCFILECORRUPT;
+  if (format > kPropStreamFormatVersion) return kSTG_E_OLDDLL;
+  const std::uint32_t payload = ReadU32LE(header.data() + 8);
+  if (payload > kMaxPropStreamPayload) return kSTG_E_DOCFILECORRUPT;
+  *size = kPropStreamHeaderSize + payload;
+  return kS_OK;
+}
+
+HRESULT LoadFromStream(COleControl& control, std::span<const std::uint8_t> data,
+                       std::size_t* consumed) {
+  try {
+    MemoryPropertyBag staged;
+    std::size_t size = 0;
+    const HRESULT hr = ParseRecord(data, &staged, &size);
+    if (Failed(hr)) return hr;
+    // Every byte checked: only now does the control see the values.
+    const HRESULT loaded = LoadFromBag(control, staged);
+    if (Failed(loaded)) return loaded;
+    if (consumed) *consumed = size;
+    return kS_OK;
+  } catch (const std::bad_alloc&) {
+    return kE_OUTOFMEMORY;
+  }
+}
+
+}  // namespace orvane

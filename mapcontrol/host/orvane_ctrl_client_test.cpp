@@ -1,0 +1,121 @@
+// The control's client files as a host reaches them: the client directory
+// from the registry, SetClientPath, SetCustomMulPath, GetMapHeight.
+
+#include <gtest/gtest.h>
+
+#include "mapcontrol/framework/headless/headless_container.h"
+#include "mapcontrol/host/orvane_ctrl.h"
+#include "mapcontrol/platform/fake_registry.h"
+#include "mapcontrol/platform/text.h"
+#include "testing/client_builder.h"
+
+namespace orvane {
+namespace {
+
+using testing::ClientBuilder;
+using testing::MapFileBuilder;
+
+class ControlClientTest : public ::testing::Test {
+ protected:
+  ControlClientTest() : m_override(m_registry) {}
+
+  std::unique_ptr<HeadlessContainer> NewControl() {
+    return std::make_unique<HeadlessContainer>(std::make_unique<COrvaneCtrl>(), 64, 64);
+  }
+  static COrvaneCtrl& Ctrl(HeadlessContainer& h) { return static_cast<COrvaneCtrl&>(h.control()); }
+
+  static std::u16string PathOf(HeadlessContainer& h, std::int16_t index) {
+    Variant v;
+    EXPECT_EQ(h.Call(u"GetCustomMulPath", {Variant::I2(index)}, &v), kS_OK);
+    return v.AsString();
+  }
+
+  platform::FakeRegistry m_registry;
+  platform::ScopedRegistryOverride m_override;
+};
+
+TEST_F(ControlClientTest, ConstructionReadsTheClientFromTheRegistry) {
+  m_registry.SetString(u"SOFTWARE\\Origin Worlds Online\\Ultima Online\\1.0", u"ExePath",
+                       u"C:\\Game\\client.exe");
+  auto h = NewControl();
+  EXPECT_EQ(Ctrl(*h).clientDirectory(), u"C:\\Game\\");
+  EXPECT_EQ(PathOf(*h, 0), u"C:\\Game\\map0.mul");
+  EXPECT_EQ(PathOf(*h, 78), u"C:\\Game\\stadifl2.mul");
+}
+
+// Only Windows paths end their folder with a backslash, which the registry
+// value is cut after.
+TEST_F(ControlClientTest, ConstructionLoadsColoursAndListsFromTheRegisteredClient) {
+  if (platform::PathSeparator() != u'\\') GTEST_SKIP() << "client folders from the registry are Windows paths";
+  ClientBuilder client;
+  client.RadarColours({0x0000, 0x7C00})
+      .DifferenceList("mapdifl0.mul", {5, 3, 9})
+      .DifferenceList("stadifl2.mul", {7, 7});
+  m_registry.SetString(u"SOFTWARE\\Origin Worlds Online\\Ultima Online\\1.0", u"ExePath",
+                       client.ClientDirectory() + u"client.exe");
+  auto h = NewControl();
+  EXPECT_EQ(Ctrl(*h).clientDirectory(), client.ClientDirectory());
+  EXPECT_EQ(Ctrl(*h).radarColours()[1], 0x0000FFu);
+  EXPECT_EQ(Ctrl(*h).differenceLists().map[0].size(), 3u);
+  EXPECT_EQ(Ctrl(*h).differenceLists().statics[2].size(), 1u);
+}
+
+TEST_F(ControlClientTest, SetClientPathTakesEffectAndKeepsCustomPaths) {
+  ClientBuilder client;
+  client.RadarColours({0x0000, 0x001F}).DifferenceList("mapdifl1.mul", {1, 2});
+  auto h = NewControl();
+  EXPECT_EQ(PathOf(*h, 0), u"map0.mul");  // no registry entry: bare names
+  ASSERT_EQ(h->Call(u"SetCustomMulPath", {Variant::I2(2), Variant::Str(u"elsewhere.mul")}), kS_OK);
+  h->ResetCounters();
+
+  // A directory without its trailing separator still forms the paths.
+  std::u16string dir = client.ClientDirectory();
+  dir.pop_back();
+  ASSERT_EQ(h->Call(u"SetClientPath", {Variant::Str(dir)}), kS_OK);
+  EXPECT_EQ(PathOf(*h, 0), client.ClientDirectory() + u"map0.mul");
+  EXPECT_EQ(PathOf(*h, 2), u"elsewhere.mul");
+  EXPECT_EQ(Ctrl(*h).radarColours()[1], 0xFF0000u);
+  EXPECT_EQ(Ctrl(*h).differenceLists().map[1].size(), 2u);
+  EXPECT_EQ(h->repaintRequests(), 1);
+}
+
+TEST_F(ControlClientTest, CustomPathsAndTheirRefusals) {
+  auto h = NewControl();
+  struct Case { std::int16_t index; std::u16string path; bool stored; };
+  const Case cases[] = {
+      {18, u"a.mul", true}, {30, u"b.mul", true}, {42, u"c.mul", true},
+      {19, u"d.mul", false}, {29, u"e.mul", false}, {-1, u"f.mul", false},
+      {79, u"g.mul", false}, {67, u"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    const std::u16string before = PathOf(*h, c.index);
+    Variant v;
+    h->ResetCounters();
+    ASSERT_EQ(h->Call(u"SetCustomMulPath", {Variant::I2(c.index), Variant::Str(c.path)}, &v), kS_OK);
+    EXPECT_EQ(v, Variant::Bool(c.stored));
+    EXPECT_EQ(PathOf(*h, c.index), c.stored ? c.path : before);
+    EXPECT_EQ(h->repaintRequests(), 0);  // a path alone does not invalidate
+  }
+}
+
+TEST_F(ControlClientTest, HeightFollowsTheCurrentMapAndItsDifferences) {
+  ClientBuilder client;
+  // Map 0 block 512 is cell (8..15, 0..7); cell (9, 3) is index 25.
+  client.Map("map0.mul", MapFileBuilder(1024).SetCell(512, 25, {0x10, 12}))
+      .Map("mapdif1.mul", MapFileBuilder(3).SetCell(2, 25, {0x10, -10}))
+      .DifferenceList("mapdifl1.mul", {100, 101, 512});
+  auto h = NewControl();
+  ASSERT_EQ(h->Call(u"SetClientPath", {Variant::Str(client.ClientDirectory())}), kS_OK);
+  Variant v;
+  ASSERT_EQ(h->Call(u"GetMapHeight", {Variant::I2(9), Variant::I2(3)}, &v), kS_OK);
+  EXPECT_EQ(v, Variant::I2(12));
+  ASSERT_EQ(h->Put(u"MapFile", Variant::I2(1)), kS_OK);
+  ASSERT_EQ(h->Call(u"GetMapHeight", {Variant::I2(9), Variant::I2(3)}, &v), kS_OK);
+  EXPECT_EQ(v, Variant::I2(-10));
+  ASSERT_EQ(h->Call(u"GetMapHeight", {Variant::I2(-1), Variant::I2(3)}, &v), kS_OK);
+  EXPECT_EQ(v, Variant::I2(0));
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,388 @@
+#include "mapcontrol/view/composition.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "mapcontrol/data/byte_reader.h"
+#include "mapcontrol/data/map_records.h"
+#include "mapcontrol/platform/file_mapping.h"
+#include "mapcontrol/view/frame_pixels.h"
+
+// The frame is built band by band: one drawn row of blocks at a time, its
+// visible blocks coloured into a small tile of samples, then each frame row
+// of the band written once, left to right, and copied to the rows that
+// repeat it. Blocks whose pixels all fall outside the frame are never read.
+// Every byte of the frame is written exactly once, black included, so the
+// frame needs no clearing first.
+
+namespace orvane {
+namespace {
+
+constexpr std::int32_t kWindowMargin = 5;
+
+// One drawn block column (or row) whose pixels reach into the frame.
+struct Lane {
+  std::int32_t block;       // block column (row) number
+  std::int64_t firstPixel;  // pixel of its first sample, before clipping
+  std::int32_t begin;       // pixels begin <= p < end inside the frame
+  std::int32_t end;
+};
+
+struct Lanes {
+  std::vector<Lane> lanes;
+  // Where two drawn blocks land on the same pixels (only at zoom level -4,
+  // for the blocks at offsets -1 and +1 from the origin, both on pixel 0),
+  // the later one owns the lane and the earlier one is kept here, because it
+  // shows through wherever the later block is absent.
+  std::optional<std::int32_t> shadowed;
+};
+
+Lanes VisibleLanes(std::int32_t start, std::int32_t end, std::int32_t step, std::int32_t origin,
+                   std::int32_t pixelsPerBlock, std::int32_t frameSize) {
+  Lanes out;
+  for (std::int64_t b = start; b < end; b += step) {
+    // Integer division truncated toward zero, as the pixel rule has it.
+    const std::int64_t first = ((b - origin) / step) * pixelsPerBlock;
+    const std::int64_t last = first + pixelsPerBlock;
+    const auto begin = static_cast<std::int32_t>(std::max<std::int64_t>(first, 0));
+    const auto stop = static_cast<std::int32_t>(std::min<std::int64_t>(last, frameSize));
+    if (begin >= stop) continue;
+    const Lane lane{static_cast<std::int32_t>(b), first, begin, stop};
+    if (!out.lanes.empty() && out.lanes.back().end > begin) {
+      out.shadowed = out.lanes.back().block;
+      out.lanes.back() = lane;
+    } else {
+      out.lanes.push_back(lane);
+    }
+  }
+  return out;
+}
+
+// The position a sorted difference list gives a block, found by walking a
+// cursor forward: the blocks of one column are visited in increasing order.
+std::int32_t AdvanceCursor(const DifferenceList& list, std::size_t& cursor, std::uint32_t block) {
+  while (cursor < list.size() && list[cursor].blockNumber < block) ++cursor;
+  if (cursor < list.size() && list[cursor].blockNumber == block) return list[cursor].position;
+  return -1;
+}
+
+std::size_t LowerBound(const DifferenceList& list, std::uint32_t block) {
+  return static_cast<std::size_t>(
+      std::lower_bound(list.begin(), list.end(), block,
+                       [](const DifferenceEntry& e, std::uint32_t b) { return e.blockNumber < b; }) -
+      list.begin());
+}
+
+// The record of a block given its difference position: the difference
+// file's when listed, the base file's otherwise; empty when absent.
+std::span<const std::uint8_t> RecordOf(std::span<const std::uint8_t> baseFile,
+                                       std::span<const std::uint8_t> differenceFile,
+                                       std::size_t recordSize, std::uint32_t block,
+                                       std::int32_t position) {
+  if (position == -1) return RecordBytes(baseFile, recordSize, block);
+  if (position < 0) return {};  // before the start of the file
+  return RecordBytes(differenceFile, recordSize, static_cast<std::uint64_t>(position));
+}
+
+// The highest static object of each cell of one block.
+struct TopStatics {
+  std::uint64_t occupied = 0;  // bit k: cell k has a winner
+  std::array<std::uint16_t, 64> itemId;
+  std::array<std::int8_t, 64> altitude;
+
+  void Gather(std::span<const std::uint8_t> entryBytes, std::span<const std::uint8_t> staticsFile) {
+    occupied = 0;
+    if (entryBytes.empty()) return;
+    const std::uint32_t offset = ReadU32LE(entryBytes, 0);
+    if (offset == kNoStatics) return;
+    const std::uint64_t length = std::uint64_t{ReadU32LE(entryBytes, 4)} / kStaticRecordSize *
+                                 kStaticRecordSize;
+    // A run that reaches past its file is absent as a whole.
+    if (offset > staticsFile.size() || length > staticsFile.size() - offset) return;
+    const std::uint8_t* p = staticsFile.data() + offset;
+    const std::uint8_t* const stop = p + length;
+    for (; p < stop; p += kStaticRecordSize) {
+      const std::uint8_t cellX = p[2], cellY = p[3];
+      if (cellX >= kBlockEdge || cellY >= kBlockEdge) continue;  // stands on no cell
+      const int k = cellY * kBlockEdge + cellX;
+      const auto alt = static_cast<std::int8_t>(p[4]);
+      const std::uint64_t bit = std::uint64_t{1} << k;
+      // Of equal altitudes the later record wins.
+      if (!(occupied & bit) || altitude[k] <= alt) {
+        occupied |= bit;
+        itemId[k] = static_cast<std::uint16_t>(p[0] | p[1] << 8);
+        altitude[k] = alt;
+      }
+    }
+  }
+};
+
+class Composer {
+ public:
+  Composer(const ViewState& view, const ViewGeometry& g, const MapFileBytes& files,
+           const CompositionSources& sources)
+      : m_view(view), m_g(g), m_files(files), m_sources(sources),
+        m_bh(view.MapHeight() / kBlockEdge),
+        m_blockCount(std::int64_t{view.MapWidth() / kBlockEdge} * m_bh),
+        m_statics(StaticsDrawn(view, g)) {}
+
+  void Compose(std::vector<std::uint8_t>& frame) {
+    const std::int32_t fw = std::max(m_g.frameWidth, 0);
+    const std::int32_t fh = std::max(m_g.frameHeight, 0);
+    frame.resize(static_cast<std::size_t>(fw) * fh * 3);
+    if (frame.empty()) return;
+    m_frame = frame.data();
+    m_rowBytes = static_cast<std::size_t>(fw) * 3;
+
+    const BlockWindow w = ComputeBlockWindow(m_view, m_g);
+    const std::int32_t spb = m_g.samplesPerBlock, step = m_g.blockStep;
+    const std::int32_t pixelsPerBlock = spb * m_g.pixelSize;
+    m_yStart = w.yStart;
+    m_columns = VisibleLanes(w.xStart, w.xEnd, step, m_g.originBlockX, pixelsPerBlock, fw);
+    m_rows = VisibleLanes(w.yStart, w.yEnd, step, m_g.originBlockY, pixelsPerBlock, fh);
+    const std::vector<Lane>& cols = m_columns.lanes;
+    const std::vector<Lane>& rows = m_rows.lanes;
+
+    // Rows no block reaches are black.
+    const std::int32_t rowsBegin = rows.empty() ? fh : rows.front().begin;
+    const std::int32_t rowsEnd = rows.empty() ? fh : rows.back().end;
+    std::memset(m_frame, 0, static_cast<std::size_t>(rowsBegin) * m_rowBytes);
+    std::memset(m_frame + static_cast<std::size_t>(rowsEnd) * m_rowBytes, 0,
+                static_cast<std::size_t>(fh - rowsEnd) * m_rowBytes);
+    if (rows.empty()) return;
+
+    // Samples of one band: row j of the tile holds sample row j of every
+    // visible block, then one black entry for the pixels no block covers.
+    const std::size_t tileStride = cols.size() * spb + 1;
+    m_tile.assign(tileStride * spb, 0);
+    // Which tile entry each frame column shows.
+    m_columnSample.assign(fw, static_cast<std::uint32_t>(cols.size() * spb));
+    for (std::size_t c = 0; c < cols.size(); ++c) {
+      for (std::int32_t x = cols[c].begin; x < cols[c].end; ++x) {
+        const std::int64_t i = (x - cols[c].firstPixel) / m_g.pixelSize;
+        m_columnSample[x] = static_cast<std::uint32_t>(c * spb + i);
+      }
+    }
+    // Per column, where its blocks stand in the two difference lists.
+    m_mapCursor.resize(cols.size());
+    m_staticsCursor.resize(cols.size());
+    for (std::size_t c = 0; c < cols.size(); ++c) {
+      const std::uint32_t first = BlockNumber(cols[c].block, rows.front().block, m_bh);
+      m_mapCursor[c] = LowerBound(m_sources.mapDifferences, first);
+      m_staticsCursor[c] = LowerBound(m_sources.staticsDifferences, first);
+    }
+
+    for (const Lane& row : rows) {
+      for (std::size_t c = 0; c < cols.size(); ++c) ColourBlock(c, row.block, tileStride);
+      for (std::int32_t j = 0; j < spb; ++j) {
+        const std::int64_t top = row.firstPixel + std::int64_t{j} * m_g.pixelSize;
+        const auto y0 = static_cast<std::int32_t>(std::max<std::int64_t>(top, row.begin));
+        const auto y1 = static_cast<std::int32_t>(std::min<std::int64_t>(top + m_g.pixelSize, row.end));
+        if (y0 >= y1) continue;
+        std::uint8_t* line = m_frame + static_cast<std::size_t>(y0) * m_rowBytes;
+        WriteRow(line, &m_tile[static_cast<std::size_t>(j) * tileStride], fw);
+        for (std::int32_t y = y0 + 1; y < y1; ++y) {
+          std::memcpy(m_frame + static_cast<std::size_t>(y) * m_rowBytes, line, m_rowBytes);
+        }
+      }
+    }
+    if (m_columns.shadowed || m_rows.shadowed) RedrawSharedPixels(fw, fh);
+  }
+
+ private:
+  bool ColumnSkipped(std::int32_t bx) const {
+    // The window's first block of the column must lie in the map.
+    const std::int64_t n = std::int64_t{bx} * m_bh + m_yStart;
+    return n < 0 || n >= m_blockCount;
+  }
+
+  // Colours the samples of block (cols[c], by) into the tile; an absent
+  // block is black.
+  void ColourBlock(std::size_t c, std::int32_t by, std::size_t tileStride) {
+    const std::int32_t spb = m_g.samplesPerBlock;
+    const std::int32_t bx = m_columns.lanes[c].block;
+    const std::uint32_t block = BlockNumber(bx, by, m_bh);
+    const std::int32_t mapPosition = AdvanceCursor(m_sources.mapDifferences, m_mapCursor[c], block);
+    std::span<const std::uint8_t> record;
+    if (!ColumnSkipped(bx)) {
+      record = RecordOf(m_files.mapFile, m_files.mapDifferenceFile, kMapBlockSize, block, mapPosition);
+    }
+    std::uint32_t* tile = &m_tile[c * spb];
+    if (record.empty()) {
+      for (std::int32_t j = 0; j < spb; ++j) std::fill_n(tile + j * tileStride, spb, 0u);
+      return;
+    }
+    TopStatics top;
+    if (m_statics) {
+      const std::int32_t p =
+          AdvanceCursor(m_sources.staticsDifferences, m_staticsCursor[c], block);
+      const bool patched = p != -1;
+      top.Gather(RecordOf(m_files.staticIndexFile, m_files.staticIndexDifferenceFile,
+                          kStaticIndexEntrySize, block, p),
+                 patched ? m_files.staticsDifferenceFile : m_files.staticsFile);
+    }
+    const RadarColourTable& radar = m_sources.radarColours;
+    const std::uint8_t* cells = record.data() + 4;
+    const int cellStep = kBlockEdge / spb;  // cells between samples
+    for (std::int32_t j = 0; j < spb; ++j) {
+      std::uint32_t* out = tile + j * tileStride;
+      const int rowCell = j * cellStep * kBlockEdge;
+      for (std::int32_t i = 0; i < spb; ++i) {
+        const int k = rowCell + i * cellStep;
+        const std::uint8_t* cell = cells + 3 * k;
+        std::uint32_t color = radar[static_cast<std::uint16_t>(cell[0] | cell[1] << 8)];
+        if ((top.occupied >> k) & 1) {
+          if (top.altitude[k] >= static_cast<std::int8_t>(cell[2])) {
+            color = radar[StaticColourIndex(top.itemId[k])];
+          }
+        }
+        out[i] = PixelOfColor(color);
+      }
+    }
+  }
+
+  // One frame row from a tile row: four pixels, twelve bytes, at a time.
+  void WriteRow(std::uint8_t* line, const std::uint32_t* tileRow, std::int32_t fw) const {
+    const std::uint32_t* sample = m_columnSample.data();
+    for (std::int32_t x = 0; x < fw; x += 4, line += 12) {
+      const std::uint32_t v0 = tileRow[sample[x]], v1 = tileRow[sample[x + 1]];
+      const std::uint32_t v2 = tileRow[sample[x + 2]], v3 = tileRow[sample[x + 3]];
+      const std::uint32_t words[3] = {v0 | v1 << 24, v1 >> 8 | v2 << 16, v2 >> 16 | v3 << 8};
+      std::memcpy(line, words, 12);
+    }
+  }
+
+  // Pixel column 0 or row 0 at zoom level -4, where two blocks meet: of the
+  // present blocks that land there, the one drawn last shows.
+  void RedrawSharedPixels(std::int32_t fw, std::int32_t fh) {
+    auto candidates = [](const Lanes& lanes, std::int32_t pixel) {
+      std::array<std::int32_t, 2> blocks{};
+      int n = 0;
+      for (const Lane& lane : lanes.lanes) {
+        if (lane.begin <= pixel && pixel < lane.end) blocks[n++] = lane.block;
+      }
+      if (pixel == 0 && lanes.shadowed && n == 1) blocks[n++] = *lanes.shadowed;
+      return std::pair{blocks, n};
+    };
+    auto redraw = [&](std::int32_t x, std::int32_t y) {
+      const auto [bxs, nx] = candidates(m_columns, x);
+      const auto [bys, ny] = candidates(m_rows, y);
+      std::uint32_t pixel = 0;
+      bool found = false;
+      for (int a = 0; a < nx && !found; ++a) {
+        if (ColumnSkipped(bxs[a])) continue;
+        for (int b = 0; b < ny && !found; ++b) {
+          const std::uint32_t block = BlockNumber(bxs[a], bys[b], m_bh);
+          const std::span<const std::uint8_t> record =
+              RecordOf(m_files.mapFile, m_files.mapDifferenceFile, kMapBlockSize, block,
+                       FindDifferencePosition(m_sources.mapDifferences, block));
+          if (record.empty()) continue;
+          // One sample per block, its first cell; no statics this far out.
+          pixel = PixelOfColor(m_sources.radarColours[ReadU16LE(record, 4)]);
+          found = true;
+        }
+      }
+      StorePixel(m_frame + static_cast<std::size_t>(y) * m_rowBytes + static_cast<std::size_t>(x) * 3,
+                 pixel);
+    };
+    if (m_columns.shadowed) {
+      for (std::int32_t y = 0; y < fh; ++y) redraw(0, y);
+    }
+    if (m_rows.shadowed) {
+      for (std::int32_t x = 0; x < fw; ++x) redraw(x, 0);
+    }
+  }
+
+  const ViewState& m_view;
+  const ViewGeometry& m_g;
+  const MapFileBytes& m_files;
+  const CompositionSources& m_sources;
+  const std::int32_t m_bh;
+  const std::int64_t m_blockCount;
+  const bool m_statics;
+
+  std::uint8_t* m_frame = nullptr;
+  std::size_t m_rowBytes = 0;
+  std::int32_t m_yStart = 0;
+  Lanes m_columns;
+  Lanes m_rows;
+  std::vector<std::uint32_t> m_tile;
+  std::vector<std::uint32_t> m_columnSample;
+  std::vector<std::size_t> m_mapCursor;
+  std::vector<std::size_t> m_staticsCursor;
+};
+
+std::span<const std::uint8_t> BytesOf(const platform::MappedFile& file) { return file.bytes(); }
+
+}  // namespace
+
+MapFileSetPaths MapFileSetPathsOf(const FileTable& table, const MapFileSet& set) {
+  return MapFileSetPaths{
+      GetFilePath(table, set.mapFile),
+      GetFilePath(table, set.staticIndexFile),
+      GetFilePath(table, set.staticsFile),
+      GetFilePath(table, set.mapDifferenceFile),
+      GetFilePath(table, set.staticsDifferenceFile),
+      GetFilePath(table, set.staticIndexDifferenceFile),
+  };
+}
+
+BlockWindow ComputeBlockWindow(const ViewState& view, const ViewGeometry& g) {
+  const std::int32_t bw = view.MapWidth() / kBlockEdge;
+  const std::int32_t bh = view.MapHeight() / kBlockEdge;
+  auto axis = [](std::int32_t blocks, std::int32_t origin, std::int32_t centre,
+                 std::int32_t mapBlocks, std::int32_t& start, std::int32_t& end) {
+    if (blocks != 0) {
+      start = origin > kWindowMargin - 1 ? origin - kWindowMargin : 0;
+      const std::int32_t e = centre / kBlockEdge + blocks / 2;
+      end = e < mapBlocks - (kWindowMargin - 1) ? e + kWindowMargin : mapBlocks;
+    } else {
+      start = end = origin;  // the centre block
+    }
+    if (end == start) ++end;
+  };
+  BlockWindow w{};
+  axis(g.blocksAcross, g.originBlockX, view.XCenter(), bw, w.xStart, w.xEnd);
+  axis(g.blocksDown, g.originBlockY, view.YCenter(), bh, w.yStart, w.yEnd);
+  return w;
+}
+
+bool StaticsDrawn(const ViewState& view, const ViewGeometry& g) {
+  return view.DrawStatics() && g.zoomLevel >= -1;
+}
+
+void ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
+                     const MapFileBytes& files, const CompositionSources& sources,
+                     std::vector<std::uint8_t>& frame) {
+  Composer(view, geometry, files, sources).Compose(frame);
+}
+
+bool ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
+                     const MapFileSetPaths& paths, const CompositionSources& sources,
+                     std::vector<std::uint8_t>& frame) {
+  // All six are opened, in this order, before any is judged; the mappings
+  // close with this scope, on every path out of it.
+  platform::MappedFile map, staticIndex, statics, mapDifference, staticsDifference,
+      staticIndexDifference;
+  const bool mapOpen = map.Open(paths.mapFile);
+  const bool staticIndexOpen = staticIndex.Open(paths.staticIndexFile);
+  const bool staticsOpen = statics.Open(paths.staticsFile);
+  mapDifference.Open(paths.mapDifferenceFile);
+  staticsDifference.Open(paths.staticsDifferenceFile);
+  staticIndexDifference.Open(paths.staticIndexDifferenceFile);
+  if (!mapOpen || !staticIndexOpen || !staticsOpen) return false;
+
+  const MapFileBytes files{
+      .mapFile = BytesOf(map),
+      .staticIndexFile = BytesOf(staticIndex),
+      .staticsFile = BytesOf(statics),
+      .mapDifferenceFile = BytesOf(mapDifference),
+      .staticIndexDifferenceFile = BytesOf(staticIndexDifference),
+      .staticsDifferenceFile = BytesOf(staticsDifference),
+  };
+  ComposeMapImage(view, geometry, files, sources, frame);
+  return true;
+}
+
+}  // namespace orvane

@@ -1,0 +1,49 @@
+// orvane-mkclient DIR: writes a complete synthetic client directory (four
+// maps at full size, statics, difference files, radar colours) for demos and
+// benchmarks. The same seed always gives the same files.
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "testing/synthetic_client.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Writes a synthetic game client directory."};
+  std::string directory;
+  std::uint32_t seed = 1;
+  bool quiet = false;
+  app.add_option("DIR", directory, "Directory to write the client files into (created if missing)")
+      ->required();
+  app.add_option("--seed", seed, "Seed of the generated world")->capture_default_str();
+  app.add_flag("-q,--quiet", quiet, "Print no progress");
+  CLI11_PARSE(app, argc, argv);
+
+  const auto start = std::chrono::steady_clock::now();
+  orvane::testing::SyntheticClient client(seed);
+  int shownPercent = -1;
+  std::string shownStep;
+  const auto progress = [&](std::string_view step, double fraction) {
+    const int percent = static_cast<int>(fraction * 100.0 + 0.5);
+    if (quiet || (percent == shownPercent && step == shownStep)) return;
+    shownPercent = percent;
+    shownStep = step;
+    std::fprintf(stderr, "\r[%3d%%] %-16.*s", percent, static_cast<int>(step.size()), step.data());
+    std::fflush(stderr);
+  };
+  const bool written = client.Write(directory, progress);
+  if (!quiet) std::fputc('\n', stderr);
+  if (!written) {
+    std::fprintf(stderr, "orvane-mkclient: cannot write the client files into %s\n", directory.c_str());
+    return 1;
+  }
+  if (!quiet) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "Wrote a synthetic client (seed %u) into %s in %.1f s\n",
+                 static_cast<unsigned>(seed), directory.c_str(), seconds);
+  }
+  return 0;
+}
