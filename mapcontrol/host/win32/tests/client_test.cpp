@@ -486,6 +486,112 @@ TEST_F(ClientTest, DrawsTheSamePixelsAsTheHeadlessRender) {
             DV_E_DVASPECT);
 }
 
+// The five saved properties of a control, read through IDispatch.
+std::vector<long> SavedProperties(IDispatch* d) {
+  std::vector<long> values;
+  for (const wchar_t* name : {L"DrawStatics", L"xCenter", L"yCenter", L"ZoomLevel", L"MapFile"}) {
+    CallResult r = Call(d, IdOf(d, name), DISPATCH_PROPERTYGET, {});
+    VariantChangeType(&r.value, &r.value, 0, VT_I4);
+    values.push_back(V_I4(&r.value));
+  }
+  return values;
+}
+
+class PersistenceTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    const struct {
+      const wchar_t* name;
+      short value;
+    } view[] = {{L"MapFile", 2}, {L"xCenter", 1000}, {L"yCenter", 800}, {L"ZoomLevel", 3}, {L"DrawStatics", -1}};
+    for (const auto& v : view) {
+      ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOf(m_control.get(), v.name), DISPATCH_PROPERTYPUT, {I2(v.value)}).hr);
+    }
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(ToGuid(kClsidOrvane), nullptr, CLSCTX_INPROC_SERVER,
+                                              IID_IDispatch, m_copy.OutVoid()));
+  }
+  void TearDown() override {
+    EXPECT_EQ(m_copy.Reset(), 0u);
+    ClientTest::TearDown();
+  }
+  const std::vector<long> kSaved = {-1, 1000, 800, 3, 2};
+  Ptr<IDispatch> m_copy;
+};
+
+TEST_F(PersistenceTest, StreamSaveAndLoad) {
+  Ptr<IPersistStreamInit> source, target;
+  ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IPersistStreamInit, source.OutVoid()));
+  ASSERT_HRESULT_SUCCEEDED(m_copy->QueryInterface(IID_IPersistStreamInit, target.OutVoid()));
+  EXPECT_EQ(source->IsDirty(), S_OK);
+  Ptr<IStream> stream;
+  ASSERT_HRESULT_SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Out()));
+  ASSERT_HRESULT_SUCCEEDED(source->Save(stream.get(), TRUE));
+  EXPECT_EQ(source->IsDirty(), S_FALSE);
+  ULARGE_INTEGER end{}, sizeMax{};
+  ASSERT_HRESULT_SUCCEEDED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &end));
+  ASSERT_HRESULT_SUCCEEDED(source->GetSizeMax(&sizeMax));
+  EXPECT_EQ(end.QuadPart, sizeMax.QuadPart);
+  // The container's own data follows; loading takes only the control's.
+  const char trailer[] = "container data";
+  ASSERT_HRESULT_SUCCEEDED(stream->Write(trailer, sizeof trailer, nullptr));
+
+  ASSERT_HRESULT_SUCCEEDED(target->InitNew());
+  ASSERT_HRESULT_SUCCEEDED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
+  ASSERT_HRESULT_SUCCEEDED(target->Load(stream.get()));
+  ULARGE_INTEGER position{};
+  ASSERT_HRESULT_SUCCEEDED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &position));
+  EXPECT_EQ(position.QuadPart, end.QuadPart);
+  EXPECT_EQ(SavedProperties(m_copy.get()), kSaved);
+  EXPECT_EQ(target->IsDirty(), S_FALSE);
+
+  // A damaged record loads nothing.
+  Ptr<IStream> damaged;
+  ASSERT_HRESULT_SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, damaged.Out()));
+  ASSERT_HRESULT_SUCCEEDED(damaged->Write("ORVP", 4, nullptr));
+  ASSERT_HRESULT_SUCCEEDED(damaged->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
+  EXPECT_HRESULT_FAILED(target->Load(damaged.get()));
+  EXPECT_EQ(target->Load(static_cast<IStream*>(nullptr)), E_POINTER);
+}
+
+TEST_F(PersistenceTest, StorageSaveAndLoad) {
+  Ptr<ILockBytes> bytes;
+  ASSERT_HRESULT_SUCCEEDED(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Out()));
+  Ptr<IStorage> storage;
+  ASSERT_HRESULT_SUCCEEDED(StgCreateDocfileOnILockBytes(
+      bytes.get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, storage.Out()));
+  Ptr<IPersistStorage> source, target;
+  ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IPersistStorage, source.OutVoid()));
+  ASSERT_HRESULT_SUCCEEDED(m_copy->QueryInterface(IID_IPersistStorage, target.OutVoid()));
+  ASSERT_HRESULT_SUCCEEDED(source->Save(storage.get(), TRUE));
+  ASSERT_HRESULT_SUCCEEDED(source->SaveCompleted(nullptr));
+  ASSERT_HRESULT_SUCCEEDED(target->Load(storage.get()));
+  EXPECT_EQ(SavedProperties(m_copy.get()), kSaved);
+}
+
+TEST_F(PersistenceTest, PropertyBagSaveAndLoad) {
+  Ptr<IPersistPropertyBag> source, target;
+  ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IPersistPropertyBag, source.OutVoid()));
+  ASSERT_HRESULT_SUCCEEDED(m_copy->QueryInterface(IID_IPersistPropertyBag, target.OutVoid()));
+  {
+    PropertyBag bag;
+    ASSERT_HRESULT_SUCCEEDED(source->Save(&bag, TRUE, TRUE));
+    for (const wchar_t* name : {L"DrawStatics", L"xCenter", L"yCenter", L"ZoomLevel", L"MapFile"}) {
+      EXPECT_NE(bag.Find(name), nullptr) << "saved under its name";
+    }
+    ASSERT_HRESULT_SUCCEEDED(target->Load(&bag, nullptr));
+    EXPECT_EQ(SavedProperties(m_copy.get()), kSaved);
+    EXPECT_EQ(bag.refs(), 0u);
+  }
+  // A web page's parameters are text; missing ones take their defaults.
+  PropertyBag text;
+  text.Set(L"MapFile", Str(L"3"));
+  text.Set(L"xCenter", Str(L"3000"));
+  text.Set(L"yCenter", Str(L"1000"));
+  ASSERT_HRESULT_SUCCEEDED(target->Load(&text, nullptr));
+  EXPECT_EQ(SavedProperties(m_copy.get()), (std::vector<long>{0, 1280, 1000, 0, 3}));
+}
+
 TEST(Module, UnloadsOnlyWhenEverythingIsReleased) {
   ComApartment com;
   Ptr<IClassFactory> factory;

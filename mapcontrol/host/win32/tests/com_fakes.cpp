@@ -44,4 +44,48 @@ STDMETHODIMP InPlaceSite::QueryInterface(REFIID riid, void** ppv) {
   return S_OK;
 }
 
+PropertyBag::~PropertyBag() {
+  for (auto& [name, value] : m_values) VariantClear(&value);
+}
+
+STDMETHODIMP PropertyBag::QueryInterface(REFIID riid, void** ppv) {
+  *ppv = nullptr;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPropertyBag)) {
+    *ppv = static_cast<IPropertyBag*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+STDMETHODIMP PropertyBag::Read(LPCOLESTR name, VARIANT* value, IErrorLog*) {
+  const VARIANT* stored = Find(name);
+  if (stored == nullptr) return E_INVALIDARG;
+  VARIANT* source = const_cast<VARIANT*>(stored);
+  if (V_VT(value) == VT_EMPTY) return VariantCopy(value, source);
+  return VariantChangeType(value, source, 0, V_VT(value));
+}
+
+STDMETHODIMP PropertyBag::Write(LPCOLESTR name, VARIANT* value) {
+  Set(name, *value);
+  return S_OK;
+}
+
+void PropertyBag::Set(const std::wstring& name, const VARIANT& value) {
+  auto it = m_values.find(name);
+  if (it == m_values.end()) {
+    names.push_back(name);
+    VARIANT empty;
+    VariantInit(&empty);
+    it = m_values.emplace(name, empty).first;
+  }
+  VariantClear(&it->second);
+  VariantCopy(&it->second, const_cast<VARIANT*>(&value));
+}
+
+const VARIANT* PropertyBag::Find(const std::wstring& name) const {
+  const auto it = m_values.find(name);
+  return it == m_values.end() ? nullptr : &it->second;
+}
+
 }  // namespace orvane::com_test

@@ -6,6 +6,8 @@
 #include <ocidl.h>
 #include <windows.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "mapcontrol/host/win32/tests/test_support.h"
@@ -100,6 +102,27 @@ class InPlaceSite : public IOleClientSite, public IOleInPlaceSite {
  private:
   HWND m_parent;
   RECT m_position;
+  ULONG m_refs = 0;
+};
+
+// A property bag in memory, as a web page's parameter list would be.
+class PropertyBag : public IPropertyBag {
+ public:
+  ~PropertyBag();
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+  STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
+  STDMETHODIMP_(ULONG) Release() override { return --m_refs; }
+  STDMETHODIMP Read(LPCOLESTR name, VARIANT* value, IErrorLog* log) override;
+  STDMETHODIMP Write(LPCOLESTR name, VARIANT* value) override;
+
+  // Stores a copy of `value` under `name`.
+  void Set(const std::wstring& name, const VARIANT& value);
+  const VARIANT* Find(const std::wstring& name) const;
+  std::vector<std::wstring> names;  // in the order first written
+  ULONG refs() const { return m_refs; }
+
+ private:
+  std::map<std::wstring, VARIANT> m_values;
   ULONG m_refs = 0;
 };
 
