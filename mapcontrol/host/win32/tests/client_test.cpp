@@ -21,6 +21,7 @@
 #include "mapcontrol/host/orvane_ctrl.h"
 #include "mapcontrol/host/orvane_ids.h"
 #include "mapcontrol/host/win32/tests/com_fakes.h"
+#include "mapcontrol/host/win32/tests/test_client.h"
 #include "mapcontrol/host/win32/tests/test_support.h"
 #include "mapcontrol/platform/device_context.h"
 
@@ -457,8 +458,14 @@ TEST_F(ClientTest, DrawsTheSamePixelsAsTheHeadlessRender) {
     const wchar_t* name;
     short value;
   } view[] = {{L"MapFile", 2}, {L"ZoomLevel", 1}, {L"xCenter", 1000}, {L"yCenter", 800}, {L"DrawStatics", -1}};
+  testing::ClientBuilder client;
+  WriteTestClient(client);
+  const std::u16string directory = client.ClientDirectory();
+  VARIANT path = Str(reinterpret_cast<const wchar_t*>(directory.c_str()));
+  ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOf(m_control.get(), L"SetClientPath"), DISPATCH_METHOD, {path}).hr);
   std::unique_ptr<HeadlessContainer> reference = Reference();
   reference->Resize(w, h);
+  reference->Call(u"SetClientPath", {Variant::Str(directory)});
   for (const auto& v : view) {
     EXPECT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOf(m_control.get(), v.name), DISPATCH_PROPERTYPUT, {I2(v.value)}).hr);
     reference->Put(reinterpret_cast<const char16_t*>(v.name), Variant::I2(v.value));
@@ -476,11 +483,16 @@ TEST_F(ClientTest, DrawsTheSamePixelsAsTheHeadlessRender) {
                                             &bounds, nullptr, nullptr, 0));
   platform::MemoryDeviceContext expected(w, h, kFill);
   reference->Paint(expected, Rect{0, 0, w, h});
-  int differing = 0;
+  int differing = 0, drawn = 0;
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) differing += dc.Pixel(x, y) != expected.Pixel(x, y);
+    for (int x = 0; x < w; ++x) {
+      differing += dc.Pixel(x, y) != expected.Pixel(x, y);
+      drawn += dc.Pixel(x, y) != kFill;
+    }
   }
   EXPECT_EQ(differing, 0);
+  // The frame covers the whole blocks of the view: 200 x 112 pixels.
+  EXPECT_EQ(drawn, 200 * 112);
   EXPECT_EQ(viewObject->Draw(DVASPECT_ICON, -1, nullptr, nullptr, nullptr, dc.dc(), &bounds, nullptr,
                              nullptr, 0),
             DV_E_DVASPECT);
