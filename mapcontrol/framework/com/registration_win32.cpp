@@ -59,6 +59,12 @@ std::wstring VersionIndependent(const std::wstring& progId) {
   return progId.substr(0, dot);
 }
 
+std::wstring LoadStringFrom(HINSTANCE instance, UINT id) {
+  const wchar_t* text = nullptr;
+  const int n = LoadStringW(instance, id, reinterpret_cast<LPWSTR>(&text), 0);
+  return n > 0 && text ? std::wstring(text, static_cast<std::size_t>(n)) : std::wstring();
+}
+
 std::wstring Wide(const char16_t* text) {
   return text ? std::wstring(reinterpret_cast<const wchar_t*>(text)) : std::wstring();
 }
@@ -149,7 +155,7 @@ bool AfxOleRegisterControlClass(HINSTANCE instance, const ControlClassInfo& info
   const std::wstring progId = Wide(info.progId);
   const std::wstring independent = VersionIndependent(progId);
   const std::wstring name = [&] {
-    std::wstring text = LoadModuleString(static_cast<UINT>(info.userTypeNameId));
+    std::wstring text = LoadStringFrom(instance, static_cast<UINT>(info.userTypeNameId));
     return text.empty() ? progId : text;
   }();
   std::wstring modulePath(MAX_PATH, L'\0');
@@ -179,7 +185,7 @@ bool AfxOleRegisterControlClass(HINSTANCE instance, const ControlClassInfo& info
 }
 
 bool AfxOleRegisterPropertyPageClass(HINSTANCE instance, const GUID& clsid, UINT nameId) {
-  std::wstring name = LoadModuleString(nameId);
+  std::wstring name = LoadStringFrom(instance, nameId);
   if (name.empty()) return false;
   return RegisterServerClass(instance, L"CLSID\\" + GuidString(clsid), name, true);
 }
