@@ -12,11 +12,12 @@ all: demo
 deps:
 	@sh scripts/install-deps.sh
 
-build-%: deps
+# Static pattern rules: make never applies an implicit rule to a phony target.
+$(addprefix build-,$(PRESETS)): build-%: deps
 	cmake --preset $* >/dev/null
 	cmake --build --preset $* -j$(JOBS)
 
-test-%: build-%
+$(addprefix test-,$(PRESETS)): test-%: build-%
 	ctest --preset $* -j$(JOBS)
 
 test: deps

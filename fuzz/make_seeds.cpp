@@ -103,6 +103,44 @@ int main(int argc, char** argv) {
   fixed[fixed.size() - 1] ^= 0x40;  // a damaged value behind a correct checksum
   Write(dir, "prop_stream_fuzz", "damaged_value", fixed);
 
+
+  // composition_fuzz: view, then the eight files of the map's set, each
+  // as a presence byte and a length-prefixed body.
+  const auto composition = [](int map, int x, int y, int zoom, bool statics, int w, int h,
+                              const std::vector<Bytes>& files) {
+    Bytes b;
+    U8(b, map);
+    U16(b, x);
+    U16(b, y);
+    U8(b, zoom);
+    U8(b, statics ? 1 : 0);
+    U8(b, w - 1);
+    U8(b, h - 1);
+    for (const Bytes& f : files) {
+      U8(b, 0);
+      U16(b, static_cast<int>(f.size()));
+      Append(b, f);
+    }
+    return b;
+  };
+  // Map 2 (200 blocks down): two columns of blocks, a tree on each block of
+  // column 0, block 3 patched, block 5's statics replaced.
+  MapFileBuilder terrain(400, {1, 0});
+  for (std::uint32_t blk = 0; blk < 400; blk += 3) terrain.FillBlock(blk, {2, 5});
+  StaticsBuilder trees(400);
+  for (std::uint32_t blk = 0; blk < 12; ++blk) trees.Add(blk, {4, 3, 3, 10});
+  trees.Add(2, {5, 3, 3, 10}).Add(2, {6, 9, 0, 20}).SetLength(4, 20);
+  StaticsBuilder patched(1);
+  patched.Add(0, {7, 1, 1, 50});
+  const std::vector<Bytes> files = {terrain.bytes(), trees.IndexBytes(), trees.DataBytes(),
+                                    MapFileBuilder(1, {3, 40}).bytes(), patched.DataBytes(),
+                                    patched.IndexBytes(), ListBytes({3}), ListBytes({5})};
+  Write(dir, "composition_fuzz", "zoom3", composition(2, 40, 40, 3, true, 96, 80, files));
+  Write(dir, "composition_fuzz", "zoom0", composition(2, 8, 100, 0, true, 64, 200, files));
+  Write(dir, "composition_fuzz", "zoom-1", composition(2, 8, 100, -1, true, 64, 200, files));
+  Write(dir, "composition_fuzz", "zoom-4", composition(2, 0, 0, -4, false, 120, 120, files));
+  Write(dir, "composition_fuzz", "zoom8", composition(2, 12, 12, 8, true, 250, 250, files));
+
   std::printf("seeds written to %s\n", dir.string().c_str());
   return 0;
 }

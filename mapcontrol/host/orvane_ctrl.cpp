@@ -1,10 +1,14 @@
 #include "mapcontrol/host/orvane_ctrl.h"
 
+#include <algorithm>
+
 #include "mapcontrol/data/height_query.h"
 #include "mapcontrol/host/orvane_ids.h"
 #include "mapcontrol/platform/registry.h"
 #include "mapcontrol/platform/device_context.h"
+#include "mapcontrol/view/composition.h"
 #include "mapcontrol/view/conversion.h"
+#include "mapcontrol/view/overlay_drawing.h"
 
 namespace orvane {
 
@@ -181,21 +185,36 @@ void COrvaneCtrl::DrawMap(platform::DeviceContext* dc, const Rect& bounds) {
     BlitFrame(dc, bounds, geometry);
   } catch (...) {
     // A failed paint draws nothing and leaves the frame invalid, so the
-    // next paint composes again.
+    // next paint composes again; the files were released on the way out.
     m_frameValid = false;
   }
 }
 
-bool COrvaneCtrl::ComposeFrame(const ViewGeometry& geometry, const Rect&) {
-  m_frame.assign(static_cast<std::size_t>(geometry.frameWidth) * geometry.frameHeight * 3, 0);
+bool COrvaneCtrl::ComposeFrame(const ViewGeometry& geometry, const Rect& bounds) {
+  const int mapNumber = m_view.MapFile();
+  const MapFileSet* set = FindMapFileSet(mapNumber);
+  if (set == nullptr) return false;
+  const CompositionSources sources{m_differenceLists.map[mapNumber],
+                                   m_differenceLists.statics[mapNumber], *m_radarColours};
+  // Paths are taken afresh, so a new client directory or custom path shows
+  // at the next composition. Every file is closed again when this returns.
+  if (!ComposeMapImage(m_view, geometry, MapFileSetPathsOf(m_fileTable, *set), sources, m_frame)) {
+    return false;
+  }
+  const MapRect visible{CtrlToMapX(0), CtrlToMapY(0),
+                        CtrlToMapX(static_cast<std::int16_t>(bounds.Width())),
+                        CtrlToMapY(static_cast<std::int16_t>(bounds.Height()))};
+  DrawOverlays(m_frame, geometry, visible, m_drawRects, m_drawObjects);
   return true;
 }
 
 void COrvaneCtrl::BlitFrame(platform::DeviceContext* dc, const Rect& bounds,
                             const ViewGeometry& geometry) {
-  if (dc != nullptr && geometry.frameWidth > 0 && geometry.frameHeight > 0) {
-    dc->SetDIBitsToDevice(bounds.left, bounds.top, geometry.frameWidth, geometry.frameHeight,
-                          m_frame.data());
+  // A 24-bit top-down bitmap of frameWidth x frameHeight from the bounds'
+  // top-left corner; the strips beyond the multiples of 8 stay unpainted.
+  if (dc != nullptr) {
+    dc->SetDIBitsToDevice(bounds.left, bounds.top, std::max(geometry.frameWidth, 0),
+                          std::max(geometry.frameHeight, 0), m_frame.data());
   }
   SetModifiedFlag(false);
   m_frameValid = true;

@@ -123,6 +123,7 @@ class COrvaneCtrl : public COleControl {
   std::unique_ptr<RadarColourTable> m_radarColours;
   // Where the last MouseMove was reported; nothing before the first.
   std::optional<Point> m_lastMousePosition;
+  // The 79 file paths and the eight difference lists built from them.
   FileTable m_fileTable;
   DifferenceLists m_differenceLists;
 };

@@ -3,22 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "mapcontrol/framework/headless/headless_container.h"
+#include "testing/client_builder.h"
+#include "testing/hosted_control.h"
 
 namespace orvane {
 namespace {
 
-struct Host {
-  Host() : container(std::make_unique<COrvaneCtrl>(), 645, 483) {}
-  COrvaneCtrl& ctrl() { return static_cast<COrvaneCtrl&>(container.control()); }
-  // Paints once, so the frame is valid and the modified flag clear.
+// Paints once and checks that the frame is valid and the modified flag clear.
+struct Host : testing::HostedControl {
   void Settle() {
-    platform::MemoryDeviceContext dc(645, 483);
-    container.Paint(dc);
-    container.ResetCounters();
+    HostedControl::Settle();
     ASSERT_TRUE(ctrl().frameValid());
     ASSERT_FALSE(ctrl().IsModified());
   }
-  HeadlessContainer container;
 };
 
 TEST(COrvaneCtrlTest, NewControl) {
@@ -122,9 +119,19 @@ TEST(COrvaneCtrlTest, GetCenterWritesBothReferences) {
 }
 
 // Run under the leak checker (the asan preset), this shows the destructor
-// frees every overlay record.
-TEST(COrvaneCtrlTest, DestroyingAControlWithOverlaysFreesThem) {
+// frees every overlay record and every difference list entry.
+TEST(COrvaneCtrlTest, DestroyingAControlWithOverlaysAndDifferenceListsFreesThem) {
+  testing::ClientBuilder client;
+  for (const char* name : {"mapdifl0.mul", "mapdifl1.mul", "mapdifl2.mul", "mapdifl3.mul",
+                           "stadifl0.mul", "stadifl1.mul", "stadifl2.mul", "stadifl3.mul"}) {
+    client.DifferenceList(name, {4, 1, 9});
+  }
   auto host = std::make_unique<Host>();
+  ASSERT_EQ(host->container.Call(u"SetClientPath", {Variant::Str(client.ClientDirectory())}), kS_OK);
+  for (int map = 0; map < kMapCount; ++map) {
+    ASSERT_EQ(host->ctrl().differenceLists().map[map].size(), 3u);
+    ASSERT_EQ(host->ctrl().differenceLists().statics[map].size(), 3u);
+  }
   for (std::int16_t i = 0; i < 20; ++i) {
     Variant index;
     ASSERT_EQ(host->container.Call(u"AddDrawObject", {Variant::I2(i), Variant::I2(i), Variant::I2(1),

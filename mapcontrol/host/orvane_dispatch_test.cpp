@@ -6,20 +6,12 @@
 
 #include "mapcontrol/framework/headless/headless_container.h"
 #include "mapcontrol/host/orvane_ctrl.h"
+#include "testing/hosted_control.h"
 
 namespace orvane {
 namespace {
 
-struct Host {
-  Host() : container(std::make_unique<COrvaneCtrl>(), 645, 483) {}
-  COrvaneCtrl& ctrl() { return static_cast<COrvaneCtrl&>(container.control()); }
-  void Settle() {
-    platform::MemoryDeviceContext dc(645, 483);
-    container.Paint(dc);
-    container.ResetCounters();
-  }
-  HeadlessContainer container;
-};
+using Host = testing::HostedControl;
 
 struct Param {
   VarType type;

@@ -7,21 +7,13 @@
 #include "mapcontrol/framework/prop_bag_exchange.h"
 #include "mapcontrol/framework/prop_stream_exchange.h"
 #include "mapcontrol/host/orvane_ctrl.h"
+#include "testing/hosted_control.h"
 #include "mapcontrol/host/orvane_ids.h"
 
 namespace orvane {
 namespace {
 
-struct Host {
-  Host() : container(std::make_unique<COrvaneCtrl>(), 645, 483) {}
-  COrvaneCtrl& ctrl() { return static_cast<COrvaneCtrl&>(container.control()); }
-  void Settle() {
-    platform::MemoryDeviceContext dc(645, 483);
-    container.Paint(dc);
-    container.ResetCounters();
-  }
-  HeadlessContainer container;
-};
+using Host = testing::HostedControl;
 
 struct ViewValues {
   bool drawStatics;

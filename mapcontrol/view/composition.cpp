@@ -1,6 +1,7 @@
 #include "mapcontrol/view/composition.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -85,34 +86,38 @@ std::span<const std::uint8_t> RecordOf(std::span<const std::uint8_t> baseFile,
   return RecordBytes(differenceFile, recordSize, static_cast<std::uint64_t>(position));
 }
 
-// The highest static object of each cell of one block.
+// The highest static object of each cell of one block. A cell without one
+// holds an altitude below every real one, so that neither the gathering nor
+// the colouring needs to ask whether a cell has a winner.
 struct TopStatics {
-  std::uint64_t occupied = 0;  // bit k: cell k has a winner
-  std::array<std::uint16_t, 64> itemId;
-  std::array<std::int8_t, 64> altitude;
+  static constexpr std::int16_t kNone = INT16_MIN;
+
+  bool any = false;
+  std::array<std::int16_t, 64> altitude;
+  std::array<std::uint16_t, 64> colourIndex;  // radar entry of the winner's item
 
   void Gather(std::span<const std::uint8_t> entryBytes, std::span<const std::uint8_t> staticsFile) {
-    occupied = 0;
+    any = false;
     if (entryBytes.empty()) return;
     const std::uint32_t offset = ReadU32LE(entryBytes, 0);
     if (offset == kNoStatics) return;
     const std::uint64_t length = std::uint64_t{ReadU32LE(entryBytes, 4)} / kStaticRecordSize *
                                  kStaticRecordSize;
     // A run that reaches past its file is absent as a whole.
-    if (offset > staticsFile.size() || length > staticsFile.size() - offset) return;
+    if (length == 0 || offset > staticsFile.size() || length > staticsFile.size() - offset) return;
+    altitude.fill(kNone);
     const std::uint8_t* p = staticsFile.data() + offset;
     const std::uint8_t* const stop = p + length;
     for (; p < stop; p += kStaticRecordSize) {
       const std::uint8_t cellX = p[2], cellY = p[3];
       if (cellX >= kBlockEdge || cellY >= kBlockEdge) continue;  // stands on no cell
       const int k = cellY * kBlockEdge + cellX;
-      const auto alt = static_cast<std::int8_t>(p[4]);
-      const std::uint64_t bit = std::uint64_t{1} << k;
+      const std::int16_t alt = static_cast<std::int8_t>(p[4]);
       // Of equal altitudes the later record wins.
-      if (!(occupied & bit) || altitude[k] <= alt) {
-        occupied |= bit;
-        itemId[k] = static_cast<std::uint16_t>(p[0] | p[1] << 8);
+      if (altitude[k] <= alt) {
         altitude[k] = alt;
+        colourIndex[k] = StaticColourIndex(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+        any = true;
       }
     }
   }
@@ -173,7 +178,12 @@ class Composer {
       m_staticsCursor[c] = LowerBound(m_sources.staticsDifferences, first);
     }
 
-    for (const Lane& row : rows) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const Lane& row = rows[r];
+      // A band reads one block from each of many columns, far apart in the
+      // files; fetching the bands ahead keeps the reads from waiting.
+      if (r + kPrefetchBands < rows.size()) Prefetch(rows[r + kPrefetchBands].block);
+      if (m_statics && r + 1 < rows.size()) PrefetchStatics(rows[r + 1].block);
       for (std::size_t c = 0; c < cols.size(); ++c) ColourBlock(c, row.block, tileStride);
       for (std::int32_t j = 0; j < spb; ++j) {
         const std::int64_t top = row.firstPixel + std::int64_t{j} * m_g.pixelSize;
@@ -191,6 +201,44 @@ class Composer {
   }
 
  private:
+  static constexpr std::size_t kPrefetchBands = 2;
+
+  // Asks for the base records of block row `by` of every visible column.
+  void Prefetch(std::int32_t by) const {
+    for (const Lane& col : m_columns.lanes) {
+      const std::uint64_t block = BlockNumber(col.block, by, m_bh);
+      const std::uint64_t at = block * kMapBlockSize;
+      if (at + kMapBlockSize <= m_files.mapFile.size()) {
+        const std::uint8_t* p = m_files.mapFile.data() + at;
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+        __builtin_prefetch(p + 128);
+        __builtin_prefetch(p + kMapBlockSize - 1);
+      }
+      if (!m_statics) continue;
+      const std::uint64_t entry = block * kStaticIndexEntrySize;
+      if (entry + kStaticIndexEntrySize <= m_files.staticIndexFile.size()) {
+        __builtin_prefetch(m_files.staticIndexFile.data() + entry);
+      }
+    }
+  }
+
+  // Asks for the static records of block row `by`, whose index entries were
+  // asked for a band earlier.
+  void PrefetchStatics(std::int32_t by) const {
+    const std::span<const std::uint8_t> index = m_files.staticIndexFile, data = m_files.staticsFile;
+    for (const Lane& col : m_columns.lanes) {
+      const std::span<const std::uint8_t> entry =
+          RecordBytes(index, kStaticIndexEntrySize, BlockNumber(col.block, by, m_bh));
+      if (entry.empty()) continue;
+      const std::uint32_t offset = ReadU32LE(entry, 0);
+      const std::uint32_t length = ReadU32LE(entry, 4);
+      if (offset == kNoStatics || offset >= data.size()) continue;
+      const std::size_t end = std::min<std::size_t>(data.size(), std::size_t{offset} + length);
+      for (std::size_t at = offset; at < end; at += 64) __builtin_prefetch(data.data() + at);
+    }
+  }
+
   bool ColumnSkipped(std::int32_t bx) const {
     // The window's first block of the column must lie in the map.
     const std::int64_t n = std::int64_t{bx} * m_bh + m_yStart;
@@ -222,34 +270,55 @@ class Composer {
                           kStaticIndexEntrySize, block, p),
                  patched ? m_files.staticsDifferenceFile : m_files.staticsFile);
     }
-    const RadarColourTable& radar = m_sources.radarColours;
-    const std::uint8_t* cells = record.data() + 4;
+    if (!top.any) {
+      ColourTerrain(record.data() + 4, m_sources.radarColours, spb, tile, tileStride);
+    } else {
+      ColourTerrainAndStatics(record.data() + 4, m_sources.radarColours, top, spb, tile, tileStride);
+    }
+  }
+
+  // The samples of one block's cells (`cells` at byte 4 of its record),
+  // sample row j to tile + j * stride.
+  static void ColourTerrain(const std::uint8_t* cells, const RadarColourTable& radar,
+                            std::int32_t spb, std::uint32_t* tile, std::size_t stride) {
     const int cellStep = kBlockEdge / spb;  // cells between samples
-    for (std::int32_t j = 0; j < spb; ++j) {
-      std::uint32_t* out = tile + j * tileStride;
-      const int rowCell = j * cellStep * kBlockEdge;
-      for (std::int32_t i = 0; i < spb; ++i) {
-        const int k = rowCell + i * cellStep;
-        const std::uint8_t* cell = cells + 3 * k;
-        std::uint32_t color = radar[static_cast<std::uint16_t>(cell[0] | cell[1] << 8)];
-        if ((top.occupied >> k) & 1) {
-          if (top.altitude[k] >= static_cast<std::int8_t>(cell[2])) {
-            color = radar[StaticColourIndex(top.itemId[k])];
-          }
-        }
-        out[i] = PixelOfColor(color);
+    for (std::int32_t j = 0; j < spb; ++j, tile += stride) {
+      const std::uint8_t* cell = cells + 3 * (j * cellStep * kBlockEdge);
+      for (std::int32_t i = 0; i < spb; ++i, cell += 3 * cellStep) {
+        tile[i] = PixelOfColor(radar[static_cast<std::uint16_t>(cell[0] | cell[1] << 8)]);
       }
     }
   }
 
-  // One frame row from a tile row: four pixels, twelve bytes, at a time.
+  static void ColourTerrainAndStatics(const std::uint8_t* cells, const RadarColourTable& radar,
+                                      const TopStatics& top, std::int32_t spb,
+                                      std::uint32_t* tile, std::size_t stride) {
+    const int cellStep = kBlockEdge / spb;
+    for (std::int32_t j = 0; j < spb; ++j, tile += stride) {
+      const int rowCell = j * cellStep * kBlockEdge;
+      for (std::int32_t i = 0; i < spb; ++i) {
+        const int k = rowCell + i * cellStep;
+        const std::uint8_t* cell = cells + 3 * k;
+        // A static at the terrain's height or above covers it.
+        const bool covered = top.altitude[k] >= static_cast<std::int8_t>(cell[2]);
+        const std::uint16_t entry =
+            covered ? top.colourIndex[k] : static_cast<std::uint16_t>(cell[0] | cell[1] << 8);
+        tile[i] = PixelOfColor(radar[entry]);
+      }
+    }
+  }
+
+  // One frame row from a tile row: four pixels, twelve bytes, at a time,
+  // stored straight from registers.
   void WriteRow(std::uint8_t* line, const std::uint32_t* tileRow, std::int32_t fw) const {
     const std::uint32_t* sample = m_columnSample.data();
     for (std::int32_t x = 0; x < fw; x += 4, line += 12) {
-      const std::uint32_t v0 = tileRow[sample[x]], v1 = tileRow[sample[x + 1]];
+      const std::uint64_t v0 = tileRow[sample[x]], v1 = tileRow[sample[x + 1]];
       const std::uint32_t v2 = tileRow[sample[x + 2]], v3 = tileRow[sample[x + 3]];
-      const std::uint32_t words[3] = {v0 | v1 << 24, v1 >> 8 | v2 << 16, v2 >> 16 | v3 << 8};
-      std::memcpy(line, words, 12);
+      const std::uint64_t low = v0 | v1 << 24 | std::uint64_t{v2} << 48;
+      const std::uint32_t high = v2 >> 16 | v3 << 8;
+      std::memcpy(line, &low, 8);
+      std::memcpy(line + 8, &high, 4);
     }
   }
 

@@ -9,8 +9,10 @@ namespace orvane {
 // The three pixel bytes of a colour 0x00BBGGRR (red in the low byte), in
 // the low three bytes of a little-endian word: blue, green, red.
 constexpr std::uint32_t PixelOfColor(std::uint32_t color) {
-  return ((color >> 16) & 0xFF) | (color & 0xFF00) | ((color & 0xFF) << 16);
+  // 0x??BBGGRR byte-swapped is 0xRRGGBB??; shifted down, 0x00RRGGBB.
+  return __builtin_bswap32(color) >> 8;
 }
+static_assert(PixelOfColor(0xFF123456) == 0x563412);
 
 inline void StorePixel(std::uint8_t* at, std::uint32_t pixel) {
   at[0] = static_cast<std::uint8_t>(pixel);

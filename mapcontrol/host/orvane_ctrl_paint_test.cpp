@@ -1,0 +1,158 @@
+// Painting the control as a host does: composition only when the image is
+// stale, the blit of the cached frame otherwise, and paints that fail.
+
+#include <gtest/gtest.h>
+
+#include "mapcontrol/framework/headless/headless_container.h"
+#include "mapcontrol/host/orvane_ctrl.h"
+#include "mapcontrol/platform/open_counter.h"
+#include "testing/client_builder.h"
+
+namespace orvane {
+namespace {
+
+using testing::ClientBuilder;
+using testing::MapFileBuilder;
+using testing::StaticsBuilder;
+
+constexpr std::uint32_t kFill = 0x123456;  // the device context before painting
+constexpr std::uint32_t kRed = 0x0000FF;   // radar entry 1, the tile of every cell
+
+// Map 2 around cell (40, 40), whose files hold its first 60 block columns.
+class PaintTest : public ::testing::Test {
+ protected:
+  PaintTest() {
+    const std::uint32_t blocks = 60 * 200;
+    m_client.Map("map2.mul", MapFileBuilder(blocks, {1, 0}))
+        .Statics("staidx2.mul", "statics2.mul", StaticsBuilder(blocks))
+        .RadarColours({0x0000, 0x7C00, 0x03E0});
+  }
+
+  std::unique_ptr<HeadlessContainer> NewControl(int width = 64, int height = 64) {
+    auto h = std::make_unique<HeadlessContainer>(std::make_unique<COrvaneCtrl>(), width, height);
+    EXPECT_EQ(h->Call(u"SetClientPath", {Variant::Str(m_client.ClientDirectory())}), kS_OK);
+    EXPECT_EQ(h->Put(u"MapFile", Variant::I2(2)), kS_OK);
+    EXPECT_EQ(h->Call(u"SetCenter", {Variant::I2(40), Variant::I2(40)}), kS_OK);
+    return h;
+  }
+  static COrvaneCtrl& Ctrl(HeadlessContainer& h) { return static_cast<COrvaneCtrl&>(h.control()); }
+
+  // Paints into a fresh context of the given size; returns the files opened.
+  std::uint64_t Paint(HeadlessContainer& h, platform::MemoryDeviceContext& dc) {
+    const std::uint64_t before = platform::FileOpenCount();
+    h.Paint(dc);
+    return platform::FileOpenCount() - before;
+  }
+
+  ClientBuilder m_client;
+};
+
+TEST_F(PaintTest, SecondPaintWithoutAChangeOnlyBlits) {
+  auto h = NewControl();
+  platform::MemoryDeviceContext first(64, 64, kFill), second(64, 64, kFill);
+  EXPECT_EQ(Paint(*h, first), 6u);  // the six files of the map file set
+  EXPECT_TRUE(Ctrl(*h).frameValid());
+  EXPECT_FALSE(Ctrl(*h).IsModified());
+  EXPECT_EQ(Paint(*h, second), 0u);
+  EXPECT_EQ(second.blitCount(), 1);
+  EXPECT_EQ(first.bgr(), second.bgr());
+  EXPECT_EQ(second.Pixel(10, 10), kRed);
+}
+
+TEST_F(PaintTest, ResizeRecomposesAndAMoveOnlyBlits) {
+  auto h = NewControl();
+  platform::MemoryDeviceContext dc(200, 200, kFill);
+  ASSERT_GT(Paint(*h, dc), 0u);
+
+  h->SetPosition({100, 120, 164, 184});  // same size, new place
+  platform::MemoryDeviceContext moved(200, 200, kFill);
+  EXPECT_EQ(Paint(*h, moved), 0u);
+  EXPECT_EQ(moved.Pixel(100, 120), kRed);
+  EXPECT_EQ(moved.Pixel(99, 120), kFill);
+
+  h->SetPosition({100, 120, 172, 184});  // wider
+  platform::MemoryDeviceContext resized(200, 200, kFill);
+  EXPECT_EQ(Paint(*h, resized), 6u);
+  EXPECT_EQ(resized.Pixel(171, 150), kRed);
+  EXPECT_TRUE(Ctrl(*h).frameValid());
+  EXPECT_FALSE(Ctrl(*h).IsModified());
+}
+
+TEST_F(PaintTest, StripsBeyondTheMultiplesOfEightStayUnpainted) {
+  auto h = NewControl(645, 483);
+  platform::MemoryDeviceContext dc(645, 483, kFill);
+  Paint(*h, dc);
+  for (int y = 0; y < 483; ++y) {
+    for (int x = 0; x < 645; ++x) {
+      const bool painted = x < 640 && y < 480;
+      ASSERT_EQ(dc.Pixel(x, y) != kFill, painted) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(PaintTest, OverlaysAreDrawnIntoTheCachedFrame) {
+  auto h = NewControl();
+  // The origin cell is (8, 8); a green square of 3 x 3 pixels at (20, 20).
+  Variant index;
+  ASSERT_EQ(h->Call(u"AddDrawObject", {Variant::I2(28), Variant::I2(28), Variant::I2(2),
+                                       Variant::I2(1), Variant::I4(0x00FF00)}, &index), kS_OK);
+  ASSERT_EQ(h->Call(u"AddDrawRect", {Variant::I2(8), Variant::I2(8), Variant::I2(2), Variant::I2(0),
+                                     Variant::I2(0), Variant::I4(0xFF0000)}), kS_OK);
+  platform::MemoryDeviceContext dc(64, 64, kFill), again(64, 64, kFill);
+  Paint(*h, dc);
+  EXPECT_EQ(dc.Pixel(20, 20), 0x00FF00u);
+  EXPECT_EQ(dc.Pixel(21, 21), 0x00FF00u);
+  EXPECT_EQ(dc.Pixel(22, 22), kRed);
+  EXPECT_EQ(dc.Pixel(2, 0), 0xFF0000u);
+  EXPECT_EQ(dc.Pixel(3, 0), kRed);
+  Paint(*h, again);
+  EXPECT_EQ(again.bgr(), dc.bgr());
+}
+
+TEST_F(PaintTest, MissingStaticsFileDrawsNothingUntilItIsThere) {
+  auto h = NewControl();  // statics are off, and the file is needed all the same
+  m_client.Remove("statics2.mul");
+  platform::MemoryDeviceContext dc(64, 64, kFill);
+  h->ResetCounters();
+  EXPECT_EQ(Paint(*h, dc), 6u);
+  EXPECT_EQ(dc.blitCount(), 0);
+  EXPECT_EQ(dc.Pixel(10, 10), kFill);
+  EXPECT_FALSE(Ctrl(*h).frameValid());
+  EXPECT_TRUE(Ctrl(*h).IsModified());
+
+  m_client.File("statics2.mul", {});  // the next paint tries again
+  Paint(*h, dc);
+  EXPECT_EQ(dc.Pixel(10, 10), kRed);
+  EXPECT_TRUE(Ctrl(*h).frameValid());
+}
+
+TEST_F(PaintTest, MissingMapDifferenceFileWithAnEmptyListDraws) {
+  auto h = NewControl();
+  ASSERT_TRUE(Ctrl(*h).differenceLists().map[2].empty());
+  platform::MemoryDeviceContext dc(64, 64, kFill);
+  Paint(*h, dc);
+  EXPECT_EQ(dc.Pixel(10, 10), kRed);
+}
+
+TEST_F(PaintTest, PatchedBlockFromTheClientsDifferenceFiles) {
+  MapFileBuilder patch(1, {2, 0});
+  m_client.Map("mapdif2.mul", patch).DifferenceList("mapdifl2.mul", {1 * 200 + 2});  // block (1, 2)
+  auto h = NewControl();
+  platform::MemoryDeviceContext dc(64, 64, kFill);
+  Paint(*h, dc);
+  EXPECT_EQ(dc.Pixel(3, 11), 0x00FF00u);  // cell (11, 19)
+  EXPECT_EQ(dc.Pixel(3, 7), kRed);
+}
+
+TEST_F(PaintTest, ControlNarrowerThanEightPixels) {
+  auto h = NewControl(7, 64);
+  platform::MemoryDeviceContext dc(7, 64, kFill);
+  Paint(*h, dc);
+  EXPECT_TRUE(Ctrl(*h).frameValid());
+  EXPECT_FALSE(Ctrl(*h).IsModified());
+  EXPECT_TRUE(Ctrl(*h).frame().empty());
+  EXPECT_EQ(dc.Pixel(3, 3), kFill);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,57 @@
+#include "patchwizard/ui/rtl.h"
+
+namespace orvane::ui {
+
+namespace {
+
+bool IsBlank(char16_t c) { return c <= u' '; }
+
+}  // namespace
+
+std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine) {
+  std::vector<std::u16string> arguments;
+  std::size_t i = 0;
+  const std::size_t n = commandLine.size();
+  while (true) {
+    while (i < n && IsBlank(commandLine[i])) ++i;
+    if (i >= n) break;
+    std::u16string argument;
+    bool quoted = false;
+    for (; i < n && (quoted || !IsBlank(commandLine[i])); ++i) {
+      if (commandLine[i] == u'"') {
+        quoted = !quoted;
+      } else {
+        argument.push_back(commandLine[i]);
+      }
+    }
+    arguments.push_back(std::move(argument));
+  }
+  return arguments;
+}
+
+std::u16string Trim(std::u16string_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return std::u16string(text.substr(first, last - first));
+}
+
+std::u16string LowerCase(std::u16string_view text) {
+  std::u16string result(text);
+  for (char16_t& c : result) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return result;
+}
+
+std::u16string ExtractFileExt(std::u16string_view fileName) {
+  for (std::size_t i = fileName.size(); i > 0; --i) {
+    const char16_t c = fileName[i - 1];
+    if (c == u'.') return std::u16string(fileName.substr(i - 1));
+    if (c == u'\\' || c == u':') break;
+  }
+  return std::u16string();
+}
+
+}  // namespace orvane::ui

@@ -1,0 +1,54 @@
+#pragma once
+// The run-time helpers of the widget layer: command-line arguments, file tests
+// and the small text functions the wizard relies on. Paths use '\' as their
+// separator, as on Windows; back ends that need another separator translate.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::ui {
+
+// Attribute bits as FileGetAttr reports them.
+inline constexpr std::uint32_t faReadOnly = 0x01;
+inline constexpr std::uint32_t faDirectory = 0x10;
+inline constexpr std::uint32_t faNormal = 0x80;
+// What FileGetAttr answers when the attributes cannot be read.
+inline constexpr std::uint32_t faInvalid = 0xFFFFFFFFu;
+
+// The process's command line split into arguments; element 0 is the program.
+std::vector<std::u16string> ProcessArguments();
+
+// Splits a command line as the wizard's users expect: arguments are separated by
+// runs of characters up to blank outside double quotes; a double quote toggles
+// quoting and is dropped; a backslash is an ordinary character, so "C:\UO\" is
+// the argument C:\UO\ and not an escaped quote.
+std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
+
+// True only for an existing file that is not a directory.
+bool FileExists(std::u16string_view fileName);
+
+// The file's attribute bits, or faInvalid when they cannot be read. On POSIX a
+// file is read-only when its owner has no write permission (what chmod a-w
+// gives), whoever runs the program.
+std::uint32_t FileGetAttr(std::u16string_view fileName);
+
+// Opens an existing file for reading only, takes its size in bytes and closes
+// it again. On failure `error` describes the failed operation and `size` is 0.
+struct FileSizeResult {
+  bool ok = false;
+  std::uint64_t size = 0;
+  std::u16string error;
+};
+FileSizeResult ReadFileSize(std::u16string_view fileName);
+
+// Removes every character with a code up to 32 from both ends.
+std::u16string Trim(std::u16string_view text);
+// Lower-cases A to Z; every other character stays as it is.
+std::u16string LowerCase(std::u16string_view text);
+// The part of a file name from the last "." that follows the last "\" or ":",
+// including the "."; empty when there is none.
+std::u16string ExtractFileExt(std::u16string_view fileName);
+
+}  // namespace orvane::ui
