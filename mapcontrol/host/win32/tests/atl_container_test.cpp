@@ -158,15 +158,17 @@ TEST(AtlContainer, HostsTheControlInPlaceAndItPaintsTheMap) {
     reference.Put(u"ZoomLevel", Variant::I2(1));
     const platform::MemoryDeviceContext expected = reference.PaintToMemory();
 
-    int differing = 0;
+    int differing = 0, coloured = 0;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const std::uint8_t* p = bits + y * platform::DibStride(w) + x * 3;
         const std::uint32_t pixel = p[2] | (p[1] << 8) | (p[0] << 16);
         differing += pixel != expected.Pixel(x, y);
+        coloured += pixel != 0;
       }
     }
     EXPECT_EQ(differing, 0) << "of " << w * h << " pixels";
+    EXPECT_GT(coloured, w * h / 2) << "the map is painted";
 
     SelectObject(memory, old);
     DeleteObject(bitmap);

@@ -483,16 +483,19 @@ TEST_F(ClientTest, DrawsTheSamePixelsAsTheHeadlessRender) {
                                             &bounds, nullptr, nullptr, 0));
   platform::MemoryDeviceContext expected(w, h, kFill);
   reference->Paint(expected, Rect{0, 0, w, h});
-  int differing = 0, drawn = 0;
+  int differing = 0, drawn = 0, coloured = 0;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       differing += dc.Pixel(x, y) != expected.Pixel(x, y);
       drawn += dc.Pixel(x, y) != kFill;
+      coloured += dc.Pixel(x, y) != kFill && dc.Pixel(x, y) != 0;
     }
   }
   EXPECT_EQ(differing, 0);
-  // The frame covers the whole blocks of the view: 200 x 112 pixels.
+  // The frame covers the whole blocks of the view, 200 x 112 pixels, and
+  // shows the client's colours.
   EXPECT_EQ(drawn, 200 * 112);
+  EXPECT_GT(coloured, drawn / 2);
   EXPECT_EQ(viewObject->Draw(DVASPECT_ICON, -1, nullptr, nullptr, nullptr, dc.dc(), &bounds, nullptr,
                              nullptr, 0),
             DV_E_DVASPECT);
