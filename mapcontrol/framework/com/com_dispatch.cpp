@@ -5,6 +5,7 @@
 
 #include <oleauto.h>
 
+#include <algorithm>
 #include <array>
 
 #include "mapcontrol/framework/com/com_support.h"
@@ -136,16 +137,17 @@ STDMETHODIMP CComControl::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPP
       return DISP_E_BADPARAMCOUNT;
     }
 
+    // The arguments the table converts: a method's parameters, or the new
+    // value of a writable property. The rest are counted by the table
+    // itself, which refuses them.
+    const bool method = entry->kind == DispatchKind::Method;
+    const UINT convertible = method ? count : (put && entry->put != nullptr ? std::min(count, 1u) : 0u);
     std::array<Argument, kMaxDispatchParams> converted;
     std::array<Variant, kMaxDispatchParams> values;
-    for (UINT i = 0; i < count; ++i) {
+    for (UINT i = 0; i < convertible; ++i) {
       // Automation passes the arguments last first.
       const UINT slot = count - 1 - i;
-      const DispatchParam param = entry->kind == DispatchKind::Method
-                                      ? entry->params[i]
-                                      : DispatchParam{entry->type, false, nullptr};
-      if (entry->kind == DispatchKind::Property && !put) break;  // counted by the table
-      if (entry->kind == DispatchKind::Property && entry->put == nullptr) break;
+      const DispatchParam param = method ? entry->params[i] : DispatchParam{entry->type, false, nullptr};
       const HRESULT hr = ConvertArgument(&params->rgvarg[slot], param, &converted[i]);
       if (FAILED(hr)) {
         if (argError) *argError = slot;
@@ -167,7 +169,7 @@ STDMETHODIMP CComControl::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPP
       if (hr == DISP_E_EXCEPTION && excep != nullptr) {
         *excep = EXCEPINFO{};
         excep->scode = info.scode;
-        excep->bstrSource = SysAllocString(LoadModuleString(1).c_str());
+        excep->bstrSource = SysAllocString(LoadModuleString(m_class.userTypeNameId).c_str());
         excep->bstrDescription = SysAllocStringLen(
             reinterpret_cast<const OLECHAR*>(info.description.data()),
             static_cast<UINT>(info.description.size()));
