@@ -166,6 +166,28 @@ TEST(PropertyFrame, ShowsTheControlsValuesAndAppliesAChange) {
   EXPECT_EQ(control.Reset(), 0u) << "the frame released the control";
 }
 
+TEST(PropertyFrame, PropertiesVerbOpensThePage) {
+  ComApartment com;
+  ASSERT_HRESULT_SUCCEEDED(com.result());
+  Ptr<IDispatch> control;
+  ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(ToGuid(kClsidOrvane), nullptr, CLSCTX_INPROC_SERVER,
+                                            IID_IDispatch, control.OutVoid()));
+  PutShort(control.get(), L"ZoomLevel", -3);
+  Ptr<IOleObject> ole;
+  ASSERT_HRESULT_SUCCEEDED(control->QueryInterface(IID_IOleObject, ole.OutVoid()));
+  PageView seen;
+  std::atomic<bool> done{false};
+  std::thread user(&PlayUser, GetCurrentThreadId(), L"1000", &seen, &done);
+  const HRESULT hr = ole->DoVerb(OLEIVERB_PROPERTIES, nullptr, nullptr, 0, nullptr, nullptr);
+  done = true;
+  user.join();
+  EXPECT_HRESULT_SUCCEEDED(hr);
+  ASSERT_TRUE(seen.found) << "the page did not open";
+  EXPECT_EQ(seen.zoom, L"-3");
+  EXPECT_EQ(ole.Reset(), 1u);
+  EXPECT_EQ(control.Reset(), 0u);
+}
+
 // A page site that records status changes.
 class PageSite : public IPropertyPageSite {
  public:
