@@ -365,6 +365,12 @@ LRESULT CComControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_SIZE:
       ::InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
+    case WM_NCDESTROY:
+      // The container may destroy the window with its own; the control
+      // then has none until it is activated again.
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      if (m_hwnd == hwnd) m_hwnd = nullptr;
+      break;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:

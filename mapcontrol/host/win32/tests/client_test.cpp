@@ -353,6 +353,17 @@ TEST_F(ClientTest, MouseMessagesToTheWindowReachTheSinkAsEvents) {
     DWORD cookie = 0;
     ASSERT_HRESULT_SUCCEEDED(point->Advise(&sink, &cookie));
 
+    // While inactive, the container forwards mouse moves in its own
+    // coordinates; the control reports them in its own.
+    Ptr<IPointerInactive> inactive;
+    ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IPointerInactive, inactive.OutVoid()));
+    const RECT bounds{100, 50, 100 + kWidth, 50 + kHeight};
+    EXPECT_HRESULT_SUCCEEDED(inactive->OnInactiveMouseMove(&bounds, 130, 70, MK_SHIFT));
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events[0].dispid, DISPID_MOUSEMOVE);
+    EXPECT_EQ(sink.events[0].args, (std::vector<long>{0, 4, 30, 20}));
+    sink.events.clear();
+
     ASSERT_HRESULT_SUCCEEDED(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, parent.hwnd(), &position));
     EXPECT_EQ(site.inPlaceActivations, 1);
     Ptr<IOleInPlaceObject> inPlace;
@@ -400,6 +411,9 @@ TEST_F(ClientTest, MouseMessagesToTheWindowReachTheSinkAsEvents) {
     EXPECT_HRESULT_SUCCEEDED(ole->Close(OLECLOSE_NOSAVE));
     EXPECT_EQ(site.inPlaceDeactivations, 1);
     EXPECT_FALSE(IsWindow(window));
+    HWND none = reinterpret_cast<HWND>(1);
+    EXPECT_EQ(inPlace->GetWindow(&none), E_FAIL);
+    EXPECT_EQ(none, nullptr);
     EXPECT_HRESULT_SUCCEEDED(ole->SetClientSite(nullptr));
   }
   EXPECT_EQ(sink.refs(), 0u);
