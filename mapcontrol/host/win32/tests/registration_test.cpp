@@ -124,6 +124,16 @@ TEST(Unregister, RemovesTheKeysOfBothClassesAndTheTypeLibrary) {
   EXPECT_HRESULT_FAILED(CLSIDFromProgID(L"ORVANE.OrvaneCtrl.1", &found));
   // The categories stay defined; only the class left them.
   EXPECT_TRUE(ClassesKeyExists(L"Component Categories\\" + GuidText(ToGuid(kCatidSafeForScripting))));
+
+  // Unregistering again finds no type library and stops there.
+  HMODULE module = LoadLibraryW(OcxPath().c_str());
+  ASSERT_NE(module, nullptr);
+  auto unregister = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+      reinterpret_cast<void*>(GetProcAddress(module, "DllUnregisterServer")));
+  ASSERT_NE(unregister, nullptr);
+  EXPECT_EQ(unregister(), static_cast<HRESULT>(0x80040200));  // SELFREG_E_TYPELIB
+  FreeLibrary(module);
+  EXPECT_NE(Regsvr32(L"/u /s"), 0);
 }
 
 }  // namespace
