@@ -1,0 +1,174 @@
+// Persistence interfaces: a stream holds the control's binary property
+// record, a storage holds that record in its "Contents" stream, and a
+// property bag holds each property under its name. All three go through
+// the control's property exchange.
+
+#include "mapcontrol/framework/com/com_control.h"
+
+#include <oleauto.h>
+
+#include <vector>
+
+#include "mapcontrol/framework/com/com_support.h"
+#include "mapcontrol/framework/com/variant_com.h"
+#include "mapcontrol/framework/prop_bag_exchange.h"
+#include "mapcontrol/framework/prop_stream_exchange.h"
+
+namespace orvane::com {
+namespace {
+
+constexpr wchar_t kContentsStream[] = L"Contents";
+
+// Reads exactly `size` bytes; a short read is a damaged stream.
+HRESULT ReadExactly(IStream* stream, std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    ULONG read = 0;
+    const ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(size, 1u << 20));
+    const HRESULT hr = stream->Read(data, chunk, &read);
+    if (FAILED(hr)) return hr;
+    if (read == 0) return STG_E_READFAULT;
+    data += read;
+    size -= read;
+  }
+  return S_OK;
+}
+
+// IPropertyBag behind the framework's bag interface.
+class CComPropertyBag : public PropertyBag {
+ public:
+  CComPropertyBag(IPropertyBag* bag, IErrorLog* log) : m_bag(bag), m_log(log) {}
+
+  std::optional<Variant> Read(std::u16string_view name) override {
+    const std::wstring key(name.begin(), name.end());
+    VARIANT v;
+    VariantInit(&v);  // VT_EMPTY: the bag gives the type it holds
+    if (FAILED(m_bag->Read(key.c_str(), &v, m_log))) return std::nullopt;
+    Variant out;
+    HRESULT hr = FromComValue(v, &out);
+    if (FAILED(hr)) {
+      // Other number types arrive as text and are converted on the way in.
+      hr = VariantChangeType(&v, &v, 0, VT_BSTR);
+      if (SUCCEEDED(hr)) hr = FromComValue(v, &out);
+    }
+    VariantClear(&v);
+    if (FAILED(hr)) return std::nullopt;
+    return out;
+  }
+
+  orvane::HRESULT Write(std::u16string_view name, const Variant& value) override {
+    const std::wstring key(name.begin(), name.end());
+    VARIANT v;
+    VariantInit(&v);
+    HRESULT hr = ToComValue(value, &v);
+    if (SUCCEEDED(hr)) hr = m_bag->Write(key.c_str(), &v);
+    VariantClear(&v);
+    return hr;
+  }
+
+ private:
+  IPropertyBag* m_bag;
+  IErrorLog* m_log;
+};
+
+}  // namespace
+
+// IPersistStreamInit
+
+STDMETHODIMP CComControl::IsDirty() noexcept { return m_control->IsModified() ? S_OK : S_FALSE; }
+
+STDMETHODIMP CComControl::Load(LPSTREAM stream) noexcept {
+  if (stream == nullptr) return E_POINTER;
+  return Guarded([&]() -> HRESULT {
+    std::vector<std::uint8_t> record(kPropStreamHeaderSize);
+    HRESULT hr = ReadExactly(stream, record.data(), record.size());
+    if (FAILED(hr)) return hr;
+    std::size_t size = 0;
+    hr = GetPropStreamRecordSize(record, &size);
+    if (FAILED(hr)) return hr;
+    record.resize(size);
+    hr = ReadExactly(stream, record.data() + kPropStreamHeaderSize, size - kPropStreamHeaderSize);
+    if (FAILED(hr)) return hr;
+    return LoadFromStream(*m_control, record);
+  });
+}
+
+STDMETHODIMP CComControl::Save(LPSTREAM stream, BOOL clearDirty) noexcept {
+  if (stream == nullptr) return E_POINTER;
+  return Guarded([&]() -> HRESULT {
+    const std::vector<std::uint8_t> record = SaveToStream(*m_control);
+    ULONG written = 0;
+    const HRESULT hr = stream->Write(record.data(), static_cast<ULONG>(record.size()), &written);
+    if (FAILED(hr)) return hr;
+    if (written != record.size()) return STG_E_MEDIUMFULL;
+    if (clearDirty) m_control->SetModifiedFlag(false);
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CComControl::GetSizeMax(ULARGE_INTEGER* size) noexcept {
+  if (size == nullptr) return E_POINTER;
+  return Guarded([&] {
+    size->QuadPart = SaveToStream(*m_control).size();
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CComControl::InitNew() noexcept {
+  return Guarded([&] {
+    m_control->OnResetState();
+    return S_OK;
+  });
+}
+
+// IPersistStorage
+
+STDMETHODIMP CComControl::InitNew(IStorage* storage) noexcept {
+  if (storage == nullptr) return E_POINTER;
+  return InitNew();
+}
+
+STDMETHODIMP CComControl::Load(IStorage* storage) noexcept {
+  if (storage == nullptr) return E_POINTER;
+  IStream* stream = nullptr;
+  HRESULT hr = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
+  if (FAILED(hr)) return hr;
+  hr = Load(stream);
+  stream->Release();
+  return hr;
+}
+
+STDMETHODIMP CComControl::Save(IStorage* storage, BOOL sameAsLoad) noexcept {
+  if (storage == nullptr) return E_POINTER;
+  IStream* stream = nullptr;
+  HRESULT hr = storage->CreateStream(kContentsStream, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE,
+                                     0, 0, &stream);
+  if (FAILED(hr)) return hr;
+  hr = Save(stream, sameAsLoad);
+  stream->Release();
+  return hr;
+}
+
+STDMETHODIMP CComControl::SaveCompleted(IStorage*) noexcept { return S_OK; }
+STDMETHODIMP CComControl::HandsOffStorage() noexcept { return S_OK; }
+
+// IPersistPropertyBag
+
+STDMETHODIMP CComControl::Load(IPropertyBag* bag, IErrorLog* log) noexcept {
+  if (bag == nullptr) return E_POINTER;
+  return Guarded([&]() -> HRESULT {
+    CComPropertyBag adapter(bag, log);
+    return LoadFromBag(*m_control, adapter);
+  });
+}
+
+STDMETHODIMP CComControl::Save(IPropertyBag* bag, BOOL clearDirty, BOOL) noexcept {
+  if (bag == nullptr) return E_POINTER;
+  return Guarded([&]() -> HRESULT {
+    CComPropertyBag adapter(bag, nullptr);
+    const HRESULT hr = SaveToBag(*m_control, adapter);
+    if (SUCCEEDED(hr) && clearDirty) m_control->SetModifiedFlag(false);
+    return hr;
+  });
+}
+
+}  // namespace orvane::com

@@ -1,0 +1,278 @@
+#include "mapcontrol/framework/com/com_prop_page.h"
+
+#include <oleauto.h>
+
+#include <string>
+
+#include "mapcontrol/framework/com/variant_com.h"
+
+namespace orvane::com {
+
+// The page's dialog window behind the framework's dialog interface.
+class CComPropertyPage::CDialog : public PageDialog {
+ public:
+  explicit CDialog(HWND dialog) : m_dialog(dialog) {}
+  std::u16string GetItemText(int id) const override {
+    HWND item = GetDlgItem(m_dialog, id);
+    const int length = GetWindowTextLengthW(item);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(item, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    return std::u16string(text.begin(), text.end());
+  }
+  void SetItemText(int id, std::u16string_view text) override {
+    const std::wstring wide(text.begin(), text.end());
+    SetDlgItemTextW(m_dialog, id, wide.c_str());
+  }
+  bool GetCheck(int id) const override { return IsDlgButtonChecked(m_dialog, id) == BST_CHECKED; }
+  void SetCheck(int id, bool checked) override {
+    CheckDlgButton(m_dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
+  }
+  void ReportFieldError(int id, std::u16string_view message) override {
+    const std::wstring wide(message.begin(), message.end());
+    MessageBoxW(m_dialog, wide.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    HWND item = GetDlgItem(m_dialog, id);
+    SetFocus(item);
+    SendMessageW(item, EM_SETSEL, 0, -1);
+  }
+
+ private:
+  HWND m_dialog;
+};
+
+// The objects the page edits, through their IDispatch by property name. A
+// put goes to every object; a get reads the first.
+class CComPropertyPage::CObjects : public PropertyAccess {
+ public:
+  explicit CObjects(const std::vector<IDispatch*>& objects) : m_objects(objects) {}
+  orvane::HRESULT GetProperty(std::u16string_view name, Variant* value) override {
+    if (m_objects.empty()) return E_UNEXPECTED;
+    DISPID id = 0;
+    HRESULT hr = IdOf(m_objects[0], name, &id);
+    if (FAILED(hr)) return hr;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT result;
+    VariantInit(&result);
+    hr = m_objects[0]->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result,
+                              nullptr, nullptr);
+    if (SUCCEEDED(hr)) hr = FromComValue(result, value);
+    VariantClear(&result);
+    return hr;
+  }
+  orvane::HRESULT PutProperty(std::u16string_view name, const Variant& value) override {
+    VARIANT arg;
+    VariantInit(&arg);
+    HRESULT hr = ToComValue(value, &arg);
+    if (FAILED(hr)) return hr;
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS params{&arg, &put, 1, 1};
+    for (IDispatch* object : m_objects) {
+      DISPID id = 0;
+      HRESULT one = IdOf(object, name, &id);
+      if (SUCCEEDED(one)) {
+        one = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr,
+                             nullptr, nullptr);
+      }
+      if (FAILED(one) && SUCCEEDED(hr)) hr = one;
+    }
+    VariantClear(&arg);
+    return hr;
+  }
+
+ private:
+  static HRESULT IdOf(IDispatch* object, std::u16string_view name, DISPID* id) {
+    std::wstring wide(name.begin(), name.end());
+    LPOLESTR names[] = {wide.data()};
+    return object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, id);
+  }
+  const std::vector<IDispatch*>& m_objects;
+};
+
+HRESULT CreatePropertyPageObject(PageFactory create, IUnknown* outer, REFIID riid, void** ppv) noexcept {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+  return Guarded([&]() -> HRESULT {
+    std::unique_ptr<COlePropertyPage> page = create();
+    if (!page) return E_OUTOFMEMORY;
+    auto* object = new (std::nothrow) CComPropertyPage(std::move(page));
+    if (object == nullptr) return E_OUTOFMEMORY;
+    const HRESULT hr = object->QueryInterface(riid, ppv);
+    object->Release();
+    return hr;
+  });
+}
+
+CComPropertyPage::CComPropertyPage(std::unique_ptr<COlePropertyPage> page) : m_page(std::move(page)) {
+  ObjectCreated();
+}
+
+CComPropertyPage::~CComPropertyPage() {
+  if (m_dialog) DestroyWindow(m_dialog);
+  ReleaseObjects();
+  if (m_site) m_site->Release();
+  ObjectDestroyed();
+}
+
+STDMETHODIMP CComPropertyPage::QueryInterface(REFIID riid, void** ppv) noexcept {
+  static const QiEntry table[] = {
+      {&IID_IPropertyPage, 0}, {&IID_IPropertyPage2, 0}, {nullptr, 0}};
+  const HRESULT hr = FindInterface(this, table, riid, ppv);
+  if (SUCCEEDED(hr)) AddRef();
+  return hr;
+}
+
+STDMETHODIMP_(ULONG) CComPropertyPage::AddRef() noexcept { return ++m_refs; }
+
+STDMETHODIMP_(ULONG) CComPropertyPage::Release() noexcept {
+  const ULONG refs = --m_refs;
+  if (refs == 0) delete this;
+  return refs;
+}
+
+void CComPropertyPage::ReleaseObjects() {
+  for (IDispatch* object : m_objects) object->Release();
+  m_objects.clear();
+}
+
+void CComPropertyPage::SetDirty(bool dirty) {
+  m_dirty = dirty;
+  if (m_site) m_site->OnStatusChange(dirty ? PROPPAGESTATUS_DIRTY | PROPPAGESTATUS_VALIDATE : 0);
+}
+
+INT_PTR CALLBACK CComPropertyPage::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+    return TRUE;
+  }
+  auto* self = reinterpret_cast<CComPropertyPage*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+  if (self != nullptr && message == WM_COMMAND && !self->m_updating) {
+    const UINT code = HIWORD(wParam);
+    if (code == EN_CHANGE || code == BN_CLICKED) self->SetDirty(true);
+  }
+  return FALSE;
+}
+
+// IPropertyPage
+
+STDMETHODIMP CComPropertyPage::SetPageSite(IPropertyPageSite* site) noexcept {
+  if (site) site->AddRef();
+  if (m_site) m_site->Release();
+  m_site = site;
+  return S_OK;
+}
+
+STDMETHODIMP CComPropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) noexcept {
+  if (rect == nullptr) return E_POINTER;
+  if (m_dialog != nullptr) return E_UNEXPECTED;
+  return Guarded([&]() -> HRESULT {
+    m_dialog = CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(m_page->GetDialogId()), parent,
+                                  &DialogProc, reinterpret_cast<LPARAM>(this));
+    if (m_dialog == nullptr) return E_FAIL;
+    // The page is a dialog inside the frame's dialog: as a control parent
+    // its fields join the frame's tab order, and the frame's focus and
+    // default-button searches walk into it instead of circling forever.
+    SetWindowLongPtrW(m_dialog, GWL_EXSTYLE,
+                      GetWindowLongPtrW(m_dialog, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+    MoveWindow(m_dialog, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);
+    CDialog dialog(m_dialog);
+    CObjects objects(m_objects);
+    m_updating = true;
+    m_page->UpdateDialog(dialog, objects);
+    m_updating = false;
+    m_dirty = false;
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CComPropertyPage::Deactivate() noexcept {
+  if (m_dialog) DestroyWindow(m_dialog);
+  m_dialog = nullptr;
+  return S_OK;
+}
+
+STDMETHODIMP CComPropertyPage::GetPageInfo(PROPPAGEINFO* info) noexcept {
+  if (info == nullptr) return E_POINTER;
+  return Guarded([&]() -> HRESULT {
+    const std::wstring title = LoadModuleString(static_cast<UINT>(m_page->GetCaptionId()));
+    const std::u16string& doc = m_page->GetHelpDescription();
+    const std::u16string& help = m_page->GetHelpFile();
+    // The dialog's size in pixels: dialog units of the page's font, which
+    // the system maps the same way for every dialog of that font.
+    SIZE size{250, 110};
+    HRSRC resource = FindResourceW(ModuleInstance(), MAKEINTRESOURCEW(m_page->GetDialogId()), RT_DIALOG);
+    if (HGLOBAL loaded = resource ? LoadResource(ModuleInstance(), resource) : nullptr) {
+      const auto* dlg = static_cast<const DLGTEMPLATE*>(LockResource(loaded));
+      if (dlg && SizeofResource(ModuleInstance(), resource) >= sizeof(DLGTEMPLATE)) {
+        size = SIZE{dlg->cx, dlg->cy};
+      }
+    }
+    const LONG units = GetDialogBaseUnits();
+    info->cb = sizeof(PROPPAGEINFO);
+    info->size.cx = MulDiv(size.cx, LOWORD(units), 4);
+    info->size.cy = MulDiv(size.cy, HIWORD(units), 8);
+    info->pszTitle = CoTaskString(title);
+    info->pszDocString = CoTaskString(std::wstring(doc.begin(), doc.end()));
+    info->pszHelpFile = CoTaskString(std::wstring(help.begin(), help.end()));
+    info->dwHelpContext = m_page->GetHelpContext();
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CComPropertyPage::SetObjects(ULONG count, IUnknown** objects) noexcept {
+  if (count > 0 && objects == nullptr) return E_POINTER;
+  return Guarded([&]() -> HRESULT {
+    ReleaseObjects();
+    for (ULONG i = 0; i < count; ++i) {
+      IDispatch* dispatch = nullptr;
+      if (objects[i] && SUCCEEDED(objects[i]->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)))) {
+        try {
+          m_objects.push_back(dispatch);
+        } catch (...) {
+          dispatch->Release();
+          throw;
+        }
+      }
+    }
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CComPropertyPage::Show(UINT cmdShow) noexcept {
+  if (m_dialog == nullptr) return E_UNEXPECTED;
+  ShowWindow(m_dialog, static_cast<int>(cmdShow));
+  return S_OK;
+}
+
+STDMETHODIMP CComPropertyPage::Move(LPCRECT rect) noexcept {
+  if (rect == nullptr) return E_POINTER;
+  if (m_dialog == nullptr) return E_UNEXPECTED;
+  MoveWindow(m_dialog, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);
+  return S_OK;
+}
+
+STDMETHODIMP CComPropertyPage::IsPageDirty() noexcept { return m_dirty ? S_OK : S_FALSE; }
+
+STDMETHODIMP CComPropertyPage::Apply() noexcept {
+  if (m_dialog == nullptr || !m_dirty) return S_OK;
+  return Guarded([&]() -> HRESULT {
+    CDialog dialog(m_dialog);
+    CObjects objects(m_objects);
+    // A refused field keeps the page open with its values, unapplied.
+    if (!m_page->ApplyChanges(dialog, objects)) return E_FAIL;
+    SetDirty(false);
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CComPropertyPage::Help(LPCOLESTR) noexcept { return E_NOTIMPL; }
+
+STDMETHODIMP CComPropertyPage::TranslateAccelerator(MSG* msg) noexcept {
+  if (msg == nullptr) return E_POINTER;
+  if (m_dialog && IsDialogMessageW(m_dialog, msg)) return S_OK;
+  return S_FALSE;
+}
+
+STDMETHODIMP CComPropertyPage::EditProperty(DISPID) noexcept { return E_NOTIMPL; }
+
+}  // namespace orvane::com

@@ -1,0 +1,93 @@
+#pragma once
+// Small helpers every COM object of the module shares: GUID conversion, the
+// QueryInterface table, the exception barrier at each interface method, and
+// the module's object and lock counts.
+
+#include <objbase.h>
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "mapcontrol/framework/types.h"
+
+namespace orvane::com {
+
+// The Windows types, not the framework's portable ones of the same name
+// (the COM method macros name them unqualified).
+using HRESULT = ::HRESULT;
+using DISPID = ::DISPID;
+
+static_assert(sizeof(Guid) == sizeof(GUID));
+
+inline GUID ToGuid(const Guid& g) {
+  GUID out;
+  std::memcpy(&out, &g, sizeof out);
+  return out;
+}
+inline Guid FromGuid(const GUID& g) {
+  Guid out;
+  std::memcpy(&out, &g, sizeof out);
+  return out;
+}
+inline bool SameGuid(const GUID& a, const Guid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// One row of a QueryInterface table: an interface and where its vtable
+// pointer sits in the object. The table ends with a null IID.
+struct QiEntry {
+  const IID* iid;
+  std::ptrdiff_t offset;
+};
+
+// The offset of base `I` inside `T`, as a static_cast computes it.
+template <typename I, typename T>
+std::ptrdiff_t BaseOffset() {
+  alignas(T) static char probe[sizeof(T)];
+  T* object = reinterpret_cast<T*>(probe);
+  return reinterpret_cast<char*>(static_cast<I*>(object)) - reinterpret_cast<char*>(object);
+}
+
+// Finds `riid` in `table`; IUnknown is answered by the first row. Clears
+// `*ppv` first; E_NOINTERFACE on a miss. Does not AddRef.
+HRESULT FindInterface(void* object, const QiEntry* table, REFIID riid, void** ppv);
+
+// Runs `body` and turns any exception into a result, so that none crosses
+// an interface.
+template <typename Body>
+HRESULT Guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+// Live objects and server locks of the module: DllCanUnloadNow answers S_OK
+// only when both are zero.
+void ObjectCreated();
+void ObjectDestroyed();
+void LockServer(bool lock);
+bool ModuleInUse();
+
+// The module's instance handle, set when the DLL is loaded.
+HINSTANCE ModuleInstance();
+void SetModuleInstance(HINSTANCE instance);
+// The full path of the module file.
+std::wstring ModulePath();
+// A string resource of the module; empty when missing.
+std::wstring LoadModuleString(UINT id);
+
+// A CoTaskMem copy of `text` (for out-parameters the caller frees).
+LPOLESTR CoTaskString(std::wstring_view text);
+
+inline std::wstring GuidString(const GUID& g) {
+  wchar_t buffer[40] = {};
+  StringFromGUID2(g, buffer, 40);
+  return buffer;
+}
+
+}  // namespace orvane::com

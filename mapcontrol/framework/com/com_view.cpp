@@ -1,0 +1,69 @@
+// IViewObject2: hosts draw the control into a device context of theirs
+// (printing, snapshots, windowless drawing) through the same OnDraw.
+
+#include "mapcontrol/framework/com/com_control.h"
+#include "mapcontrol/framework/com/com_support.h"
+#include "mapcontrol/platform/win32/hdc_device_context.h"
+
+namespace orvane::com {
+
+STDMETHODIMP CComControl::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC drawDc,
+                               LPCRECTL bounds, LPCRECTL, BOOL(STDMETHODCALLTYPE*)(ULONG_PTR),
+                               ULONG_PTR) noexcept {
+  if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+  if (drawDc == nullptr) return E_INVALIDARG;
+  RECT rect{};
+  if (bounds != nullptr) {
+    rect = RECT{bounds->left, bounds->top, bounds->right, bounds->bottom};
+  } else if (m_hwnd != nullptr) {
+    // Without bounds an active control draws as in its own window.
+    ::GetClientRect(m_hwnd, &rect);
+  } else {
+    return E_INVALIDARG;
+  }
+  return Guarded([&] {
+    platform::HdcDeviceContext context(drawDc);
+    const Rect r{rect.left, rect.top, rect.right, rect.bottom};
+    m_control->OnDraw(&context, r, r);
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CComControl::GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC,
+                                      LOGPALETTE** colors) noexcept {
+  if (colors == nullptr) return E_POINTER;
+  *colors = nullptr;
+  return S_FALSE;
+}
+
+STDMETHODIMP CComControl::Freeze(DWORD, LONG, void*, DWORD* freeze) noexcept {
+  if (freeze) *freeze = 0;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CComControl::Unfreeze(DWORD) noexcept { return E_NOTIMPL; }
+
+STDMETHODIMP CComControl::SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) noexcept {
+  if (sink) sink->AddRef();
+  if (m_viewSink) m_viewSink->Release();
+  m_viewSink = sink;
+  m_viewAspects = aspects;
+  m_viewFlags = flags;
+  return S_OK;
+}
+
+STDMETHODIMP CComControl::GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) noexcept {
+  if (aspects) *aspects = m_viewAspects;
+  if (flags) *flags = m_viewFlags;
+  if (sink) {
+    *sink = m_viewSink;
+    if (m_viewSink) m_viewSink->AddRef();
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CComControl::GetExtent(DWORD aspect, LONG, DVTARGETDEVICE*, LPSIZEL size) noexcept {
+  return GetExtent(aspect, size);
+}
+
+}  // namespace orvane::com

@@ -1,0 +1,184 @@
+// A real container: the ATL control host window of the system's atl.dll
+// creates the control by its ProgID, activates it in place, and the
+// control's window shows the same pixels as the headless render.
+
+#include <windows.h>
+
+#include <ocidl.h>
+#include <oleauto.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "mapcontrol/framework/headless/headless_container.h"
+#include "mapcontrol/host/orvane_ctrl.h"
+#include "mapcontrol/host/win32/tests/test_client.h"
+#include "mapcontrol/host/win32/tests/test_support.h"
+#include "mapcontrol/platform/device_context.h"
+
+namespace orvane::com_test {
+namespace {
+
+using AtlAxWinInitFn = BOOL(WINAPI*)();
+using AtlAxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
+
+// The host window class of each ATL version Wine ships.
+struct AtlVersion {
+  const wchar_t* dll;
+  const wchar_t* windowClass;
+};
+constexpr AtlVersion kAtlVersions[] = {
+    {L"atl.dll", L"AtlAxWin"}, {L"atl100.dll", L"AtlAxWin100"}, {L"atl80.dll", L"AtlAxWin80"}};
+
+template <typename F>
+F Proc(HMODULE module, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+void PumpMessages(DWORD milliseconds) {
+  const DWORD end = GetTickCount() + milliseconds;
+  do {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(10);
+  } while (GetTickCount() < end);
+}
+
+HRESULT Invoke(IDispatch* d, const wchar_t* name, WORD flags, std::vector<VARIANT> args) {
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  DISPID id = 0;
+  HRESULT hr = d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  if (FAILED(hr)) return hr;
+  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+  if (flags == DISPATCH_PROPERTYPUT) {
+    params.rgdispidNamedArgs = &put;
+    params.cNamedArgs = 1;
+  }
+  hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, nullptr, nullptr, nullptr);
+  for (VARIANT& v : reversed) VariantClear(&v);
+  return hr;
+}
+
+VARIANT I2(short value) {
+  VARIANT v;
+  V_VT(&v) = VT_I2;
+  V_I2(&v) = value;
+  return v;
+}
+
+TEST(AtlContainer, HostsTheControlInPlaceAndItPaintsTheMap) {
+  ComApartment com;
+  ASSERT_HRESULT_SUCCEEDED(com.result());
+  testing::ClientBuilder client;
+  WriteTestClient(client);
+  const std::u16string directory = client.ClientDirectory();
+
+  HMODULE atl = nullptr;
+  const wchar_t* windowClass = nullptr;
+  for (const AtlVersion& v : kAtlVersions) {
+    atl = LoadLibraryW(v.dll);
+    if (atl == nullptr) continue;
+    auto init = Proc<AtlAxWinInitFn>(atl, "AtlAxWinInit");
+    if (init != nullptr && init()) {
+      windowClass = v.windowClass;
+      break;
+    }
+    FreeLibrary(atl);
+    atl = nullptr;
+  }
+  ASSERT_NE(atl, nullptr) << "no ATL control host";
+  auto getControl = Proc<AtlAxGetControlFn>(atl, "AtlAxGetControl");
+  ASSERT_NE(getControl, nullptr);
+
+  HWND frame = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"container", WS_POPUP | WS_VISIBLE, 0, 0,
+                               400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(frame, nullptr);
+  constexpr int kWidth = 203, kHeight = 157;
+  HWND host = CreateWindowExW(0, windowClass, L"ORVANE.OrvaneCtrl.1", WS_CHILD | WS_VISIBLE, 0, 0,
+                              kWidth, kHeight, frame, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(host, nullptr);
+  {
+    Ptr<IUnknown> unknown;
+    ASSERT_HRESULT_SUCCEEDED(getControl(host, unknown.Out()));
+    ASSERT_TRUE(unknown);
+    Ptr<IDispatch> map;
+    ASSERT_HRESULT_SUCCEEDED(unknown->QueryInterface(IID_IDispatch, map.OutVoid()));
+    VARIANT path;
+    V_VT(&path) = VT_BSTR;
+    V_BSTR(&path) = SysAllocString(reinterpret_cast<const wchar_t*>(directory.c_str()));
+    ASSERT_HRESULT_SUCCEEDED(Invoke(map.get(), L"SetClientPath", DISPATCH_METHOD, {path}));
+    ASSERT_HRESULT_SUCCEEDED(Invoke(map.get(), L"MapFile", DISPATCH_PROPERTYPUT, {I2(2)}));
+    ASSERT_HRESULT_SUCCEEDED(Invoke(map.get(), L"SetCenter", DISPATCH_METHOD, {I2(1000), I2(800)}));
+    ASSERT_HRESULT_SUCCEEDED(Invoke(map.get(), L"ZoomLevel", DISPATCH_PROPERTYPUT, {I2(1)}));
+
+    // In place: the control has its own window inside the host's.
+    Ptr<IOleInPlaceObject> inPlace;
+    ASSERT_HRESULT_SUCCEEDED(unknown->QueryInterface(IID_IOleInPlaceObject, inPlace.OutVoid()));
+    HWND window = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(inPlace->GetWindow(&window));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsChild(host, window));
+    RECT rc{};
+    GetClientRect(window, &rc);
+    const int w = rc.right, h = rc.bottom;
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    PumpMessages(300);
+
+    // The window's pixels, read back from the screen.
+    HDC windowDc = GetDC(window);
+    HDC memory = CreateCompatibleDC(windowDc);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    std::uint8_t* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    ASSERT_TRUE(BitBlt(memory, 0, 0, w, h, windowDc, 0, 0, SRCCOPY));
+    GdiFlush();
+
+    // The same view, drawn headless at the window's size.
+    HeadlessContainer reference(std::make_unique<COrvaneCtrl>(), w, h);
+    reference.SetWindowed(true);
+    reference.Call(u"SetClientPath", {Variant::Str(directory)});
+    reference.Put(u"MapFile", Variant::I2(2));
+    reference.Call(u"SetCenter", {Variant::I2(1000), Variant::I2(800)});
+    reference.Put(u"ZoomLevel", Variant::I2(1));
+    const platform::MemoryDeviceContext expected = reference.PaintToMemory();
+
+    int differing = 0, coloured = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* p = bits + y * platform::DibStride(w) + x * 3;
+        const std::uint32_t pixel = p[2] | (p[1] << 8) | (p[0] << 16);
+        differing += pixel != expected.Pixel(x, y);
+        coloured += pixel != 0;
+      }
+    }
+    EXPECT_EQ(differing, 0) << "of " << w * h << " pixels";
+    EXPECT_GT(coloured, w * h / 2) << "the map is painted";
+
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, windowDc);
+  }
+  DestroyWindow(host);
+  DestroyWindow(frame);
+  PumpMessages(50);
+}
+
+}  // namespace
+}  // namespace orvane::com_test

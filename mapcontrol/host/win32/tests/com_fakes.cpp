@@ -1,0 +1,91 @@
+#include "mapcontrol/host/win32/tests/com_fakes.h"
+
+namespace orvane::com_test {
+
+STDMETHODIMP EventSink::QueryInterface(REFIID riid, void** ppv) {
+  *ppv = nullptr;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, m_iid)) {
+    *ppv = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+STDMETHODIMP EventSink::GetTypeInfoCount(UINT* count) {
+  *count = 0;
+  return S_OK;
+}
+
+STDMETHODIMP EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
+                               EXCEPINFO*, UINT*) {
+  ReceivedEvent e{id, {}};
+  for (UINT i = params->cArgs; i-- > 0;) {
+    VARIANT v;
+    VariantInit(&v);
+    VariantChangeType(&v, &params->rgvarg[i], 0, VT_I4);
+    e.args.push_back(V_VT(&v) == VT_I4 ? V_I4(&v) : -999999);
+    VariantClear(&v);
+  }
+  events.push_back(e);
+  return S_OK;
+}
+
+STDMETHODIMP InPlaceSite::QueryInterface(REFIID riid, void** ppv) {
+  *ppv = nullptr;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IOleClientSite)) {
+    *ppv = static_cast<IOleClientSite*>(this);
+  } else if (IsEqualIID(riid, IID_IOleWindow) || IsEqualIID(riid, IID_IOleInPlaceSite)) {
+    *ppv = static_cast<IOleInPlaceSite*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+PropertyBag::~PropertyBag() {
+  for (auto& [name, value] : m_values) VariantClear(&value);
+}
+
+STDMETHODIMP PropertyBag::QueryInterface(REFIID riid, void** ppv) {
+  *ppv = nullptr;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPropertyBag)) {
+    *ppv = static_cast<IPropertyBag*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+STDMETHODIMP PropertyBag::Read(LPCOLESTR name, VARIANT* value, IErrorLog*) {
+  const VARIANT* stored = Find(name);
+  if (stored == nullptr) return E_INVALIDARG;
+  VARIANT* source = const_cast<VARIANT*>(stored);
+  if (V_VT(value) == VT_EMPTY) return VariantCopy(value, source);
+  return VariantChangeType(value, source, 0, V_VT(value));
+}
+
+STDMETHODIMP PropertyBag::Write(LPCOLESTR name, VARIANT* value) {
+  Set(name, *value);
+  return S_OK;
+}
+
+void PropertyBag::Set(const std::wstring& name, const VARIANT& value) {
+  auto it = m_values.find(name);
+  if (it == m_values.end()) {
+    names.push_back(name);
+    VARIANT empty;
+    VariantInit(&empty);
+    it = m_values.emplace(name, empty).first;
+  }
+  VariantClear(&it->second);
+  VariantCopy(&it->second, const_cast<VARIANT*>(&value));
+}
+
+const VARIANT* PropertyBag::Find(const std::wstring& name) const {
+  const auto it = m_values.find(name);
+  return it == m_values.end() ? nullptr : &it->second;
+}
+
+}  // namespace orvane::com_test

@@ -1,0 +1,216 @@
+// The type library in ORVANE.OCX against the control's dispatch and event
+// tables: every member with its DISPID, name, kind, types and help string,
+// so that the contract is written once in the tables and the IDL follows.
+
+#include <windows.h>
+
+#include <oleauto.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mapcontrol/framework/com/com_support.h"
+#include "mapcontrol/framework/com/variant_com.h"
+#include "mapcontrol/host/orvane_ctrl.h"
+#include "mapcontrol/host/orvane_ids.h"
+#include "mapcontrol/host/win32/tests/test_support.h"
+
+namespace orvane::com_test {
+namespace {
+
+using com::ToGuid;
+
+std::wstring Wide(const char16_t* s) { return std::wstring(reinterpret_cast<const wchar_t*>(s)); }
+
+std::wstring Doc(ITypeInfo* info, MEMBERID id, bool helpString) {
+  BSTR name = nullptr, doc = nullptr;
+  info->GetDocumentation(id, &name, &doc, nullptr, nullptr);
+  std::wstring out = helpString ? (doc ? doc : L"") : (name ? name : L"");
+  SysFreeString(name);
+  SysFreeString(doc);
+  return out;
+}
+
+// The automation type a description names, with aliases resolved.
+VARTYPE Resolve(ITypeInfo* info, const TYPEDESC& t) {
+  if (t.vt != VT_USERDEFINED) return t.vt;
+  ITypeInfo* ref = nullptr;
+  if (FAILED(info->GetRefTypeInfo(t.hreftype, &ref))) return VT_ILLEGAL;
+  TYPEATTR* attr = nullptr;
+  VARTYPE vt = VT_ILLEGAL;
+  if (SUCCEEDED(ref->GetTypeAttr(&attr))) {
+    if (attr->typekind == TKIND_ALIAS) vt = Resolve(ref, attr->tdescAlias);
+    ref->ReleaseTypeAttr(attr);
+  }
+  ref->Release();
+  return vt;
+}
+
+class TypeLibTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_HRESULT_SUCCEEDED(LoadTypeLibEx(OcxPath().c_str(), REGKIND_NONE, m_lib.Out()));
+  }
+  ITypeInfo* Info(const Guid& guid) {
+    ITypeInfo* info = nullptr;
+    EXPECT_HRESULT_SUCCEEDED(m_lib->GetTypeInfoOfGuid(ToGuid(guid), &info));
+    return info;
+  }
+
+  Ptr<ITypeLib> m_lib;
+  COrvaneCtrl m_control;
+};
+
+TEST_F(TypeLibTest, LibraryIdentity) {
+  TLIBATTR* attr = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(m_lib->GetLibAttr(&attr));
+  EXPECT_TRUE(com::SameGuid(attr->guid, kLibidOrvaneLib));
+  EXPECT_EQ(attr->wMajorVerNum, kVersionMajor);
+  EXPECT_EQ(attr->wMinorVerNum, kVersionMinor);
+  EXPECT_EQ(attr->lcid, 1033u);
+  EXPECT_TRUE(attr->wLibFlags & LIBFLAG_FCONTROL);
+  m_lib->ReleaseTLibAttr(attr);
+  BSTR name = nullptr, doc = nullptr, helpFile = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(m_lib->GetDocumentation(-1, &name, &doc, nullptr, &helpFile));
+  EXPECT_STREQ(name, L"ORVANELib");
+  EXPECT_STREQ(doc, L"Orvane ActiveX Control module");
+  EXPECT_NE(std::wstring(helpFile ? helpFile : L"").find(L"Orvane.hlp"), std::wstring::npos);
+  SysFreeString(name);
+  SysFreeString(doc);
+  SysFreeString(helpFile);
+}
+
+TEST_F(TypeLibTest, DispatchInterfaceMatchesTheDispatchTable) {
+  Ptr<ITypeInfo> info;
+  *info.Out() = Info(kDiidDOrvane);
+  ASSERT_TRUE(info);
+  TYPEATTR* attr = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(info->GetTypeAttr(&attr));
+  EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
+  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FHIDDEN);
+  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FDISPATCHABLE);
+  const UINT vars = attr->cVars;
+  const UINT funcs = attr->cFuncs;
+  info->ReleaseTypeAttr(attr);
+  EXPECT_EQ(Doc(info.get(), MEMBERID_NIL, true), L"Dispatch interface for Orvane Control");
+
+  UINT properties = 0, methods = 0;
+  for (const DispatchEntry& e : m_control.GetDispatchTable()) {
+    SCOPED_TRACE(std::string(e.name, e.name + std::char_traits<char16_t>::length(e.name)));
+    if (e.kind == DispatchKind::Property) {
+      // Properties are variables, in table order, ReadyState first.
+      ASSERT_LT(properties, vars);
+      VARDESC* var = nullptr;
+      ASSERT_HRESULT_SUCCEEDED(info->GetVarDesc(properties++, &var));
+      EXPECT_EQ(var->memid, e.dispid);
+      EXPECT_EQ(var->varkind, VAR_DISPATCH);
+      EXPECT_EQ(Resolve(info.get(), var->elemdescVar.tdesc), com::ComType(e.type));
+      EXPECT_EQ((var->wVarFlags & VARFLAG_FREADONLY) != 0, e.put == nullptr);
+      info->ReleaseVarDesc(var);
+      EXPECT_EQ(Doc(info.get(), e.dispid, false), Wide(e.name));
+      continue;
+    }
+    ASSERT_LT(methods, funcs);
+    FUNCDESC* func = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(info->GetFuncDesc(methods++, &func));
+    EXPECT_EQ(func->memid, e.dispid);
+    EXPECT_EQ(func->invkind, INVOKE_FUNC);
+    EXPECT_EQ(func->funckind, FUNC_DISPATCH);
+    EXPECT_EQ(Resolve(info.get(), func->elemdescFunc.tdesc),
+              e.type == VarType::Empty ? VARTYPE{VT_VOID} : com::ComType(e.type));
+    ASSERT_EQ(func->cParams, e.paramCount);
+    for (int i = 0; i < e.paramCount; ++i) {
+      SCOPED_TRACE(i);
+      const TYPEDESC& t = func->lprgelemdescParam[i].tdesc;
+      if (e.params[i].byRef) {
+        ASSERT_EQ(t.vt, VT_PTR);
+        EXPECT_EQ(Resolve(info.get(), *t.lptdesc), com::ComType(e.params[i].type));
+      } else {
+        EXPECT_EQ(Resolve(info.get(), t), com::ComType(e.params[i].type));
+      }
+    }
+    BSTR names[kMaxDispatchParams + 1] = {};
+    UINT count = 0;
+    EXPECT_HRESULT_SUCCEEDED(info->GetNames(e.dispid, names, kMaxDispatchParams + 1, &count));
+    EXPECT_EQ(count, static_cast<UINT>(e.paramCount + 1));
+    EXPECT_STREQ(names[0], Wide(e.name).c_str());
+    for (UINT i = 1; i < count; ++i) EXPECT_STREQ(names[i], Wide(e.params[i - 1].name).c_str());
+    for (BSTR n : names) SysFreeString(n);
+    info->ReleaseFuncDesc(func);
+    EXPECT_EQ(Doc(info.get(), e.dispid, true), Wide(e.helpString));
+  }
+  EXPECT_EQ(properties, vars);
+  EXPECT_EQ(methods, funcs);
+}
+
+TEST_F(TypeLibTest, EventInterfaceMatchesTheEventTable) {
+  Ptr<ITypeInfo> info;
+  *info.Out() = Info(kDiidDOrvaneEvents);
+  ASSERT_TRUE(info);
+  TYPEATTR* attr = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(info->GetTypeAttr(&attr));
+  EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
+  EXPECT_FALSE(attr->wTypeFlags & TYPEFLAG_FHIDDEN);
+  const UINT funcs = attr->cFuncs;
+  info->ReleaseTypeAttr(attr);
+  EXPECT_EQ(Doc(info.get(), MEMBERID_NIL, true), L"Event interface for Orvane Control");
+
+  const EventTable events = m_control.GetEventTable();
+  ASSERT_EQ(funcs, events.size());
+  for (UINT i = 0; i < funcs; ++i) {
+    const EventEntry& e = events[i];
+    SCOPED_TRACE(std::string(e.name, e.name + std::char_traits<char16_t>::length(e.name)));
+    FUNCDESC* func = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(info->GetFuncDesc(i, &func));
+    EXPECT_EQ(func->memid, e.dispid);
+    ASSERT_EQ(func->cParams, e.paramCount);
+    for (int p = 0; p < e.paramCount; ++p) {
+      EXPECT_EQ(Resolve(info.get(), func->lprgelemdescParam[p].tdesc), com::ComType(e.params[p]));
+    }
+    BSTR names[5] = {};
+    UINT count = 0;
+    info->GetNames(e.dispid, names, 5, &count);
+    EXPECT_STREQ(names[0], Wide(e.name).c_str());
+    for (UINT p = 1; p < count; ++p) EXPECT_STREQ(names[p], Wide(e.paramNames[p - 1]).c_str());
+    for (BSTR n : names) SysFreeString(n);
+    info->ReleaseFuncDesc(func);
+  }
+}
+
+TEST_F(TypeLibTest, CoclassNamesBothInterfaces) {
+  Ptr<ITypeInfo> info;
+  *info.Out() = Info(kClsidOrvane);
+  ASSERT_TRUE(info);
+  TYPEATTR* attr = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(info->GetTypeAttr(&attr));
+  EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FCONTROL);
+  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FCANCREATE);
+  ASSERT_EQ(attr->cImplTypes, 2);
+  info->ReleaseTypeAttr(attr);
+  EXPECT_EQ(Doc(info.get(), MEMBERID_NIL, false), L"Orvane");
+  EXPECT_EQ(Doc(info.get(), MEMBERID_NIL, true), L"Orvane Control");
+  const struct {
+    Guid iid;
+    int flags;
+  } impl[] = {{kDiidDOrvane, IMPLTYPEFLAG_FDEFAULT},
+              {kDiidDOrvaneEvents, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}};
+  for (UINT i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    INT flags = 0;
+    ASSERT_HRESULT_SUCCEEDED(info->GetImplTypeFlags(i, &flags));
+    EXPECT_EQ(flags, impl[i].flags);
+    HREFTYPE ref = 0;
+    ASSERT_HRESULT_SUCCEEDED(info->GetRefTypeOfImplType(i, &ref));
+    Ptr<ITypeInfo> iface;
+    ASSERT_HRESULT_SUCCEEDED(info->GetRefTypeInfo(ref, iface.Out()));
+    TYPEATTR* a = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(iface->GetTypeAttr(&a));
+    EXPECT_TRUE(com::SameGuid(a->guid, impl[i].iid));
+    iface->ReleaseTypeAttr(a);
+  }
+}
+
+}  // namespace
+}  // namespace orvane::com_test
