@@ -22,16 +22,24 @@ struct Argument {
   VARIANT* writeBack = nullptr;
 };
 
-const VARIANT* Dereferenced(const VARIANT* v) {
-  while (V_VT(v) == (VT_BYREF | VT_VARIANT) && V_VARIANTREF(v) != nullptr) v = V_VARIANTREF(v);
-  return v;
-}
-
 bool IsMissing(const VARIANT* v) { return V_VT(v) == VT_ERROR && V_ERROR(v) == DISP_E_PARAMNOTFOUND; }
+
+// A by-reference argument whose pointer is null, or a reference to a
+// variant that is itself a reference (automation allows one level only, and
+// a caller may even make one point at itself), is refused before anything
+// reads through it.
+HRESULT CheckReference(const VARIANT* v) {
+  if (!(V_VT(v) & VT_BYREF)) return S_OK;
+  if (V_BYREF(v) == nullptr) return E_POINTER;
+  if (V_VT(v) == (VT_BYREF | VT_VARIANT) && (V_VT(V_VARIANTREF(v)) & VT_BYREF))
+    return DISP_E_TYPEMISMATCH;
+  return S_OK;
+}
 
 // Converts `in` to the declared `type` as VariantChangeType does.
 HRESULT ConvertValue(const VARIANT* in, VarType type, Variant* out) {
-  in = Dereferenced(in);
+  if (const HRESULT hr = CheckReference(in); FAILED(hr)) return hr;
+  if (V_VT(in) == (VT_BYREF | VT_VARIANT)) in = V_VARIANTREF(in);
   if (IsMissing(in)) {
     *out = Variant::Missing();
     return S_OK;
@@ -55,8 +63,8 @@ HRESULT ConvertArgument(VARIANT* in, const DispatchParam& param, Argument* out) 
       return S_OK;
     }
     if (V_VT(in) == (VT_BYREF | VT_VARIANT)) {
+      if (const HRESULT hr = CheckReference(in); FAILED(hr)) return hr;
       VARIANT* inner = V_VARIANTREF(in);
-      if (inner == nullptr) return E_POINTER;
       const HRESULT hr = ConvertValue(inner, VarType::I2, &out->refTarget);
       if (FAILED(hr)) return hr;
       out->value = Variant::RefVariant(&out->refTarget);
