@@ -50,27 +50,11 @@ void PumpMessages(DWORD milliseconds) {
 }
 
 HRESULT Invoke(IDispatch* d, const wchar_t* name, WORD flags, std::vector<VARIANT> args) {
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  DISPID id = 0;
-  HRESULT hr = d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-  if (FAILED(hr)) return hr;
-  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-  DISPID put = DISPID_PROPERTYPUT;
-  DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-  if (flags == DISPATCH_PROPERTYPUT) {
-    params.rgdispidNamedArgs = &put;
-    params.cNamedArgs = 1;
-  }
-  hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, nullptr, nullptr, nullptr);
-  for (VARIANT& v : reversed) VariantClear(&v);
-  return hr;
-}
-
-VARIANT I2(short value) {
-  VARIANT v;
-  V_VT(&v) = VT_I2;
-  V_I2(&v) = value;
-  return v;
+  const DISPID id = IdOf(d, name);
+  if (id == DISPID_UNKNOWN) return DISP_E_UNKNOWNNAME;
+  CallResult r = Call(d, id, flags, std::move(args));
+  VariantClear(&r.value);
+  return r.hr;
 }
 
 TEST(AtlContainer, HostsTheControlInPlaceAndItPaintsTheMap) {

@@ -33,60 +33,9 @@ using com::ToGuid;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-VARIANT I2(short v) {
-  VARIANT x;
-  V_VT(&x) = VT_I2;
-  V_I2(&x) = v;
-  return x;
-}
-VARIANT I4(long v) {
-  VARIANT x;
-  V_VT(&x) = VT_I4;
-  V_I4(&x) = v;
-  return x;
-}
-VARIANT R8(double v) {
-  VARIANT x;
-  V_VT(&x) = VT_R8;
-  V_R8(&x) = v;
-  return x;
-}
-VARIANT Str(const wchar_t* s) {
-  VARIANT x;
-  V_VT(&x) = VT_BSTR;
-  V_BSTR(&x) = SysAllocString(s);
-  return x;
-}
-
-struct CallResult {
-  HRESULT hr;
-  VARIANT value;
-  EXCEPINFO excep;
-  UINT argError;
-};
-
-// Calls `id` with `args` given in declaration order (they are cleared).
-CallResult Call(IDispatch* d, DISPID id, WORD flags, std::vector<VARIANT> args) {
-  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-  DISPID put = DISPID_PROPERTYPUT;
-  DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr,
-                    static_cast<UINT>(reversed.size()), 0};
-  if (flags & DISPATCH_PROPERTYPUT) {
-    params.rgdispidNamedArgs = &put;
-    params.cNamedArgs = 1;
-  }
-  CallResult r{};
-  VariantInit(&r.value);
-  r.argError = 12345;
-  r.hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &r.value, &r.excep, &r.argError);
-  for (VARIANT& v : reversed) VariantClear(&v);
-  return r;
-}
-
-DISPID IdOf(IDispatch* d, const wchar_t* name) {
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  DISPID id = 0x7777;
-  EXPECT_HRESULT_SUCCEEDED(d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)) << name;
+DISPID IdOfOrFail(IDispatch* d, const wchar_t* name) {
+  const DISPID id = IdOf(d, name);
+  EXPECT_NE(id, DISPID_UNKNOWN) << name;
   return id;
 }
 
@@ -124,10 +73,10 @@ TEST_F(ClientTest, EveryMemberAnswersByNameAndNumberAsTheControlDoes) {
   for (const DispatchEntry& e : table) {
     const std::wstring name(reinterpret_cast<const wchar_t*>(e.name));
     SCOPED_TRACE(std::string(name.begin(), name.end()));
-    EXPECT_EQ(IdOf(m_control.get(), name.c_str()), e.dispid);
+    EXPECT_EQ(IdOfOrFail(m_control.get(), name.c_str()), e.dispid);
     std::wstring lower = name;
     for (wchar_t& ch : lower) ch = static_cast<wchar_t>(towlower(ch));
-    EXPECT_EQ(IdOf(m_control.get(), lower.c_str()), e.dispid);
+    EXPECT_EQ(IdOfOrFail(m_control.get(), lower.c_str()), e.dispid);
 
     if (e.kind == DispatchKind::Property) {
       CallResult got = Call(m_control.get(), e.dispid, DISPATCH_PROPERTYGET, {});
@@ -187,8 +136,8 @@ TEST_F(ClientTest, EveryMemberAnswersByNameAndNumberAsTheControlDoes) {
 }
 
 TEST_F(ClientTest, ArgumentsAreConvertedToTheDeclaredTypes) {
-  const DISPID zoom = IdOf(m_control.get(), L"ZoomLevel");
-  const DISPID x = IdOf(m_control.get(), L"xCenter");
+  const DISPID zoom = IdOfOrFail(m_control.get(), L"ZoomLevel");
+  const DISPID x = IdOfOrFail(m_control.get(), L"xCenter");
   EXPECT_HRESULT_SUCCEEDED(Call(m_control.get(), zoom, DISPATCH_PROPERTYPUT, {Str(L"3")}).hr);
   CallResult r = Call(m_control.get(), zoom, DISPATCH_PROPERTYGET | DISPATCH_METHOD, {});
   EXPECT_EQ(V_VT(&r.value), VT_I2);
@@ -203,7 +152,7 @@ TEST_F(ClientTest, ArgumentsAreConvertedToTheDeclaredTypes) {
   EXPECT_EQ(r.argError, 0u);
   r = Call(m_control.get(), x, DISPATCH_PROPERTYPUT, {I4(70000)});
   EXPECT_EQ(r.hr, DISP_E_OVERFLOW);
-  const DISPID setCenter = IdOf(m_control.get(), L"SetCenter");
+  const DISPID setCenter = IdOfOrFail(m_control.get(), L"SetCenter");
   r = Call(m_control.get(), setCenter, DISPATCH_METHOD, {I2(10), Str(L"y")});
   EXPECT_EQ(r.hr, DISP_E_TYPEMISMATCH);
   EXPECT_EQ(r.argError, 0u) << "the position in rgvarg, last argument first";
@@ -233,8 +182,8 @@ TEST_F(ClientTest, ReadyStateIsReadOnly) {
 
 TEST_F(ClientTest, ByReferenceArgumentsAreWrittenBack) {
   EXPECT_HRESULT_SUCCEEDED(
-      Call(m_control.get(), IdOf(m_control.get(), L"SetCenter"), DISPATCH_METHOD, {I2(1000), I2(800)}).hr);
-  const DISPID getCenter = IdOf(m_control.get(), L"GetCenter");
+      Call(m_control.get(), IdOfOrFail(m_control.get(), L"SetCenter"), DISPATCH_METHOD, {I2(1000), I2(800)}).hr);
+  const DISPID getCenter = IdOfOrFail(m_control.get(), L"GetCenter");
 
   short x = 0;
   VARIANT inner;
@@ -255,9 +204,9 @@ TEST_F(ClientTest, ByReferenceArgumentsAreWrittenBack) {
   V_I2REF(&a) = &px;
   VARIANT pyv = I2(py);
   V_VARIANTREF(&b) = &pyv;
-  EXPECT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOf(m_control.get(), L"CtrlToMap"), DISPATCH_METHOD, {a, b}).hr);
-  CallResult cx = Call(m_control.get(), IdOf(m_control.get(), L"CtrlToMapX"), DISPATCH_METHOD, {I2(160)});
-  CallResult cy = Call(m_control.get(), IdOf(m_control.get(), L"CtrlToMapY"), DISPATCH_METHOD, {I2(120)});
+  EXPECT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), L"CtrlToMap"), DISPATCH_METHOD, {a, b}).hr);
+  CallResult cx = Call(m_control.get(), IdOfOrFail(m_control.get(), L"CtrlToMapX"), DISPATCH_METHOD, {I2(160)});
+  CallResult cy = Call(m_control.get(), IdOfOrFail(m_control.get(), L"CtrlToMapY"), DISPATCH_METHOD, {I2(120)});
   EXPECT_EQ(px, V_I2(&cx.value));
   EXPECT_EQ(V_I2(&pyv), V_I2(&cy.value));
 }
@@ -476,16 +425,16 @@ TEST_F(ClientTest, DrawsTheSamePixelsAsTheHeadlessRender) {
   WriteTestClient(client);
   const std::u16string directory = client.ClientDirectory();
   VARIANT path = Str(reinterpret_cast<const wchar_t*>(directory.c_str()));
-  ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOf(m_control.get(), L"SetClientPath"), DISPATCH_METHOD, {path}).hr);
+  ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), L"SetClientPath"), DISPATCH_METHOD, {path}).hr);
   std::unique_ptr<HeadlessContainer> reference = Reference();
   reference->Resize(w, h);
   reference->Call(u"SetClientPath", {Variant::Str(directory)});
   for (const auto& v : view) {
-    EXPECT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOf(m_control.get(), v.name), DISPATCH_PROPERTYPUT, {I2(v.value)}).hr);
+    EXPECT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), v.name), DISPATCH_PROPERTYPUT, {I2(v.value)}).hr);
     reference->Put(reinterpret_cast<const char16_t*>(v.name), Variant::I2(v.value));
   }
   EXPECT_HRESULT_SUCCEEDED(
-      Call(m_control.get(), IdOf(m_control.get(), L"AddDrawObject"), DISPATCH_METHOD,
+      Call(m_control.get(), IdOfOrFail(m_control.get(), L"AddDrawObject"), DISPATCH_METHOD,
            {I2(1000), I2(800), I2(1), I2(3), I4(0x0000FF)}).hr);
   reference->Call(u"AddDrawObject", {Variant::I2(1000), Variant::I2(800), Variant::I2(1), Variant::I2(3), Variant::I4(0x0000FF)});
 
@@ -519,7 +468,7 @@ TEST_F(ClientTest, DrawsTheSamePixelsAsTheHeadlessRender) {
 std::vector<long> SavedProperties(IDispatch* d) {
   std::vector<long> values;
   for (const wchar_t* name : {L"DrawStatics", L"xCenter", L"yCenter", L"ZoomLevel", L"MapFile"}) {
-    CallResult r = Call(d, IdOf(d, name), DISPATCH_PROPERTYGET, {});
+    CallResult r = Call(d, IdOfOrFail(d, name), DISPATCH_PROPERTYGET, {});
     VariantChangeType(&r.value, &r.value, 0, VT_I4);
     values.push_back(V_I4(&r.value));
   }
@@ -535,7 +484,7 @@ class PersistenceTest : public ClientTest {
       short value;
     } view[] = {{L"MapFile", 2}, {L"xCenter", 1000}, {L"yCenter", 800}, {L"ZoomLevel", 3}, {L"DrawStatics", -1}};
     for (const auto& v : view) {
-      ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOf(m_control.get(), v.name), DISPATCH_PROPERTYPUT, {I2(v.value)}).hr);
+      ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), v.name), DISPATCH_PROPERTYPUT, {I2(v.value)}).hr);
     }
     ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(ToGuid(kClsidOrvane), nullptr, CLSCTX_INPROC_SERVER,
                                               IID_IDispatch, m_copy.OutVoid()));

@@ -1,5 +1,7 @@
 #include "mapcontrol/host/win32/tests/test_support.h"
 
+#include <oleauto.h>
+
 namespace orvane::com_test {
 
 std::wstring TestDirectory() {
@@ -52,6 +54,55 @@ std::wstring GuidText(const GUID& g) {
   wchar_t buffer[40] = {};
   StringFromGUID2(g, buffer, 40);
   return buffer;
+}
+
+VARIANT I2(short v) {
+  VARIANT x;
+  V_VT(&x) = VT_I2;
+  V_I2(&x) = v;
+  return x;
+}
+VARIANT I4(long v) {
+  VARIANT x;
+  V_VT(&x) = VT_I4;
+  V_I4(&x) = v;
+  return x;
+}
+VARIANT R8(double v) {
+  VARIANT x;
+  V_VT(&x) = VT_R8;
+  V_R8(&x) = v;
+  return x;
+}
+VARIANT Str(const wchar_t* s) {
+  VARIANT x;
+  V_VT(&x) = VT_BSTR;
+  V_BSTR(&x) = SysAllocString(s);
+  return x;
+}
+
+CallResult Call(IDispatch* d, DISPID id, WORD flags, std::vector<VARIANT> args) {
+  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr,
+                    static_cast<UINT>(reversed.size()), 0};
+  if (flags & DISPATCH_PROPERTYPUT) {
+    params.rgdispidNamedArgs = &put;
+    params.cNamedArgs = 1;
+  }
+  CallResult r{};
+  VariantInit(&r.value);
+  r.argError = 12345;
+  r.hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &r.value, &r.excep, &r.argError);
+  for (VARIANT& v : reversed) VariantClear(&v);
+  return r;
+}
+
+DISPID IdOf(IDispatch* d, const wchar_t* name) {
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  DISPID id = DISPID_UNKNOWN;
+  if (FAILED(d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) return DISPID_UNKNOWN;
+  return id;
 }
 
 }  // namespace orvane::com_test

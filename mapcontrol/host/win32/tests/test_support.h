@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvane::com_test {
 
@@ -27,6 +28,26 @@ std::optional<std::wstring> ReadClassesString(const std::wstring& key, const wch
 bool ClassesKeyExists(const std::wstring& key);
 
 std::wstring GuidText(const GUID& g);
+
+// Arguments as a C++ client builds them.
+VARIANT I2(short v);
+VARIANT I4(long v);
+VARIANT R8(double v);
+VARIANT Str(const wchar_t* s);  // the variant owns a new BSTR
+
+struct CallResult {
+  HRESULT hr;
+  VARIANT value;
+  EXCEPINFO excep;
+  UINT argError;
+};
+
+// Calls `id` with `args` given in declaration order (they are cleared); a
+// put passes its value as the named DISPID_PROPERTYPUT argument.
+CallResult Call(IDispatch* d, DISPID id, WORD flags, std::vector<VARIANT> args);
+
+// The DISPID of `name`, or DISPID_UNKNOWN.
+DISPID IdOf(IDispatch* d, const wchar_t* name);
 
 // Initialises COM (apartment threaded) for the life of the object.
 class ComApartment {
