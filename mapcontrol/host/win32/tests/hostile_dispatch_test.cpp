@@ -226,15 +226,12 @@ TEST_F(HostileDispatchTest, NullPointersAndMalformedParameterBlocks) {
       {"every flag", 6, 0xFFFF, {nullptr, nullptr, 0, 0}, false},
       {"unknown member", 12345, DISPATCH_METHOD, {nullptr, nullptr, 0, 0}, false},
       {"negative member", -1, DISPATCH_METHOD, {nullptr, nullptr, 0, 0}, false},
+      // A count far beyond the array must be refused before anything is read.
       {"a huge count", 8, DISPATCH_METHOD, {&one, nullptr, 0x7FFFFFFF, 0}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DISPPARAMS params = c.params;
-    if (c.id == 8 && c.params.cArgs == 0x7FFFFFFF) {
-      // A count far beyond the array must be refused before anything is read.
-      params.cArgs = 0x7FFFFFFF;
-    }
     const HRESULT hr = Invoke(c.id, c.flags, c.nullParams ? nullptr : &params);
     EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
     ASSERT_EQ(References(), refs);
