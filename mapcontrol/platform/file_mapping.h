@@ -36,8 +36,12 @@ class MappedFile {
   std::span<const std::uint8_t> bytes() const noexcept { return {m_data, m_size}; }
 
  private:
-  struct Handles;  // the back end's file, mapping and view
-  std::unique_ptr<Handles> m_handles;
+  struct Handles;  // the back end's file, mapping and view, released by its destructor
+  struct HandlesDeleter {
+    void operator()(Handles* handles) const noexcept;  // defined by the back end
+  };
+  using HandlesPtr = std::unique_ptr<Handles, HandlesDeleter>;
+  HandlesPtr m_handles;
   const std::uint8_t* m_data = nullptr;
   std::size_t m_size = 0;
 };

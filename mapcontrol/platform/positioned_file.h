@@ -34,8 +34,12 @@ class PositionedFile {
   std::optional<std::uint64_t> Size();
 
  private:
-  struct Handle;
-  std::unique_ptr<Handle> m_handle;
+  struct Handle;  // the back end's file, closed by its destructor
+  struct HandleDeleter {
+    void operator()(Handle* handle) const noexcept;  // defined by the back end
+  };
+  using HandlePtr = std::unique_ptr<Handle, HandleDeleter>;
+  HandlePtr m_handle;
 };
 
 }  // namespace orvane::platform

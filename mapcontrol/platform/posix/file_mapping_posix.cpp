@@ -13,28 +13,17 @@ struct MappedFile::Handles {
   int fd = -1;
   void* view = nullptr;
   std::size_t length = 0;
+
+  Handles() = default;
+  Handles(const Handles&) = delete;
+  Handles& operator=(const Handles&) = delete;
+  ~Handles() {
+    if (view) ::munmap(view, length);
+    if (fd >= 0) ::close(fd);
+  }
 };
 
-MappedFile::MappedFile() noexcept = default;
-MappedFile::~MappedFile() { Close(); }
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : m_handles(std::move(other.m_handles)), m_data(other.m_data), m_size(other.m_size) {
-  other.m_data = nullptr;
-  other.m_size = 0;
-}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    m_handles = std::move(other.m_handles);
-    m_data = other.m_data;
-    m_size = other.m_size;
-    other.m_data = nullptr;
-    other.m_size = 0;
-  }
-  return *this;
-}
+void MappedFile::HandlesDeleter::operator()(Handles* handles) const noexcept { delete handles; }
 
 bool MappedFile::Open(const std::u16string& path) {
   Close();
@@ -49,14 +38,11 @@ bool MappedFile::Open(const std::u16string& path) {
     ::close(fd);
     return false;
   }
-  auto handles = std::make_unique<Handles>();
+  HandlesPtr handles(new Handles);
   handles->fd = fd;
   if (st.st_size > 0) {
     void* view = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    if (view == MAP_FAILED) {
-      ::close(fd);
-      return false;
-    }
+    if (view == MAP_FAILED) return false;
     handles->view = view;
     handles->length = static_cast<std::size_t>(st.st_size);
     m_data = static_cast<const std::uint8_t*>(view);
@@ -64,16 +50,6 @@ bool MappedFile::Open(const std::u16string& path) {
   }
   m_handles = std::move(handles);
   return true;
-}
-
-void MappedFile::Close() noexcept {
-  if (m_handles) {
-    if (m_handles->view) ::munmap(m_handles->view, m_handles->length);
-    if (m_handles->fd >= 0) ::close(m_handles->fd);
-    m_handles.reset();
-  }
-  m_data = nullptr;
-  m_size = 0;
 }
 
 }  // namespace orvane::platform

@@ -12,19 +12,16 @@ namespace orvane::platform {
 
 struct PositionedFile::Handle {
   int fd = -1;
+
+  Handle() = default;
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (fd >= 0) ::close(fd);
+  }
 };
 
-PositionedFile::PositionedFile() noexcept = default;
-PositionedFile::~PositionedFile() { Close(); }
-PositionedFile::PositionedFile(PositionedFile&& other) noexcept = default;
-
-PositionedFile& PositionedFile::operator=(PositionedFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    m_handle = std::move(other.m_handle);
-  }
-  return *this;
-}
+void PositionedFile::HandleDeleter::operator()(Handle* handle) const noexcept { delete handle; }
 
 bool PositionedFile::Open(const std::u16string& path) {
   Close();
@@ -39,16 +36,9 @@ bool PositionedFile::Open(const std::u16string& path) {
     ::close(fd);
     return false;
   }
-  m_handle = std::make_unique<Handle>();
+  m_handle.reset(new Handle);
   m_handle->fd = fd;
   return true;
-}
-
-void PositionedFile::Close() noexcept {
-  if (m_handle) {
-    ::close(m_handle->fd);
-    m_handle.reset();
-  }
 }
 
 std::size_t PositionedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {

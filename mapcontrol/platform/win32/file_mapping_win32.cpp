@@ -23,32 +23,13 @@ struct MappedFile::Handles {
   }
 };
 
-MappedFile::MappedFile() noexcept = default;
-MappedFile::~MappedFile() { Close(); }
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : m_handles(std::move(other.m_handles)), m_data(other.m_data), m_size(other.m_size) {
-  other.m_data = nullptr;
-  other.m_size = 0;
-}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    m_handles = std::move(other.m_handles);
-    m_data = other.m_data;
-    m_size = other.m_size;
-    other.m_data = nullptr;
-    other.m_size = 0;
-  }
-  return *this;
-}
+void MappedFile::HandlesDeleter::operator()(Handles* handles) const noexcept { delete handles; }
 
 bool MappedFile::Open(const std::u16string& path) {
   Close();
   CountFileOpen();
   if (win32::HasEmbeddedNul(path)) return false;
-  auto handles = std::make_unique<Handles>();
+  HandlesPtr handles(new Handles);
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open. Writers are
   // not admitted, so the size read below stays the size of the mapping.
   handles->file = ::CreateFileW(win32::ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
@@ -69,12 +50,6 @@ bool MappedFile::Open(const std::u16string& path) {
   }
   m_handles = std::move(handles);
   return true;
-}
-
-void MappedFile::Close() noexcept {
-  m_handles.reset();
-  m_data = nullptr;
-  m_size = 0;
 }
 
 }  // namespace orvane::platform

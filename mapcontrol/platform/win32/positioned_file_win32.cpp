@@ -21,23 +21,13 @@ struct PositionedFile::Handle {
   }
 };
 
-PositionedFile::PositionedFile() noexcept = default;
-PositionedFile::~PositionedFile() { Close(); }
-PositionedFile::PositionedFile(PositionedFile&& other) noexcept = default;
-
-PositionedFile& PositionedFile::operator=(PositionedFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    m_handle = std::move(other.m_handle);
-  }
-  return *this;
-}
+void PositionedFile::HandleDeleter::operator()(Handle* handle) const noexcept { delete handle; }
 
 bool PositionedFile::Open(const std::u16string& path) {
   Close();
   CountFileOpen();
   if (win32::HasEmbeddedNul(path)) return false;
-  auto handle = std::make_unique<Handle>();
+  HandlePtr handle(new Handle);
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
   handle->file = ::CreateFileW(win32::ToWide(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -48,8 +38,6 @@ bool PositionedFile::Open(const std::u16string& path) {
   m_handle = std::move(handle);
   return true;
 }
-
-void PositionedFile::Close() noexcept { m_handle.reset(); }
 
 std::size_t PositionedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
   if (!m_handle) return 0;
