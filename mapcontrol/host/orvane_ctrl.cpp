@@ -162,9 +162,7 @@ std::u16string COrvaneCtrl::GetCustomMulPath(std::int16_t sFileIndex) const {
 }
 
 std::int16_t COrvaneCtrl::GetMapHeight(std::int16_t x, std::int16_t y) const {
-  const int map = m_view.MapFile();
-  if (map < 0 || map >= kMapCount) return 0;
-  return orvane::GetMapHeight(m_fileTable, m_differenceLists.map[map], map, x, y);
+  return orvane::GetMapHeight(m_fileTable, m_differenceLists, m_view.MapFile(), x, y);
 }
 
 // Painting.
