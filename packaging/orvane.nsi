@@ -10,6 +10,11 @@
 ; and the uninstaller into $PROGRAMFILES32\Orvane (the folder may be changed,
 ; also with /D=); on 64-bit Windows the 64-bit control into
 ; $PROGRAMFILES64\Orvane. /S installs and uninstalls without a window.
+;
+; An NSIS setup rather than an MSI: one 32-bit program installs on 32- and
+; 64-bit Windows and carries both controls (an MSI package is either 32- or
+; 64-bit), and registering through regsvr32 is a plain step here, where an
+; MSI needs custom actions for it.
 
 Unicode true
 ManifestSupportedOS all
