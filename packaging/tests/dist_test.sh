@@ -43,6 +43,9 @@ check() {  # DESCRIPTION COMMAND...: passes when COMMAND succeeds
 
 # --- The release files -------------------------------------------------------
 
+# The lines of release.txt: bits target file kind.
+release_files() { grep -E '^[0-9]' "$here/../release.txt"; }
+
 check_release_files() {
   check "SHA256SUMS matches every file of the release" \
     sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
@@ -52,7 +55,7 @@ check_release_files() {
   check "the zip unpacks" unzip -q "$dist/orvane-$version.zip" -d "$work/zip"
   local top="$work/zip/orvane-$version"
   local f objdump dlls bad
-  for f in 32-bit/ORVANE.OCX 64-bit/ORVANE.OCX 32-bit/kdpatch.exe; do
+  for f in $(release_files | awk '{ print $1 "-bit/" $3 }'); do
     case $f in 64-bit/*) objdump=x86_64-w64-mingw32-objdump ;; *) objdump=i686-w64-mingw32-objdump ;; esac
     if [ ! -f "$top/$f" ]; then fail "zip has no $f"; continue; fi
     # Only DLLs every Windows has: no runtime of the compiler.
@@ -133,11 +136,13 @@ test_prefix() {
   local wineserver=/usr/lib/wine/wineserver64
   [ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver32
   [ -x "$wineserver" ] || wineserver=wineserver
-  W() { "$wine" "$@" </dev/null; }
+  # Every Wine program gets a generous time limit, so that a hung one fails
+  # its check instead of stopping the run.
+  W() { timeout 300 "$wine" "$@" </dev/null; }
   # Waits until every program of the prefix has ended, also those that were
   # started by others and run on (the uninstaller runs from a copy of
   # itself).
-  idle() { "$wineserver" -w; }
+  idle() { timeout 300 "$wineserver" -w; }
 
   # A display of its own, for kdpatch.exe's window.
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
@@ -233,6 +238,14 @@ check_installed() {
     sh -c "'$wine' reg query '$uninstall_key' /v DisplayName /reg:32 </dev/null | grep -q 'Orvane $version'"
   check "$arch ($round): the Start-menu folder" \
     test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orvane/Uninstall Orvane.lnk"
+  local b target file kind folder
+  while read -r b target file kind; do
+    [ "$arch" = win32 ] && [ "$b" = 64 ] && continue
+    if [ "$b" = 64 ]; then folder=$pf64; else folder=$pf32; fi
+    check "$arch ($round): $b-bit $file in $folder\\Orvane" test -s "$(unix_path "$folder")/Orvane/$file"
+    [ "$kind" = program ] && check "$arch ($round): a Start-menu shortcut to $file" \
+      test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orvane/${file%.*}.lnk"
+  done < <(release_files)
   check "$arch ($round): the samples and the read-me" \
     test -f "$(unix_path "$pf32")/Orvane/samples/orvane-demo.vbs" -a -f "$(unix_path "$pf32")/Orvane/README.txt"
 
