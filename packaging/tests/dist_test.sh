@@ -49,7 +49,8 @@ release_files() { grep -E '^[0-9]' "$here/../release.txt"; }
 check_release_files() {
   check "SHA256SUMS matches every file of the release" \
     sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
-  [ -f "$setup" ] && pass "setup program orvane-$version-setup.exe" || fail "no setup program for $version"
+  check "the setup program orvane-$version-setup.exe has the version $version in its version block" \
+    sh -c "i686-w64-mingw32-windres -i '$setup' -O rc | grep -q '^ *FILEVERSION ${version//./, }, 0\$'"
 
   mkdir -p "$work/zip"
   check "the zip unpacks" unzip -q "$dist/orvane-$version.zip" -d "$work/zip"
@@ -68,6 +69,9 @@ check_release_files() {
       esac
     done)
     if [ -n "$dlls" ] && [ -z "$bad" ]; then pass "$f imports only system DLLs: $dlls"; else fail "$f imports $bad"; fi
+    # The version of the release, which the setup's name gives, in the version block.
+    check "$f has the version $version in its version block" \
+      sh -c "${objdump%objdump}windres -i '$top/$f' -O rc | grep -q '^ *FILEVERSION ${version//./, }, 0\$'"
     if "$objdump" -h "$top/$f" | grep -q '\.debug_'; then fail "$f carries debug information"; else pass "$f is stripped"; fi
     check "$f links to its debug information $(basename "$f").debug" \
       sh -c "'$objdump' -h '$top/$f' | grep -q gnu_debuglink && [ -s '$dist/debug/$f.debug' ]"
