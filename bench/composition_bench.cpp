@@ -31,7 +31,7 @@
 #include "mapcontrol/data/client_files.h"
 #include "mapcontrol/data/map_records.h"
 #include "mapcontrol/data/radar_colours.h"
-#include "mapcontrol/platform/fake_registry.h"
+#include "mapcontrol/platform/environment.h"
 #include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/view/composition.h"
 #include "mapcontrol/view/composition_reference.h"
@@ -41,8 +41,8 @@ namespace orvane {
 namespace {
 
 struct Client {
-  platform::FakeRegistry none;  // no client registered
-  ClientFiles files{none};
+  // The client is named by its directory, not found in the registry.
+  ClientFiles files{platform::DefaultEnvironment()};
 };
 
 Client& TheClient() {
