@@ -96,6 +96,13 @@ HRESULT InvokeEntry(COleControl& control, const DispatchEntry& entry, std::uint1
   }
 
   entry.method(control, converted);
+  if (converted.m_failure != kS_OK) {
+    if (excep) {
+      excep->scode = converted.m_failure;
+      excep->description = std::move(converted.m_failureDescription);
+    }
+    return kDISP_E_EXCEPTION;
+  }
 
   for (int i = 0; i < entry.paramCount; ++i) {
     if (entry.params[i].byRef) WriteBack(args[i], converted.m_refI2[i]);

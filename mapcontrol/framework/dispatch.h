@@ -46,12 +46,22 @@ class DispatchArgs {
   void SetResult(Variant v) { m_result = std::move(v); }
   const Variant& result() const { return m_result; }
 
+  // Refuses the call with an automation error: the caller gets
+  // DISP_E_EXCEPTION carrying `scode` and `description`, and no result or
+  // by-reference value is written back. The handler must have changed nothing.
+  void Fail(HRESULT scode, std::u16string description) {
+    m_failure = scode;
+    m_failureDescription = std::move(description);
+  }
+
  private:
   friend HRESULT InvokeEntry(COleControl&, const DispatchEntry&, std::uint16_t, std::span<Variant>,
                              Variant*, ExceptionInfo*, unsigned*);
   std::array<Variant, kMaxDispatchParams> m_values;
   std::array<std::int16_t, kMaxDispatchParams> m_refI2{};
   Variant m_result;
+  HRESULT m_failure = kS_OK;
+  std::u16string m_failureDescription;
 };
 
 using MethodHandler = void (*)(COleControl& control, DispatchArgs& args);
@@ -96,7 +106,8 @@ std::optional<DISPID> FindDispatchId(DispatchTable table, std::u16string_view na
 //   DISP_E_TYPEMISMATCH / DISP_E_OVERFLOW (conversion; `*argError` is the
 //   argument's index in declaration order);
 //   DISP_E_EXCEPTION with `*excep` filled (putting a read-only property:
-//   CTL_E_SETNOTSUPPORTED); E_OUTOFMEMORY. Nothing changes on failure.
+//   CTL_E_SETNOTSUPPORTED; a handler that refused the call through
+//   DispatchArgs::Fail: its code); E_OUTOFMEMORY. Nothing changes on failure.
 HRESULT Invoke(COleControl& control, DispatchTable table, DISPID dispid, std::uint16_t flags,
                std::span<Variant> args, Variant* result, ExceptionInfo* excep = nullptr,
                unsigned* argError = nullptr);

@@ -144,16 +144,22 @@ void COrvaneCtrl::RemoveDrawRects() {
 // Client files: wired to the data layer.
 
 // A new client directory takes effect at once: default paths, radar colours
-// and difference lists are formed anew and the image is rebuilt.
-void COrvaneCtrl::SetClientPath(const std::u16string& pszClientPath) {
+// and difference lists are formed anew and the image is rebuilt. A page
+// script must not point the control at files of its choosing (it could read
+// them back through heights, or reach a network share with the user's
+// credentials), so an untrusted caller changes nothing.
+bool COrvaneCtrl::SetClientPath(const std::u16string& pszClientPath) {
+  if (IsCallerUntrusted()) return false;
   orvane::SetClientPath(pszClientPath, m_clientDirectory, m_fileTable, m_differenceLists,
                         *m_radarColours);
   Invalidate();
+  return true;
 }
 
 // A custom path is read at the next composition or height query; it does
 // not invalidate by itself.
 bool COrvaneCtrl::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath) {
+  if (IsCallerUntrusted()) return false;
   return orvane::SetCustomMulPath(m_fileTable, m_differenceLists, sFileIndex, pszFilePath);
 }
 
@@ -168,8 +174,11 @@ std::int16_t COrvaneCtrl::GetMapHeight(std::int16_t x, std::int16_t y) const {
 // Painting.
 
 void COrvaneCtrl::OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect&) {
+  // A new size needs a new frame, but changes nothing a host saves: the
+  // modified flag stays as it is, so that a control loaded and then painted
+  // is not taken for a changed one.
   if (bounds.Width() != m_lastBounds.Width() || bounds.Height() != m_lastBounds.Height()) {
-    Invalidate();
+    m_frameValid = false;
     m_lastBounds = bounds;
   }
   DrawMap(dc, bounds);
@@ -214,7 +223,8 @@ void COrvaneCtrl::BlitFrame(platform::DeviceContext* dc, const Rect& bounds,
     dc->SetDIBitsToDevice(bounds.left, bounds.top, std::max(geometry.frameWidth, 0),
                           std::max(geometry.frameHeight, 0), m_frame.data());
   }
-  SetModifiedFlag(false);
+  // The frame shows the state now; whether that state is saved is another
+  // matter, which only saving, loading and starting anew settle.
   m_frameValid = true;
 }
 

@@ -52,7 +52,7 @@ TEST_F(PaintTest, SecondPaintWithoutAChangeOnlyBlits) {
   platform::MemoryDeviceContext first(64, 64, kFill), second(64, 64, kFill);
   EXPECT_EQ(Paint(*h, first), 6u);  // the six files of the map file set
   EXPECT_TRUE(Ctrl(*h).frameValid());
-  EXPECT_FALSE(Ctrl(*h).IsModified());
+  EXPECT_TRUE(Ctrl(*h).IsModified()) << "a paint saves nothing";
   EXPECT_EQ(Paint(*h, second), 0u);
   EXPECT_EQ(second.blitCount(), 1);
   EXPECT_EQ(first.bgr(), second.bgr());
@@ -75,7 +75,7 @@ TEST_F(PaintTest, ResizeRecomposesAndAMoveOnlyBlits) {
   EXPECT_EQ(Paint(*h, resized), 6u);
   EXPECT_EQ(resized.Pixel(171, 150), kRed);
   EXPECT_TRUE(Ctrl(*h).frameValid());
-  EXPECT_FALSE(Ctrl(*h).IsModified());
+  EXPECT_TRUE(Ctrl(*h).IsModified());
 }
 
 TEST_F(PaintTest, StripsBeyondTheMultiplesOfEightStayUnpainted) {
@@ -144,12 +144,34 @@ TEST_F(PaintTest, PatchedBlockFromTheClientsDifferenceFiles) {
   EXPECT_EQ(dc.Pixel(3, 7), kRed);
 }
 
+// Containers read the modified flag to decide about saving: only saving,
+// loading or starting anew clear it, never a paint.
+TEST_F(PaintTest, APaintLeavesTheModifiedFlagAsItIs) {
+  auto h = NewControl();
+  platform::MemoryDeviceContext dc(64, 64, kFill);
+  Ctrl(*h).SetModifiedFlag(false);  // as saved
+  Paint(*h, dc);
+  EXPECT_FALSE(Ctrl(*h).IsModified());
+  ASSERT_EQ(h->Put(u"ZoomLevel", Variant::I2(1)), kS_OK);
+  EXPECT_TRUE(Ctrl(*h).IsModified());
+  Paint(*h, dc);
+  EXPECT_TRUE(Ctrl(*h).frameValid());
+  EXPECT_TRUE(Ctrl(*h).IsModified());
+  // A resize recomposes, and changes nothing a host saves either way: a
+  // control loaded and then painted at its size is still unmodified.
+  Ctrl(*h).SetModifiedFlag(false);
+  h->SetPosition({0, 0, 48, 48});
+  EXPECT_EQ(Paint(*h, dc), 6u);
+  EXPECT_TRUE(Ctrl(*h).frameValid());
+  EXPECT_FALSE(Ctrl(*h).IsModified());
+}
+
 TEST_F(PaintTest, ControlNarrowerThanEightPixels) {
   auto h = NewControl(7, 64);
   platform::MemoryDeviceContext dc(7, 64, kFill);
   Paint(*h, dc);
   EXPECT_TRUE(Ctrl(*h).frameValid());
-  EXPECT_FALSE(Ctrl(*h).IsModified());
+  EXPECT_TRUE(Ctrl(*h).IsModified());
   EXPECT_TRUE(Ctrl(*h).frame().empty());
   EXPECT_EQ(dc.Pixel(3, 3), kFill);
 }

@@ -77,6 +77,7 @@ STDMETHODIMP CComControl::QueryInterface(REFIID riid, void** ppv) noexcept {
       {&IID_IPersistPropertyBag, BaseOffset<IPersistPropertyBag, T>()},
       {&IID_ISpecifyPropertyPages, BaseOffset<ISpecifyPropertyPages, T>()},
       {&IID_IPointerInactive, BaseOffset<IPointerInactive, T>()},
+      {&IID_IObjectSafety, BaseOffset<IObjectSafety, T>()},
       {nullptr, 0},
   };
   HRESULT hr = FindInterface(this, table, riid, ppv);

@@ -128,7 +128,12 @@ STDMETHODIMP CComControl::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPP
   if (params->cArgs > 0 && params->rgvarg == nullptr) return E_POINTER;
   if (result) VariantInit(result);
   return Guarded([&]() -> HRESULT {
+    // The member first: an unknown DISPID, or a put to a method, is no
+    // member of that kind whatever the arguments look like.
     const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+    const DispatchEntry* entry = FindDispatchEntry(m_control->GetDispatchTable(), id);
+    if (entry == nullptr) return DISP_E_MEMBERNOTFOUND;
+    if (put && entry->kind == DispatchKind::Method) return DISP_E_MEMBERNOTFOUND;
     if (put) {
       if (params->cNamedArgs != 1 || params->rgdispidNamedArgs == nullptr ||
           params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) {
@@ -137,8 +142,6 @@ STDMETHODIMP CComControl::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPP
     } else if (params->cNamedArgs > 0) {
       return DISP_E_NONAMEDARGS;
     }
-    const DispatchEntry* entry = FindDispatchEntry(m_control->GetDispatchTable(), id);
-    if (entry == nullptr) return DISP_E_MEMBERNOTFOUND;
     const UINT count = params->cArgs;
     if (count > kMaxDispatchParams) return DISP_E_BADPARAMCOUNT;
     if (entry->kind == DispatchKind::Method && count != static_cast<UINT>(entry->paramCount)) {
