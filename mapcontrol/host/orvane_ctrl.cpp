@@ -174,6 +174,10 @@ std::int16_t COrvaneCtrl::GetMapHeight(std::int16_t x, std::int16_t y) const {
 // Painting.
 
 void COrvaneCtrl::OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect&) {
+  // Bounds whose width or height is no 32-bit number cannot be painted.
+  const std::int64_t width = std::int64_t{bounds.right} - bounds.left;
+  const std::int64_t height = std::int64_t{bounds.bottom} - bounds.top;
+  if (width != static_cast<std::int32_t>(width) || height != static_cast<std::int32_t>(height)) return;
   // A new size needs a new frame, but changes nothing a host saves: the
   // modified flag stays as it is, so that a control loaded and then painted
   // is not taken for a changed one.

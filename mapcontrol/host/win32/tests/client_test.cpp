@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -634,6 +635,68 @@ class MemoryDc {
   HGDIOBJ m_old;
   std::uint8_t* m_bits = nullptr;
 };
+
+// Printing hosts draw into very large bounds. Where the frame's byte count
+// does not fit in the process's size_t (or cannot be allocated), the paint
+// ends without drawing; the host goes on and the control still paints.
+TEST_F(ClientTest, HugeBoundsFailThePaintAndNothingElse) {
+  testing::ClientBuilder client;
+  WriteTestClient(client);
+  const std::u16string directory = client.ClientDirectory();
+  ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), L"SetClientPath"), DISPATCH_METHOD,
+                                {Str(reinterpret_cast<const wchar_t*>(directory.c_str()))}).hr);
+  const struct {
+    const wchar_t* name;
+    short value;
+  } view[] = {{L"MapFile", 2}, {L"xCenter", 1000}, {L"yCenter", 800}};
+  for (const auto& v : view) {
+    ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), v.name), DISPATCH_PROPERTYPUT,
+                                  {I2(v.value)}).hr);
+  }
+  ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), L"AddDrawObject"), DISPATCH_METHOD,
+                                {I2(1000), I2(800), I2(2), I2(3), I4(0x0000FF)}).hr);
+  Ptr<IViewObject> viewObject;
+  ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IViewObject, viewObject.OutVoid()));
+
+  constexpr std::uint32_t kFill = 0x00FF00FF;
+  MemoryDc dc(64, 64, kFill);
+  struct Case {
+    const char* what;
+    RECTL bounds;
+  };
+  std::vector<Case> cases = {
+      {"width and height at the ends of 32 bits", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
+      {"inverted", {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}},
+  };
+  if (sizeof(std::size_t) == 4) {
+    // 65536 x 21848 x 3 bytes is 2^32 + 524288: the count wraps to half a megabyte.
+    cases.push_back({"a byte count that wraps", {0, 0, 65536, 21848}});
+    cases.push_back({"a row count that wraps at zoom -4", {0, 0, 21848, 65536}});
+    // 3.2 GB: no wrap, but no 32-bit process has that much in one piece.
+    cases.push_back({"a frame beyond the address space", {0, 0, 40000, 27000}});
+  }
+  for (short zoom : {short{0}, short{-4}}) {
+    ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), L"ZoomLevel"), DISPATCH_PROPERTYPUT,
+                                  {I2(zoom)}).hr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << " at zoom " << zoom);
+      EXPECT_HRESULT_SUCCEEDED(viewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc.dc(),
+                                                &c.bounds, nullptr, nullptr, 0));
+      EXPECT_EQ(dc.Pixel(10, 10), kFill) << "nothing is drawn";
+    }
+  }
+  // The control still paints at its own size (which its conversions
+  // use), markers included.
+  MemoryDc whole(kWidth, kHeight, kFill);
+  const RECTL own{0, 0, kWidth, kHeight};
+  ASSERT_HRESULT_SUCCEEDED(viewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, whole.dc(), &own,
+                                            nullptr, nullptr, 0));
+  EXPECT_NE(whole.Pixel(10, 10), kFill);
+  CallResult x = Call(m_control.get(), IdOfOrFail(m_control.get(), L"MapToCtrlX"), DISPATCH_METHOD, {I2(1000)});
+  CallResult y = Call(m_control.get(), IdOfOrFail(m_control.get(), L"MapToCtrlY"), DISPATCH_METHOD, {I2(800)});
+  ASSERT_TRUE(V_I2(&x.value) >= 0 && V_I2(&x.value) < kWidth && V_I2(&y.value) >= 0 && V_I2(&y.value) < kHeight);
+  EXPECT_EQ(whole.Pixel(V_I2(&x.value), V_I2(&y.value)), 0x0000FFu) << "the marker";
+}
 
 TEST_F(ClientTest, DrawsTheSamePixelsAsTheHeadlessRender) {
   // An odd size, so that the strips beyond the last whole block show too.
