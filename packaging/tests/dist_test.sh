@@ -154,6 +154,8 @@ test_prefix() {
   local tries=0
   while [ ! -s "$dir/display" ] && [ $tries -lt 300 ]; do sleep 0.1; tries=$((tries + 1)); done
   export DISPLAY=":$(head -n 1 "$dir/display")"
+  # The prefix's programs and the display end with the tests, however they end.
+  trap '"$wineserver" -k 2>/dev/null; kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null' EXIT
 
   check "$arch: a fresh prefix" W wineboot -i
   idle
@@ -198,10 +200,6 @@ test_prefix() {
   check "$arch: silent uninstall" W "$pf32\\Orvane\\uninstall.exe" /S
   idle
   check_removed "$arch" "after installing twice and uninstalling once"
-
-  "$wineserver" -k
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
 }
 
 # The registry and the file tree of the prefix, in a form to compare. The
