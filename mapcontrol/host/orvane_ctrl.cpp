@@ -201,9 +201,9 @@ bool COrvaneCtrl::ComposeFrame(const ViewGeometry& geometry, const Rect& bounds)
     if (!files) return false;
     ComposeMapImage(m_view, geometry, *files, m_clientFiles.radarColours(), m_frame);
   }
-  const MapRect visible{CtrlToMapX(0), CtrlToMapY(0),
-                        CtrlToMapX(static_cast<std::int16_t>(bounds.Width())),
-                        CtrlToMapY(static_cast<std::int16_t>(bounds.Height()))};
+  // The cells this frame shows, in the frame's own geometry and without
+  // wrapping, so that markers show on a view of any width.
+  const MapRect visible = VisibleMapRect(geometry, bounds.Width(), bounds.Height());
   DrawOverlays(m_frame, geometry, visible, m_drawRects, m_drawObjects);
   return true;
 }

@@ -109,6 +109,36 @@ TEST_F(PaintTest, OverlaysAreDrawnIntoTheCachedFrame) {
   EXPECT_EQ(again.bgr(), dc.bgr());
 }
 
+// A wide view at a small zoom level spans more cells than 16 bits hold;
+// what the frame shows is worked out unwrapped, so the marker at the centre
+// is drawn whatever the width (before, 4096 pixels at -4 lost it).
+TEST_F(PaintTest, MarkersShowOnViewsOfAnyWidth) {
+  constexpr std::uint32_t kGreen = 0x00FF00;
+  const struct {
+    int width;
+    std::int16_t zoom;
+  } cases[] = {{2048, -4}, {4096, -4}, {8192, -4}, {4096, -3}, {8192, -3}, {16384, -3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " pixels wide at zoom " << c.zoom);
+    auto h = NewControl(c.width, 64);
+    ASSERT_EQ(h->Put(u"ZoomLevel", Variant::I2(c.zoom)), kS_OK);
+    Variant index;
+    ASSERT_EQ(h->Call(u"AddDrawObject", {Variant::I2(40), Variant::I2(40), Variant::I2(2), Variant::I2(1),
+                                         Variant::I4(kGreen)}, &index), kS_OK);
+    platform::MemoryDeviceContext dc(c.width, 64, kFill);
+    Paint(*h, dc);
+    ASSERT_TRUE(Ctrl(*h).frameValid());
+    // The centre cell's pixel, and the marker's 3 x 3 square around it.
+    const int x = Ctrl(*h).MapToCtrlX(40), y = Ctrl(*h).MapToCtrlY(40);
+    EXPECT_EQ(x, c.width / 2);
+    EXPECT_EQ(y, 32);
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) EXPECT_EQ(dc.Pixel(x + dx, y + dy), kGreen) << dx << "," << dy;
+    }
+    EXPECT_NE(dc.Pixel(x + 2, y), kGreen);
+  }
+}
+
 TEST_F(PaintTest, MissingStaticsFileDrawsNothingUntilItIsThere) {
   auto h = NewControl();  // statics are off, and the file is needed all the same
   m_client.Remove("statics2.mul");

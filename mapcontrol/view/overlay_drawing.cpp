@@ -128,6 +128,11 @@ void DrawObject(FrameWriter& out, const ViewGeometry& g, const MapRect& visible,
 
 }  // namespace
 
+MapRect VisibleMapRect(const ViewGeometry& g, std::int32_t width, std::int32_t height) {
+  return MapRect{PixelToCell(g, 0, g.originBlockX), PixelToCell(g, 0, g.originBlockY),
+                 PixelToCell(g, width, g.originBlockX), PixelToCell(g, height, g.originBlockY)};
+}
+
 void DrawOverlays(std::span<std::uint8_t> frame, const ViewGeometry& geometry,
                   const MapRect& visibleMapRect, const DrawRectList& rects,
                   const DrawObjectList& objects) {
