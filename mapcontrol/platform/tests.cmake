@@ -18,6 +18,9 @@ orvane_add_test(platform_positioned_file_test
 orvane_add_test(platform_text_test
   SOURCES text_test.cpp
   LIBS orvane_platform)
+orvane_add_test(platform_processors_test
+  SOURCES processors_test.cpp
+  LIBS orvane_platform)
 
 if(ORVANE_WINDOWS)
   orvane_add_test(platform_registry_test
