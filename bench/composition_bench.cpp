@@ -66,6 +66,7 @@ struct Options {
   int rounds = 7;
   double sampleSeconds = 0.02;
   std::string filter;
+  std::string kinds = "compose,pool,floor,plain";  // the others are not run
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -79,10 +80,13 @@ Options ParseOptions(int argc, char** argv) {
       o.sampleSeconds = std::max(0.1, std::atof(argv[++i])) / 1000;
     } else if (arg == "--filter" && hasValue) {
       o.filter = argv[++i];
+    } else if (arg == "--kinds" && hasValue) {
+      o.kinds = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--rounds N] [--sample-ms M] [--filter TEXT]\n"
-                   "  --filter keeps the cases whose name contains TEXT (e.g. z-3/1920x1080)\n",
+                   "usage: %s [--rounds N] [--sample-ms M] [--filter TEXT] [--kinds LIST]\n"
+                   "  --filter keeps the cases whose name contains TEXT (e.g. z-3/1920x1080)\n"
+                   "  --kinds  runs only these of compose,pool,floor,plain (for profiling)\n",
                    argv[0]);
       std::exit(2);
     }
@@ -110,6 +114,8 @@ int main(int argc, char** argv) {
   std::printf("%d usable processors, pool of %d threads; %d rounds\n", processors, pool.Threads(),
               options.rounds);
 
+  bool runs[kKinds];
+  for (int k = 0; k < kKinds; ++k) runs[k] = options.kinds.find(kKindNames[k]) != std::string::npos;
   std::vector<std::uint8_t> frame;
   auto runOnce = [&](const Case& c, const ViewState& v, const ViewGeometry& g, int kind) {
     const MapFileSetPaths paths = client.Paths(c.mapNumber);
@@ -134,6 +140,7 @@ int main(int argc, char** argv) {
     const ViewState v = cases[n].View();
     const ViewGeometry g = v.ComputeViewGeometry(cases[n].width, cases[n].height);
     for (int k = 0; k < kKinds; ++k) {
+      if (!runs[k]) continue;
       runOnce(cases[n], v, g, k);
       const double t0 = Now();
       runOnce(cases[n], v, g, k);
@@ -147,6 +154,7 @@ int main(int argc, char** argv) {
       const ViewGeometry g = v.ComputeViewGeometry(cases[n].width, cases[n].height);
       for (int step = 0; step < kKinds; ++step) {
         const int k = (step + round) % kKinds;  // each kind goes first in turn
+        if (!runs[k]) continue;
         const int iterations = timings[n].iterations[k];
         const double t0 = Now();
         for (int i = 0; i < iterations; ++i) runOnce(cases[n], v, g, k);
