@@ -43,9 +43,8 @@ Client& TheClient() {
 
 bool Compose(const Client& client, const ViewState& view, const ViewGeometry& geometry,
              WorkerPool* pool, std::vector<std::uint8_t>& frame) {
-  (void)pool;
   return ComposeMapImage(view, geometry, client.Paths(view.MapFile()),
-                         client.Sources(view.MapFile()), frame);
+                         client.Sources(view.MapFile()), frame, pool);
 }
 
 int UsableProcessors() { return platform::UsableProcessorCount(); }

@@ -17,6 +17,8 @@
 
 namespace orvane {
 
+class WorkerPool;
+
 // The six files a composition reads, in the order they are opened.
 struct MapFileSetPaths {
   std::u16string mapFile;
@@ -60,13 +62,13 @@ bool StaticsDrawn(const ViewState& view, const ViewGeometry& geometry);
 // std::bad_alloc when memory runs out; the files are released then too.
 bool ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
                      const MapFileSetPaths& paths, const CompositionSources& sources,
-                     std::vector<std::uint8_t>& frame);
+                     std::vector<std::uint8_t>& frame, WorkerPool* pool = nullptr);
 
 // The same from file contents already at hand (mapped or in memory). A
 // record a file does not hold is absent: its block stays black, its
 // statics are none. Nothing outside the given bytes is read.
 void ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
                      const MapFileBytes& files, const CompositionSources& sources,
-                     std::vector<std::uint8_t>& frame);
+                     std::vector<std::uint8_t>& frame, WorkerPool* pool = nullptr);
 
 }  // namespace orvane

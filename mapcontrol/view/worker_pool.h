@@ -31,6 +31,13 @@ class WorkerPool {
 
   // How many threads a call may use, the caller's included.
   int Threads() const { return m_threads; }
+  // The least work, in nanoseconds of one thread, that a caller should
+  // share out: below it waking the threads costs more than they save.
+  // Tests set 0 to share everything.
+  static constexpr double kDefaultMinimumWork = 600'000;
+  double MinimumWork() const { return m_minimumWork; }
+  void SetMinimumWork(double nanoseconds) { m_minimumWork = nanoseconds; }
+
   // How many threads of the pool's own have been started so far.
   int StartedThreads() const { return static_cast<int>(m_workers.size()); }
 
@@ -66,6 +73,7 @@ class WorkerPool {
   void StartThreads();
 
   const int m_threads;
+  double m_minimumWork = kDefaultMinimumWork;
   std::vector<std::thread> m_workers;
 
   std::mutex m_mutex;

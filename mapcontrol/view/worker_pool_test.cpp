@@ -71,18 +71,29 @@ TEST(WorkerPoolTest, TasksRunAtTheSameTime) {
 }
 
 TEST(WorkerPoolTest, TheFirstExceptionReachesTheCallerAndThePoolGoesOn) {
-  WorkerPool pool(4);
-  std::atomic<int> ran{0};
-  EXPECT_THROW(pool.Run(10000,
-                        [&](int, std::size_t i) {
-                          ++ran;
-                          if (i == 3) throw std::runtime_error("task 3");
-                        }),
-               std::runtime_error);
-  EXPECT_LT(ran.load(), 10000);
-  std::atomic<int> after{0};
-  pool.Run(100, [&](int, std::size_t) { ++after; });
-  EXPECT_EQ(after.load(), 100);
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    WorkerPool pool(threads);
+    std::vector<std::atomic<int>> runs(10000);
+    EXPECT_THROW(pool.Run(runs.size(),
+                          [&](int, std::size_t i) {
+                            ++runs[i];
+                            if (i == 3) throw std::runtime_error("task 3");
+                          }),
+                 std::runtime_error);
+    int ran = 0;
+    for (const std::atomic<int>& r : runs) {
+      EXPECT_LE(r.load(), 1);
+      ran += r.load();
+    }
+    // Alone, the caller stops right after the task that threw.
+    if (threads == 1) {
+      EXPECT_EQ(ran, 4);
+    }
+    std::atomic<int> after{0};
+    pool.Run(100, [&](int, std::size_t) { ++after; });
+    EXPECT_EQ(after.load(), 100);
+  }
 }
 
 // Many short calls in a row: no call may return while a thread still works
