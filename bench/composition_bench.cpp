@@ -180,6 +180,7 @@ int main(int argc, char** argv) {
       worstCase = &cases[n];
     }
   }
+  std::printf("the pool started %d threads of its own\n", pool.StartedThreads());
   if (worstCase != nullptr) {
     std::printf("worst compose/floor: %.2f at zoom %d, statics %s, 1920x1080\n", worst,
                 worstCase->zoom, worstCase->statics ? "on" : "off");

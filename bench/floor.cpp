@@ -12,6 +12,7 @@ namespace orvane::bench {
 namespace {
 
 constexpr std::uintptr_t kLine = 64;
+constexpr std::int64_t kAhead = 8;
 
 // The drawn block columns (rows) whose pixels reach into the frame.
 std::vector<std::int32_t> DrawnBlocks(std::int32_t start, std::int32_t end, std::int32_t step,
@@ -87,10 +88,18 @@ std::size_t LowerBound(const DifferenceList& list, std::uint32_t block) {
       list.begin());
 }
 
-const std::uint8_t* Record(std::span<const std::uint8_t> file, std::size_t size, std::int64_t n) {
-  if (n < 0 || static_cast<std::uint64_t>(n) >= file.size() / size) return nullptr;
-  return file.data() + static_cast<std::size_t>(n) * size;
-}
+// A file of fixed-size records, its record count worked out once.
+struct Records {
+  Records(std::span<const std::uint8_t> file, std::size_t size)
+      : data(file.data()), size(size), count(file.size() / size) {}
+  const std::uint8_t* Record(std::int64_t n) const {
+    if (n < 0 || static_cast<std::uint64_t>(n) >= count) return nullptr;
+    return data + static_cast<std::size_t>(n) * size;
+  }
+  const std::uint8_t* data;
+  std::size_t size;
+  std::uint64_t count;
+};
 
 struct Files {
   platform::MappedFile map, staticIndex, statics, mapDifference, staticsDifference,
@@ -130,10 +139,10 @@ void TouchView(const ViewState& v, const ViewGeometry& g, const Files& files,
   const std::int32_t bh = v.MapHeight() / 8;
   const std::int64_t blockCount = std::int64_t{v.MapWidth() / 8} * bh;
   const bool statics = StaticsDrawn(v, g);
-  const std::span<const std::uint8_t> map = files.map.bytes(), mapDif = files.mapDifference.bytes(),
-                                      index = files.staticIndex.bytes(),
-                                      indexDif = files.staticIndexDifference.bytes(),
-                                      data = files.statics.bytes(),
+  const Records map(files.map.bytes(), kMapBlockSize), mapDif(files.mapDifference.bytes(), kMapBlockSize),
+      index(files.staticIndex.bytes(), kStaticIndexEntrySize),
+      indexDif(files.staticIndexDifference.bytes(), kStaticIndexEntrySize);
+  const std::span<const std::uint8_t> data = files.statics.bytes(),
                                       dataDif = files.staticsDifference.bytes();
   for (const std::int32_t bx : cols) {
     const std::int64_t first = std::int64_t{bx} * bh + w.yStart;
@@ -144,9 +153,13 @@ void TouchView(const ViewState& v, const ViewGeometry& g, const Files& files,
     for (const std::int32_t by : rows) {
       const std::uint32_t b = BlockNumber(bx, by, bh);
       const std::int32_t p = Position(sources.mapDifferences, mapCursor, b);
-      const std::uint8_t* record =
-          p == -1 ? Record(map, kMapBlockSize, b) : Record(mapDif, kMapBlockSize, p);
+      const std::uint8_t* record = p == -1 ? map.Record(b) : mapDif.Record(p);
       if (record == nullptr) continue;
+      // The loads of a column's blocks are asked for a few blocks ahead.
+      if (const std::uint8_t* ahead = map.Record(std::int64_t{b} + kAhead * g.blockStep)) {
+        __builtin_prefetch(ahead + 4);
+        if (spb >= 2) __builtin_prefetch(ahead + 100);
+      }
       LineToucher& lines = p == -1 ? t.map : t.mapDifference;
       const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(record) % kLine;
       const std::uint8_t* line0 = record - a;
@@ -155,8 +168,7 @@ void TouchView(const ViewState& v, const ViewGeometry& g, const Files& files,
       }
       if (!statics) continue;
       const std::int32_t s = Position(sources.staticsDifferences, staticsCursor, b);
-      const std::uint8_t* entry = s == -1 ? Record(index, kStaticIndexEntrySize, b)
-                                          : Record(indexDif, kStaticIndexEntrySize, s);
+      const std::uint8_t* entry = s == -1 ? index.Record(b) : indexDif.Record(s);
       if (entry == nullptr) continue;
       (s == -1 ? t.index : t.indexDifference).TouchRange(entry, kStaticIndexEntrySize);
       std::uint32_t offset, length;
