@@ -266,11 +266,12 @@ class Composer {
                 static_cast<std::size_t>(fh - rowsEnd) * m_rowBytes);
     if (rows.empty() || cols.empty()) return;
 
-    // Out to zoom level 0 a view spans hundreds of block columns, which read
-    // band by band would be as many scattered streams: strips of a few keep
-    // them few. Closer in the columns are few and whole frame rows are
-    // written at once; there the pieces are runs of bands.
-    const std::size_t stripColumns = m_g.zoomLevel <= 0 ? kFarStripColumns : cols.size();
+    // Far out a view spans hundreds of block columns, which read band by
+    // band would be as many scattered streams: strips of a few keep them
+    // few. Closer in, long row pieces write the frame faster than few
+    // streams read the files; from zoom level 0 on whole frame rows are
+    // written at once, and the pieces shared out are runs of bands.
+    const std::size_t stripColumns = std::min(cols.size(), StripColumns(m_g.zoomLevel));
     const std::size_t strips = (cols.size() + stripColumns - 1) / stripColumns;
     const int threads = pool != nullptr ? Threads(*pool, rows.size(), cols.size()) : 1;
     std::size_t bandRuns = 1;
@@ -295,7 +296,18 @@ class Composer {
   }
 
  private:
-  static constexpr std::size_t kFarStripColumns = 8;
+  // Block columns per strip, by zoom level, as measured on the full-size
+  // synthetic client: at -2 two lines of every block are read, and fewer
+  // streams keep ahead of them; at -1 the samples of a band fill long row
+  // pieces.
+  static std::size_t StripColumns(std::int16_t zoomLevel) {
+    switch (zoomLevel) {
+      case -4: case -3: return 16;
+      case -2: return 4;
+      case -1: return 64;
+      default: return SIZE_MAX;
+    }
+  }
   static constexpr std::int64_t kPrefetchBands = 2;
 
   // How many threads pay for a frame: work (the blocks' samples, the
