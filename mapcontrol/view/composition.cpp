@@ -208,6 +208,37 @@ inline void ColourStatics(const std::uint8_t* cells, const BlockStatics& top, co
   }
 }
 
+// The same written straight into the frame, one pixel per sample, sample
+// row j at `at` + j * rowBytes: at zoom levels 0 and -1 a block's samples
+// fill whole pieces of its frame rows.
+template <int kSpb>
+inline void ColourTerrainInto(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
+                              std::size_t rowBytes) {
+  constexpr int kStep = kBlockEdge / kSpb;
+  auto sample = [&](const std::uint8_t* row, int i) {
+    const std::uint8_t* cell = row + 3 * i * kStep;
+    return PixelOfColor(radar[cell[0] | cell[1] << 8]);
+  };
+  for (int j = 0; j < kSpb; ++j, at += rowBytes) {
+    const std::uint8_t* row = cells + 3 * (j * kStep * kBlockEdge);
+    for (int i = 0; i < kSpb; i += 4) {
+      scalar::StoreFour(at + 3 * i, sample(row, i), sample(row, i + 1), sample(row, i + 2), sample(row, i + 3));
+    }
+  }
+}
+
+template <int kSpb>
+inline void ColourStaticsInto(const std::uint8_t* cells, const BlockStatics& top, const std::uint32_t* radar,
+                              std::uint8_t* at, std::size_t rowBytes) {
+  constexpr int kStep = kBlockEdge / kSpb;
+  for (std::uint64_t mask = top.cells & SampledCells(kSpb); mask != 0; mask &= mask - 1) {
+    const int k = std::countr_zero(mask);
+    if (top.altitude[k] < static_cast<std::int8_t>(cells[3 * k + 2])) continue;
+    StorePixel(at + (k / kBlockEdge / kStep) * rowBytes + 3 * ((k % kBlockEdge) / kStep),
+               PixelOfColor(radar[top.colourIndex[k]]));
+  }
+}
+
 inline void Prefetch(const void* p) { __builtin_prefetch(p); }
 
 // One block column of a strip, read from its first drawn block downward.
@@ -265,6 +296,8 @@ class Composer {
     std::memset(m_frame + static_cast<std::size_t>(rowsEnd) * m_rowBytes, 0,
                 static_cast<std::size_t>(fh - rowsEnd) * m_rowBytes);
     if (rows.empty() || cols.empty()) return;
+    m_direct = m_g.pixelSize == 1 && m_g.samplesPerBlock >= 4 &&
+               WholeBlocks(m_columns, m_g.samplesPerBlock) && WholeBlocks(m_rows, m_g.samplesPerBlock);
 
     // Far out a view spans hundreds of block columns, which read band by
     // band would be as many scattered streams: strips of a few keep them
@@ -326,14 +359,29 @@ class Composer {
 
   void ComposePiece(std::size_t c0, std::size_t c1, std::size_t r0, std::size_t r1, Scratch& scratch) {
     switch (m_g.samplesPerBlock) {
-      case 1: return ComposePieceOf<1>(c0, c1, r0, r1, scratch);
-      case 2: return ComposePieceOf<2>(c0, c1, r0, r1, scratch);
-      case 4: return ComposePieceOf<4>(c0, c1, r0, r1, scratch);
-      default: return ComposePieceOf<8>(c0, c1, r0, r1, scratch);
+      case 1: return ComposePieceOf<1, false>(c0, c1, r0, r1, scratch);
+      case 2: return ComposePieceOf<2, false>(c0, c1, r0, r1, scratch);
+      case 4:
+        if (m_direct) return ComposePieceOf<4, true>(c0, c1, r0, r1, scratch);
+        return ComposePieceOf<4, false>(c0, c1, r0, r1, scratch);
+      default:
+        if (m_direct) return ComposePieceOf<8, true>(c0, c1, r0, r1, scratch);
+        return ComposePieceOf<8, false>(c0, c1, r0, r1, scratch);
     }
   }
 
-  template <int kSpb>
+  // Whether every drawn block fills samplesPerBlock x samplesPerBlock
+  // pixels of the frame, one per sample, so that its samples can go
+  // straight into the frame.
+  static bool WholeBlocks(const Lanes& lanes, std::int32_t pixels) {
+    for (const Lane& lane : lanes.lanes) {
+      if (lane.firstPixel != lane.begin || lane.end - lane.begin != pixels) return false;
+    }
+    return true;
+  }
+
+  // kDirect: the samples go straight into the frame, not through the tile.
+  template <int kSpb, bool kDirect>
   void ComposePieceOf(std::size_t c0, std::size_t c1, std::size_t r0, std::size_t r1, Scratch& scratch) {
     const std::vector<Lane>& cols = m_columns.lanes;
     const std::vector<Lane>& rows = m_rows.lanes;
@@ -371,7 +419,12 @@ class Composer {
           }
         }
         if (m_statics) PrefetchStatics(s, step);
-        ColourBlock<kSpb>(s, radar, tile + c * kSpb, stride);
+        if constexpr (kDirect) {
+          ColourBlockInto<kSpb>(s, radar, m_frame + static_cast<std::size_t>(row.begin) * m_rowBytes +
+                                              static_cast<std::size_t>(cols[c0 + c].begin) * 3);
+        } else {
+          ColourBlock<kSpb>(s, radar, tile + c * kSpb, stride);
+        }
         // On to the column's next drawn block.
         s.block += static_cast<std::uint32_t>(step);
         if (s.left > step) s.record += step * static_cast<std::int64_t>(kMapBlockSize);
@@ -387,8 +440,10 @@ class Composer {
         std::uint8_t* line = m_frame + static_cast<std::size_t>(y0) * m_rowBytes;
         const std::uint32_t* samples = tile + static_cast<std::size_t>(j) * stride;
         std::uint8_t* at = line + static_cast<std::size_t>(xa) * 3;
-        PackRuns(samples, fullSamples, p, at);
-        if (partial > 0) FillPixels(at + fullSamples * p * 3, partial, samples[fullSamples]);
+        if constexpr (!kDirect) {
+          PackRuns(samples, fullSamples, p, at);
+          if (partial > 0) FillPixels(at + fullSamples * p * 3, partial, samples[fullSamples]);
+        }
         std::memset(line + static_cast<std::size_t>(left) * 3, 0, static_cast<std::size_t>(xa - left) * 3);
         std::memset(line + static_cast<std::size_t>(xb) * 3, 0, static_cast<std::size_t>(right - xb) * 3);
         const std::size_t segment = static_cast<std::size_t>(right - left) * 3;
@@ -459,6 +514,34 @@ class Composer {
     }
   }
 
+  // The same straight into the frame, block's first pixel at `at`.
+  template <int kSpb>
+  void ColourBlockInto(ColumnStream& s, const std::uint32_t* radar, std::uint8_t* at) {
+    const std::uint8_t* record = s.left > 0 ? s.record : nullptr;
+    if (s.block >= s.mapList.next) {
+      record = RecordOf(m_map, m_mapDifference, s.block, s.mapList.Position(s.block));
+    }
+    if (record == nullptr || s.skipped) {
+      for (int j = 0; j < kSpb; ++j) std::memset(at + j * m_rowBytes, 0, kSpb * 3);
+      return;
+    }
+    ColourTerrainInto<kSpb>(record + 4, radar, at, m_rowBytes);
+    if (!m_statics) return;
+    const std::uint8_t* entry = s.entriesLeft > 0 ? s.entry : nullptr;
+    std::span<const std::uint8_t> runs = m_files.staticsFile;
+    if (s.block >= s.staticsList.next) {
+      const std::int32_t position = s.staticsList.Position(s.block);
+      if (position != -1) {
+        entry = RecordOf(m_staticIndex, m_staticIndexDifference, s.block, position);
+        runs = m_files.staticsDifferenceFile;
+      }
+    }
+    if (entry == nullptr) return;
+    BlockStatics top;
+    top.Gather(entry, runs);
+    if (top.cells != 0) ColourStaticsInto<kSpb>(record + 4, top, radar, at, m_rowBytes);
+  }
+
   // Pixel column 0 or row 0 at zoom level -4, where two blocks meet: of the
   // present blocks that land there, the one drawn last shows.
   void RedrawSharedPixels(std::int32_t fw, std::int32_t fh) {
@@ -521,6 +604,7 @@ class Composer {
   std::int32_t m_yStart = 0;
   Lanes m_columns;
   Lanes m_rows;
+  bool m_direct = false;  // samples straight into the frame
 };
 
 std::span<const std::uint8_t> BytesOf(const platform::MappedFile& file) { return file.bytes(); }
