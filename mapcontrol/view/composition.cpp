@@ -135,8 +135,9 @@ const std::uint8_t* RecordOf(const RecordFile& baseFile, const RecordFile& diffe
   return differenceFile.Record(static_cast<std::uint64_t>(position));
 }
 
-// The highest static object of each cell of one block that has any: `cells`
-// marks the cells with one, and only those entries hold anything.
+// The highest static object of each cell of one block: `cells` marks the
+// cells that have one. A cell without one holds an altitude no record lies
+// below, so that a first record wins as a higher one does, without a branch.
 struct BlockStatics {
   std::uint64_t cells = 0;
   std::array<std::int8_t, 64> altitude;
@@ -153,20 +154,20 @@ struct BlockStatics {
                                  kStaticRecordSize;
     // A run that reaches past its file is absent as a whole.
     if (length == 0 || offset > staticsFile.size() || length > staticsFile.size() - offset) return;
+    altitude.fill(INT8_MIN);
     const std::uint8_t* p = staticsFile.data() + offset;
     const std::uint8_t* const stop = p + length;
     for (; p < stop; p += kStaticRecordSize) {
       const std::uint8_t cellX = p[2], cellY = p[3];
-      if (cellX >= kBlockEdge || cellY >= kBlockEdge) continue;  // stands on no cell
+      if ((cellX | cellY) >= kBlockEdge) continue;  // stands on no cell
       const int k = cellY * kBlockEdge + cellX;
       const auto alt = static_cast<std::int8_t>(p[4]);
-      const std::uint64_t bit = std::uint64_t{1} << k;
+      const auto colour = StaticColourIndex(static_cast<std::uint16_t>(p[0] | p[1] << 8));
       // Of equal altitudes the later record wins.
-      if ((cells & bit) == 0 || altitude[k] <= alt) {
-        cells |= bit;
-        altitude[k] = alt;
-        colourIndex[k] = StaticColourIndex(static_cast<std::uint16_t>(p[0] | p[1] << 8));
-      }
+      const bool wins = altitude[k] <= alt;
+      altitude[k] = wins ? alt : altitude[k];
+      colourIndex[k] = wins ? colour : colourIndex[k];
+      cells |= std::uint64_t{1} << k;
     }
   }
 };
@@ -202,9 +203,10 @@ inline void ColourStatics(const std::uint8_t* cells, const BlockStatics& top, co
   constexpr int kStep = kBlockEdge / kSpb;
   for (std::uint64_t mask = top.cells & SampledCells(kSpb); mask != 0; mask &= mask - 1) {
     const int k = std::countr_zero(mask);
-    if (top.altitude[k] < static_cast<std::int8_t>(cells[3 * k + 2])) continue;
-    tile[(k / kBlockEdge / kStep) * stride + (k % kBlockEdge) / kStep] =
-        PixelOfColor(radar[top.colourIndex[k]]);
+    const std::uint8_t* cell = cells + 3 * k;
+    const bool covered = top.altitude[k] >= static_cast<std::int8_t>(cell[2]);
+    const std::uint32_t index = covered ? top.colourIndex[k] : static_cast<std::uint32_t>(cell[0] | cell[1] << 8);
+    tile[(k / kBlockEdge / kStep) * stride + (k % kBlockEdge) / kStep] = PixelOfColor(radar[index]);
   }
 }
 
@@ -233,9 +235,12 @@ inline void ColourStaticsInto(const std::uint8_t* cells, const BlockStatics& top
   constexpr int kStep = kBlockEdge / kSpb;
   for (std::uint64_t mask = top.cells & SampledCells(kSpb); mask != 0; mask &= mask - 1) {
     const int k = std::countr_zero(mask);
-    if (top.altitude[k] < static_cast<std::int8_t>(cells[3 * k + 2])) continue;
+    const std::uint8_t* cell = cells + 3 * k;
+    // Chosen without a branch: which statics cover the terrain follows no pattern.
+    const bool covered = top.altitude[k] >= static_cast<std::int8_t>(cell[2]);
+    const std::uint32_t index = covered ? top.colourIndex[k] : static_cast<std::uint32_t>(cell[0] | cell[1] << 8);
     StorePixel(at + (k / kBlockEdge / kStep) * rowBytes + 3 * ((k % kBlockEdge) / kStep),
-               PixelOfColor(radar[top.colourIndex[k]]));
+               PixelOfColor(radar[index]));
   }
 }
 
