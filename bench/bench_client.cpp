@@ -8,18 +8,10 @@
 #include <filesystem>
 
 #include "mapcontrol/platform/processors.h"
+#include "mapcontrol/view/composition_reference.h"
 #include "testing/synthetic_client.h"
 
 namespace orvane::bench {
-
-MapFileSetPaths Client::Paths(int mapNumber) const {
-  return MapFileSetPathsOf(table, kMapFileSets[static_cast<std::size_t>(mapNumber)]);
-}
-
-CompositionSources Client::Sources(int mapNumber) const {
-  const auto m = static_cast<std::size_t>(mapNumber);
-  return CompositionSources{lists.map[m], lists.statics[m], *radar};
-}
 
 Client& TheClient() {
   static Client* client = [] {
@@ -33,9 +25,7 @@ Client& TheClient() {
       }
     }
     auto* c = new Client;
-    c->directory = (dir / "").u16string();
-    LoadRadarColours(c->directory, *c->radar);
-    BuildFileTable(c->directory, c->table, c->lists);
+    c->files.SetClientPath((dir / "").u16string());
     return c;
   }();
   return *client;
@@ -43,8 +33,20 @@ Client& TheClient() {
 
 bool Compose(const Client& client, const ViewState& view, const ViewGeometry& geometry,
              WorkerPool* pool, std::vector<std::uint8_t>& frame) {
-  return ComposeMapImage(view, geometry, client.Paths(view.MapFile()),
-                         client.Sources(view.MapFile()), frame, pool);
+  const std::optional<OpenedMapFileSet> files = client.files.OpenMapFileSet(view.MapFile());
+  if (!files) return false;
+  ComposeMapImage(view, geometry, *files, client.files.radarColours(), frame, pool);
+  return true;
+}
+
+bool ComposePlain(const Client& client, const ViewState& view, const ViewGeometry& geometry,
+                  std::vector<std::uint8_t>& frame) {
+  const std::optional<OpenedMapFileSet> files = client.files.OpenMapFileSet(view.MapFile());
+  if (!files) return false;
+  reference::ComposeMapImagePlain(
+      view, geometry, files->bytes(),
+      {files->mapDifferences(), files->staticsDifferences(), client.files.radarColours()}, frame);
+  return true;
 }
 
 int UsableProcessors() { return platform::UsableProcessorCount(); }

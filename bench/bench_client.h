@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "mapcontrol/data/file_table.h"
+#include "mapcontrol/data/client_files.h"
 #include "mapcontrol/data/map_file_set.h"
-#include "mapcontrol/data/radar_colours.h"
+#include "mapcontrol/platform/fake_registry.h"
 #include "mapcontrol/view/composition.h"
 #include "mapcontrol/view/view_state.h"
 #include "mapcontrol/view/worker_pool.h"
@@ -17,13 +17,8 @@
 namespace orvane::bench {
 
 struct Client {
-  std::u16string directory;
-  FileTable table;
-  DifferenceLists lists;
-  std::unique_ptr<RadarColourTable> radar = std::make_unique<RadarColourTable>();
-
-  MapFileSetPaths Paths(int mapNumber) const;
-  CompositionSources Sources(int mapNumber) const;
+  platform::FakeRegistry none;  // no client registered: the directory is set
+  ClientFiles files{none};
 };
 
 // The client in ORVANE_BENCH_CLIENT_DIR (the environment variable, else the
@@ -31,12 +26,17 @@ struct Client {
 Client& TheClient();
 
 // One composition as the control runs it: open and map the six files,
-// compose, release them. `pool` null: on the calling thread alone.
+// compose, release them. `pool` null: on the calling thread alone. False
+// when the files do not open.
 bool Compose(const Client& client, const ViewState& view, const ViewGeometry& geometry,
              WorkerPool* pool, std::vector<std::uint8_t>& frame);
 
 // The processors this process may use (taskset), for sizing the pool.
 int UsableProcessors();
+
+// The plain composition, the files opened the same way.
+bool ComposePlain(const Client& client, const ViewState& view, const ViewGeometry& geometry,
+                  std::vector<std::uint8_t>& frame);
 
 double Median(std::vector<double> values);
 // The value below which `fraction` of the values lie (nearest rank).

@@ -28,7 +28,6 @@
 
 #include "bench/bench_client.h"
 #include "bench/floor.h"
-#include "mapcontrol/view/composition_reference.h"
 
 namespace orvane::bench {
 namespace {
@@ -118,14 +117,12 @@ int main(int argc, char** argv) {
   for (int k = 0; k < kKinds; ++k) runs[k] = options.kinds.find(kKindNames[k]) != std::string::npos;
   std::vector<std::uint8_t> frame;
   auto runOnce = [&](const Case& c, const ViewState& v, const ViewGeometry& g, int kind) {
-    const MapFileSetPaths paths = client.Paths(c.mapNumber);
-    const CompositionSources sources = client.Sources(c.mapNumber);
     bool ok = false;
     switch (kind) {
       case kCompose: ok = Compose(client, v, g, nullptr, frame); break;
       case kPool: ok = Compose(client, v, g, &pool, frame); break;
-      case kFloor: ok = ComposeFloor(v, g, paths, sources, frame); break;
-      case kPlain: ok = reference::ComposeMapImagePlain(v, g, paths, sources, frame); break;
+      case kFloor: ok = ComposeFloor(v, g, client.files, frame); break;
+      case kPlain: ok = ComposePlain(client, v, g, frame); break;
     }
     if (!ok) {
       std::fprintf(stderr, "cannot open the client's files\n");

@@ -104,12 +104,13 @@ struct Records {
 struct Files {
   platform::MappedFile map, staticIndex, statics, mapDifference, staticsDifference,
       staticIndexDifference;
-  bool Open(const MapFileSetPaths& paths) {
-    const bool a = map.Open(paths.mapFile), b = staticIndex.Open(paths.staticIndexFile),
-               c = statics.Open(paths.staticsFile);
-    mapDifference.Open(paths.mapDifferenceFile);
-    staticsDifference.Open(paths.staticsDifferenceFile);
-    staticIndexDifference.Open(paths.staticIndexDifferenceFile);
+  // In the order a composition opens them.
+  bool Open(const FileTable& table, const MapFileSet& set) {
+    const bool a = map.Open(table.Path(set.mapFile)), b = staticIndex.Open(table.Path(set.staticIndexFile)),
+               c = statics.Open(table.Path(set.staticsFile));
+    mapDifference.Open(table.Path(set.mapDifferenceFile));
+    staticsDifference.Open(table.Path(set.staticsDifferenceFile));
+    staticIndexDifference.Open(table.Path(set.staticIndexDifferenceFile));
     return a && b && c;
   }
 };
@@ -182,12 +183,18 @@ void TouchView(const ViewState& v, const ViewGeometry& g, const Files& files,
   }
 }
 
+CompositionSources SourcesOf(const ViewState& view, const ClientFiles& client) {
+  const auto m = static_cast<std::size_t>(view.MapFile());
+  return {client.differenceLists().map[m], client.differenceLists().statics[m], client.radarColours()};
+}
+
 }  // namespace
 
-bool ComposeFloor(const ViewState& view, const ViewGeometry& geometry, const MapFileSetPaths& paths,
-                  const CompositionSources& sources, std::vector<std::uint8_t>& frame) {
+bool ComposeFloor(const ViewState& view, const ViewGeometry& geometry, const ClientFiles& client,
+                  std::vector<std::uint8_t>& frame) {
   Files files;
-  if (!files.Open(paths)) return false;
+  if (!files.Open(client.fileTable(), kMapFileSets[static_cast<std::size_t>(view.MapFile())])) return false;
+  const CompositionSources sources = SourcesOf(view, client);
   Touchers t;
   TouchView(view, geometry, files, sources, t);
   KeepValue(t.Sum());
@@ -198,10 +205,10 @@ bool ComposeFloor(const ViewState& view, const ViewGeometry& geometry, const Map
   return true;
 }
 
-std::uint64_t FloorLines(const ViewState& view, const ViewGeometry& geometry,
-                         const MapFileSetPaths& paths, const CompositionSources& sources) {
+std::uint64_t FloorLines(const ViewState& view, const ViewGeometry& geometry, const ClientFiles& client) {
   Files files;
-  if (!files.Open(paths)) return 0;
+  if (!files.Open(client.fileTable(), kMapFileSets[static_cast<std::size_t>(view.MapFile())])) return 0;
+  const CompositionSources sources = SourcesOf(view, client);
   Touchers t;
   TouchView(view, geometry, files, sources, t);
   return t.Loads();

@@ -9,18 +9,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "mapcontrol/data/client_files.h"
 #include "mapcontrol/view/composition.h"
 #include "mapcontrol/view/view_state.h"
 
 namespace orvane::bench {
 
 // Returns false when a file a composition needs does not open.
-bool ComposeFloor(const ViewState& view, const ViewGeometry& geometry, const MapFileSetPaths& paths,
-                  const CompositionSources& sources, std::vector<std::uint8_t>& frame);
+bool ComposeFloor(const ViewState& view, const ViewGeometry& geometry, const ClientFiles& client,
+                  std::vector<std::uint8_t>& frame);
 
 // The number of distinct 64-byte lines the floor loads for the view, for
 // checking the floor itself.
-std::uint64_t FloorLines(const ViewState& view, const ViewGeometry& geometry,
-                         const MapFileSetPaths& paths, const CompositionSources& sources);
+std::uint64_t FloorLines(const ViewState& view, const ViewGeometry& geometry, const ClientFiles& client);
 
 }  // namespace orvane::bench

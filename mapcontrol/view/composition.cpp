@@ -7,9 +7,8 @@
 #include <cstring>
 #include <optional>
 
-#include "mapcontrol/data/byte_reader.h"
+#include "mapcontrol/data/effective_records.h"
 #include "mapcontrol/data/map_records.h"
-#include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/view/frame_pixels.h"
 #include "mapcontrol/view/pixel_rows.h"
 #include "mapcontrol/view/worker_pool.h"
@@ -74,66 +73,24 @@ Lanes VisibleLanes(std::int32_t start, std::int32_t end, std::int32_t step, std:
   return out;
 }
 
-std::size_t LowerBound(const DifferenceList& list, std::uint32_t block) {
-  return static_cast<std::size_t>(
-      std::lower_bound(list.begin(), list.end(), block,
-                       [](const DifferenceEntry& e, std::uint32_t b) { return e.blockNumber < b; }) -
-      list.begin());
-}
-
-constexpr std::uint32_t kNoBlock = UINT32_MAX;
-
-// A walk through a sorted difference list for blocks visited in increasing
-// order: `next` is the block of the next entry, so that blocks before it
-// are known unlisted with one comparison.
+// A difference list walked forward with the blocks of one column: `next`
+// is the block of the next entry, so that the blocks before it are known to
+// be unlisted with one comparison each.
 struct ListWalk {
-  const DifferenceList* list = nullptr;
-  std::size_t at = 0;
-  std::uint32_t next = kNoBlock;
+  DifferenceCursor cursor;
+  std::uint32_t next = UINT32_MAX;
 
-  void Start(const DifferenceList& l, std::uint32_t first) {
-    list = &l;
-    at = LowerBound(l, first);
-    next = at < l.size() ? l[at].blockNumber : kNoBlock;
+  void Start(const DifferenceList& list, std::uint32_t first) {
+    cursor = DifferenceCursor(list, first);
+    next = cursor.NextListed(list);
   }
-  // The position of `block` (not below the last one asked), -1 when unlisted;
-  // called only when block >= next.
-  std::int32_t Position(std::uint32_t block) {
-    const DifferenceList& l = *list;
-    while (at < l.size() && l[at].blockNumber < block) ++at;
-    std::int32_t position = -1;
-    if (at < l.size() && l[at].blockNumber == block) position = l[at++].position;
-    next = at < l.size() ? l[at].blockNumber : kNoBlock;
+  // FindDifferencePosition(list, block), for a block not below the last one.
+  std::int32_t Position(const DifferenceList& list, std::uint32_t block) {
+    const std::int32_t position = cursor.Advance(list, block);
+    next = position == -1 ? cursor.NextListed(list) : block + 1;
     return position;
   }
 };
-
-// A file of fixed-size records, with the number of whole records it holds
-// worked out once: a composition asks for hundreds of thousands of them.
-struct RecordFile {
-  RecordFile(std::span<const std::uint8_t> bytes, std::size_t recordSize)
-      : data(bytes.data()), recordSize(recordSize), count(bytes.size() / recordSize) {}
-
-  // Record `n`, or null when the file does not hold all of it.
-  const std::uint8_t* Record(std::uint64_t n) const {
-    return n < count ? data + n * recordSize : nullptr;
-  }
-  // How many whole records from record `n` on lie one after the other.
-  std::uint64_t RecordsFrom(std::uint64_t n) const { return n < count ? count - n : 0; }
-
-  const std::uint8_t* data;
-  std::size_t recordSize;
-  std::uint64_t count;
-};
-
-// The record of a block given its difference position: the difference
-// file's when listed, the base file's otherwise; null when absent.
-const std::uint8_t* RecordOf(const RecordFile& baseFile, const RecordFile& differenceFile,
-                             std::uint32_t block, std::int32_t position) {
-  if (position == -1) return baseFile.Record(block);
-  if (position < 0) return nullptr;  // before the start of the file
-  return differenceFile.Record(static_cast<std::uint64_t>(position));
-}
 
 // The highest static object of each cell of one block: `cells` marks the
 // cells that have one. A cell without one holds an altitude no record lies
@@ -143,26 +100,20 @@ struct BlockStatics {
   std::array<std::int8_t, 64> altitude;
   std::array<std::uint16_t, 64> colourIndex;  // radar entry of the winner's item
 
-  // `entry`: the block's 12-byte index entry, or null when absent.
+  // `entry`: the block's effective 12-byte index entry, or null when absent;
+  // `staticsFile`: the file it points into.
   void Gather(const std::uint8_t* entry, std::span<const std::uint8_t> staticsFile) {
     cells = 0;
-    if (entry == nullptr) return;
-    const std::span<const std::uint8_t> entryBytes(entry, kStaticIndexEntrySize);
-    const std::uint32_t offset = ReadU32LE(entryBytes, 0);
-    if (offset == kNoStatics) return;
-    const std::uint64_t length = std::uint64_t{ReadU32LE(entryBytes, 4)} / kStaticRecordSize *
-                                 kStaticRecordSize;
-    // A run that reaches past its file is absent as a whole.
-    if (length == 0 || offset > staticsFile.size() || length > staticsFile.size() - offset) return;
+    const std::span<const std::uint8_t> run = StaticRun(entry, staticsFile);
+    if (run.empty()) return;
     altitude.fill(INT8_MIN);
-    const std::uint8_t* p = staticsFile.data() + offset;
-    const std::uint8_t* const stop = p + length;
+    const std::uint8_t* p = run.data();
+    const std::uint8_t* const stop = p + run.size();
     for (; p < stop; p += kStaticRecordSize) {
-      const std::uint8_t cellX = p[2], cellY = p[3];
-      if ((cellX | cellY) >= kBlockEdge) continue;  // stands on no cell
-      const int k = cellY * kBlockEdge + cellX;
-      const auto alt = static_cast<std::int8_t>(p[4]);
-      const auto colour = StaticColourIndex(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+      const int k = StaticCellIndex(p);
+      if (k < 0) continue;  // stands on no cell
+      const std::int8_t alt = StaticAltitude(p);
+      const std::uint16_t colour = StaticColourIndex(StaticItemId(p));
       // Of equal altitudes the later record wins.
       const bool wins = altitude[k] <= alt;
       altitude[k] = wins ? alt : altitude[k];
@@ -190,7 +141,7 @@ inline void ColourTerrain(const std::uint8_t* cells, const std::uint32_t* radar,
     const std::uint8_t* row = cells + 3 * (j * kStep * kBlockEdge);
     for (int i = 0; i < kSpb; ++i) {
       const std::uint8_t* cell = row + 3 * i * kStep;
-      tile[j * stride + i] = PixelOfColor(radar[cell[0] | cell[1] << 8]);
+      tile[j * stride + i] = PixelOfColor(radar[CellTileId(cell)]);
     }
   }
 }
@@ -204,8 +155,8 @@ inline void ColourStatics(const std::uint8_t* cells, const BlockStatics& top, co
   for (std::uint64_t mask = top.cells & SampledCells(kSpb); mask != 0; mask &= mask - 1) {
     const int k = std::countr_zero(mask);
     const std::uint8_t* cell = cells + 3 * k;
-    const bool covered = top.altitude[k] >= static_cast<std::int8_t>(cell[2]);
-    const std::uint32_t index = covered ? top.colourIndex[k] : static_cast<std::uint32_t>(cell[0] | cell[1] << 8);
+    const bool covered = top.altitude[k] >= CellAltitude(cell);
+    const std::uint32_t index = covered ? top.colourIndex[k] : CellTileId(cell);
     tile[(k / kBlockEdge / kStep) * stride + (k % kBlockEdge) / kStep] = PixelOfColor(radar[index]);
   }
 }
@@ -219,7 +170,7 @@ inline void ColourTerrainInto(const std::uint8_t* cells, const std::uint32_t* ra
   constexpr int kStep = kBlockEdge / kSpb;
   auto sample = [&](const std::uint8_t* row, int i) {
     const std::uint8_t* cell = row + 3 * i * kStep;
-    return PixelOfColor(radar[cell[0] | cell[1] << 8]);
+    return PixelOfColor(radar[CellTileId(cell)]);
   };
   for (int j = 0; j < kSpb; ++j, at += rowBytes) {
     const std::uint8_t* row = cells + 3 * (j * kStep * kBlockEdge);
@@ -237,8 +188,8 @@ inline void ColourStaticsInto(const std::uint8_t* cells, const BlockStatics& top
     const int k = std::countr_zero(mask);
     const std::uint8_t* cell = cells + 3 * k;
     // Chosen without a branch: which statics cover the terrain follows no pattern.
-    const bool covered = top.altitude[k] >= static_cast<std::int8_t>(cell[2]);
-    const std::uint32_t index = covered ? top.colourIndex[k] : static_cast<std::uint32_t>(cell[0] | cell[1] << 8);
+    const bool covered = top.altitude[k] >= CellAltitude(cell);
+    const std::uint32_t index = covered ? top.colourIndex[k] : CellTileId(cell);
     StorePixel(at + (k / kBlockEdge / kStep) * rowBytes + 3 * ((k % kBlockEdge) / kStep),
                PixelOfColor(radar[index]));
   }
@@ -247,10 +198,15 @@ inline void ColourStaticsInto(const std::uint8_t* cells, const BlockStatics& top
 inline void Prefetch(const void* p) { __builtin_prefetch(p); }
 
 // One block column of a strip, read from its first drawn block downward.
+// The map file may come in segments (the chunks of a packed container):
+// the stream walks the records of one segment by pointer, and looks for the
+// next segment when it runs out.
 struct ColumnStream {
   std::uint32_t block = 0;                  // the column's next drawn block
   const std::uint8_t* record = nullptr;     // its base record, when `left` > 0
   std::int64_t left = 0;                    // base records from `record` on, one after the other
+  std::size_t segment = 0;                  // where the last base record was found
+  bool mapEnded = false;                    // no base record lies at or beyond `block`
   const std::uint8_t* entry = nullptr;      // its base static index entry, when `entriesLeft` > 0
   std::int64_t entriesLeft = 0;
   bool skipped = false;                     // the whole column is not drawn
@@ -262,6 +218,7 @@ struct ColumnStream {
 struct Scratch {
   std::vector<std::uint32_t> tile;
   std::vector<ColumnStream> streams;
+  std::array<std::uint8_t, kMapBlockSize> straddling;  // a block across two segments
 };
 
 class Composer {
@@ -270,6 +227,7 @@ class Composer {
            const CompositionSources& sources)
       : m_view(view), m_g(g), m_files(files), m_sources(sources),
         m_map(files.mapFile, kMapBlockSize),
+        m_mapEnd(files.mapFile.end()),
         m_mapDifference(files.mapDifferenceFile, kMapBlockSize),
         m_staticIndex(files.staticIndexFile, kStaticIndexEntrySize),
         m_staticIndexDifference(files.staticIndexDifferenceFile, kStaticIndexEntrySize),
@@ -425,17 +383,12 @@ class Composer {
         }
         if (m_statics) PrefetchStatics(s, step);
         if constexpr (kDirect) {
-          ColourBlockInto<kSpb>(s, radar, m_frame + static_cast<std::size_t>(row.begin) * m_rowBytes +
+          ColourBlockInto<kSpb>(s, scratch, radar, m_frame + static_cast<std::size_t>(row.begin) * m_rowBytes +
                                               static_cast<std::size_t>(cols[c0 + c].begin) * 3);
         } else {
-          ColourBlock<kSpb>(s, radar, tile + c * kSpb, stride);
+          ColourBlock<kSpb>(s, scratch, radar, tile + c * kSpb, stride);
         }
-        // On to the column's next drawn block.
-        s.block += static_cast<std::uint32_t>(step);
-        if (s.left > step) s.record += step * static_cast<std::int64_t>(kMapBlockSize);
-        s.left -= step;
-        if (s.entriesLeft > step) s.entry += step * static_cast<std::int64_t>(kStaticIndexEntrySize);
-        s.entriesLeft -= step;
+        Step(s, step);
       }
       for (std::int32_t j = 0; j < kSpb; ++j) {
         const std::int64_t top = row.firstPixel + std::int64_t{j} * p;
@@ -465,12 +418,32 @@ class Composer {
     // The window's first block of the column must lie in the map.
     const std::int64_t n = std::int64_t{bx} * m_bh + m_yStart;
     s.skipped = n < 0 || n >= m_blockCount;
-    s.left = static_cast<std::int64_t>(m_map.RecordsFrom(s.block));
-    s.record = s.left > 0 ? m_map.Record(s.block) : m_map.data;
-    s.entriesLeft = static_cast<std::int64_t>(m_staticIndex.RecordsFrom(s.block));
-    s.entry = s.entriesLeft > 0 ? m_staticIndex.Record(s.block) : m_staticIndex.data;
+    s.left = 0;
+    s.segment = 0;
+    s.mapEnded = false;
+    const RecordRun entries = m_staticIndex.RecordsFrom(s.block);
+    s.entry = entries.record;
+    s.entriesLeft = static_cast<std::int64_t>(entries.count);
     s.mapList.Start(m_sources.mapDifferences, s.block);
     if (m_statics) s.staticsList.Start(m_sources.staticsDifferences, s.block);
+  }
+
+  // The base records of the stream from its block on, when the last run is
+  // used up: the rest of a segment, or a record gathered from two.
+  void Refill(ColumnStream& s, Scratch& scratch) const {
+    const RecordRun run = m_map.RecordsFrom(s.block, s.segment, scratch.straddling.data());
+    s.record = run.record;
+    s.left = static_cast<std::int64_t>(run.count);
+    if (run.record == nullptr) s.mapEnded = std::uint64_t{s.block} * kMapBlockSize >= m_mapEnd;
+  }
+
+  // On to the column's next drawn block.
+  static void Step(ColumnStream& s, std::int32_t step) {
+    s.block += static_cast<std::uint32_t>(step);
+    if (s.left > step) s.record += step * static_cast<std::int64_t>(kMapBlockSize);
+    s.left -= step;
+    if (s.entriesLeft > step) s.entry += step * static_cast<std::int64_t>(kStaticIndexEntrySize);
+    s.entriesLeft -= step;
   }
 
   // Asks for the static records of the stream's block a band ahead, whose
@@ -480,71 +453,78 @@ class Composer {
     if (s.entriesLeft > ahead) Prefetch(s.entry + ahead * static_cast<std::int64_t>(kStaticIndexEntrySize));
     if (s.entriesLeft <= step) return;
     const std::uint8_t* entry = s.entry + step * static_cast<std::int64_t>(kStaticIndexEntrySize);
-    const std::uint32_t offset = ReadU32LE({entry, kStaticIndexEntrySize}, 0);
-    const std::uint32_t length = ReadU32LE({entry, kStaticIndexEntrySize}, 4);
+    const std::uint32_t offset = EntryOffset(entry);
+    const std::uint32_t length = EntryLength(entry);
     const std::span<const std::uint8_t> data = m_files.staticsFile;
     if (offset == kNoStatics || offset >= data.size()) return;
     const std::size_t end = std::min<std::size_t>(data.size(), std::size_t{offset} + length);
     for (std::size_t at = offset; at < end; at += 64) Prefetch(data.data() + at);
   }
 
-  // Colours the samples of the stream's block into the tile; an absent
-  // block is black.
-  template <int kSpb>
-  void ColourBlock(ColumnStream& s, const std::uint32_t* radar, std::uint32_t* tile, std::size_t stride) {
+  // The effective terrain record of the stream's block, null when absent or
+  // not drawn.
+  const std::uint8_t* BlockRecord(ColumnStream& s, Scratch& scratch) const {
+    if (s.left <= 0 && !s.mapEnded) Refill(s, scratch);
     const std::uint8_t* record = s.left > 0 ? s.record : nullptr;
     if (s.block >= s.mapList.next) {
-      record = RecordOf(m_map, m_mapDifference, s.block, s.mapList.Position(s.block));
-    }
-    if (record == nullptr || s.skipped) {
-      for (int j = 0; j < kSpb; ++j) std::fill_n(tile + j * stride, kSpb, 0u);
-      return;
-    }
-    ColourTerrain<kSpb>(record + 4, radar, tile, stride);
-    if constexpr (kSpb >= 4) {
-      if (!m_statics) return;
-      const std::uint8_t* entry = s.entriesLeft > 0 ? s.entry : nullptr;
-      std::span<const std::uint8_t> runs = m_files.staticsFile;
-      if (s.block >= s.staticsList.next) {
-        const std::int32_t position = s.staticsList.Position(s.block);
-        if (position != -1) {
-          entry = RecordOf(m_staticIndex, m_staticIndexDifference, s.block, position);
-          runs = m_files.staticsDifferenceFile;
-        }
+      const RecordSource source =
+          EffectiveRecordSource(s.block, s.mapList.Position(m_sources.mapDifferences, s.block));
+      if (source.absent) {
+        record = nullptr;
+      } else if (source.fromDifference) {
+        record = m_mapDifference.Record(source.record);
       }
-      if (entry == nullptr) return;
-      BlockStatics top;
-      top.Gather(entry, runs);
-      if (top.cells != 0) ColourStatics<kSpb>(record + 4, top, radar, tile, stride);
     }
+    return s.skipped ? nullptr : record;
   }
 
-  // The same straight into the frame, block's first pixel at `at`.
-  template <int kSpb>
-  void ColourBlockInto(ColumnStream& s, const std::uint32_t* radar, std::uint8_t* at) {
-    const std::uint8_t* record = s.left > 0 ? s.record : nullptr;
-    if (s.block >= s.mapList.next) {
-      record = RecordOf(m_map, m_mapDifference, s.block, s.mapList.Position(s.block));
-    }
-    if (record == nullptr || s.skipped) {
-      for (int j = 0; j < kSpb; ++j) std::memset(at + j * m_rowBytes, 0, kSpb * 3);
-      return;
-    }
-    ColourTerrainInto<kSpb>(record + 4, radar, at, m_rowBytes);
-    if (!m_statics) return;
+  // The winning statics of the stream's block.
+  void GatherStatics(ColumnStream& s, BlockStatics& top) const {
     const std::uint8_t* entry = s.entriesLeft > 0 ? s.entry : nullptr;
     std::span<const std::uint8_t> runs = m_files.staticsFile;
     if (s.block >= s.staticsList.next) {
-      const std::int32_t position = s.staticsList.Position(s.block);
-      if (position != -1) {
-        entry = RecordOf(m_staticIndex, m_staticIndexDifference, s.block, position);
+      const RecordSource source =
+          EffectiveRecordSource(s.block, s.staticsList.Position(m_sources.staticsDifferences, s.block));
+      if (source.fromDifference) {
+        entry = source.absent ? nullptr : m_staticIndexDifference.Record(source.record);
         runs = m_files.staticsDifferenceFile;
       }
     }
-    if (entry == nullptr) return;
-    BlockStatics top;
     top.Gather(entry, runs);
-    if (top.cells != 0) ColourStaticsInto<kSpb>(record + 4, top, radar, at, m_rowBytes);
+  }
+
+  // Colours the samples of the stream's block into the tile; an absent
+  // block is black.
+  template <int kSpb>
+  void ColourBlock(ColumnStream& s, Scratch& scratch, const std::uint32_t* radar, std::uint32_t* tile,
+                   std::size_t stride) const {
+    const std::uint8_t* record = BlockRecord(s, scratch);
+    if (record == nullptr) {
+      for (int j = 0; j < kSpb; ++j) std::fill_n(tile + j * stride, kSpb, 0u);
+      return;
+    }
+    ColourTerrain<kSpb>(BlockCells(record), radar, tile, stride);
+    if constexpr (kSpb >= 4) {
+      if (!m_statics) return;
+      BlockStatics top;
+      GatherStatics(s, top);
+      if (top.cells != 0) ColourStatics<kSpb>(BlockCells(record), top, radar, tile, stride);
+    }
+  }
+
+  // The same straight into the frame, the block's first pixel at `at`.
+  template <int kSpb>
+  void ColourBlockInto(ColumnStream& s, Scratch& scratch, const std::uint32_t* radar, std::uint8_t* at) const {
+    const std::uint8_t* record = BlockRecord(s, scratch);
+    if (record == nullptr) {
+      for (int j = 0; j < kSpb; ++j) std::memset(at + j * m_rowBytes, 0, kSpb * 3);
+      return;
+    }
+    ColourTerrainInto<kSpb>(BlockCells(record), radar, at, m_rowBytes);
+    if (!m_statics) return;
+    BlockStatics top;
+    GatherStatics(s, top);
+    if (top.cells != 0) ColourStaticsInto<kSpb>(BlockCells(record), top, radar, at, m_rowBytes);
   }
 
   // Pixel column 0 or row 0 at zoom level -4, where two blocks meet: of the
@@ -572,11 +552,16 @@ class Composer {
         if (columnSkipped(bxs[a])) continue;
         for (int b = 0; b < ny && !found; ++b) {
           const std::uint32_t block = BlockNumber(bxs[a], bys[b], m_bh);
-          const std::uint8_t* record = RecordOf(m_map, m_mapDifference, block,
-                                                FindDifferencePosition(m_sources.mapDifferences, block));
+          const RecordSource source =
+              EffectiveRecordSource(block, FindDifferencePosition(m_sources.mapDifferences, block));
+          std::size_t hint = 0;
+          const std::uint8_t* record =
+              source.absent ? nullptr
+              : source.fromDifference ? m_mapDifference.Record(source.record)
+                                      : m_map.Record(source.record, hint, m_straddling.data());
           if (record == nullptr) continue;
           // One sample per block, its first cell; no statics this far out.
-          pixel = PixelOfColor(m_sources.radarColours[static_cast<std::uint16_t>(record[4] | record[5] << 8)]);
+          pixel = PixelOfColor(m_sources.radarColours[CellTileId(BlockCells(record))]);
           found = true;
         }
       }
@@ -595,7 +580,8 @@ class Composer {
   const ViewGeometry& m_g;
   const MapFileBytes& m_files;
   const CompositionSources& m_sources;
-  const RecordFile m_map;
+  const SegmentedRecordFile m_map;
+  const std::uint64_t m_mapEnd;  // one past the last byte the map file holds
   const RecordFile m_mapDifference;
   const RecordFile m_staticIndex;
   const RecordFile m_staticIndexDifference;
@@ -610,22 +596,10 @@ class Composer {
   Lanes m_columns;
   Lanes m_rows;
   bool m_direct = false;  // samples straight into the frame
+  std::array<std::uint8_t, kMapBlockSize> m_straddling;  // a block across two segments
 };
 
-std::span<const std::uint8_t> BytesOf(const platform::MappedFile& file) { return file.bytes(); }
-
 }  // namespace
-
-MapFileSetPaths MapFileSetPathsOf(const FileTable& table, const MapFileSet& set) {
-  return MapFileSetPaths{
-      GetFilePath(table, set.mapFile),
-      GetFilePath(table, set.staticIndexFile),
-      GetFilePath(table, set.staticsFile),
-      GetFilePath(table, set.mapDifferenceFile),
-      GetFilePath(table, set.staticsDifferenceFile),
-      GetFilePath(table, set.staticIndexDifferenceFile),
-  };
-}
 
 BlockWindow ComputeBlockWindow(const ViewState& view, const ViewGeometry& g) {
   const std::int32_t bw = view.MapWidth() / kBlockEdge;
@@ -657,31 +631,11 @@ void ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
   Composer(view, geometry, files, sources).Compose(frame, pool);
 }
 
-bool ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
-                     const MapFileSetPaths& paths, const CompositionSources& sources,
+void ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
+                     const OpenedMapFileSet& files, const RadarColourTable& radarColours,
                      std::vector<std::uint8_t>& frame, WorkerPool* pool) {
-  // All six are opened, in this order, before any is judged; the mappings
-  // close with this scope, on every path out of it.
-  platform::MappedFile map, staticIndex, statics, mapDifference, staticsDifference,
-      staticIndexDifference;
-  const bool mapOpen = map.Open(paths.mapFile);
-  const bool staticIndexOpen = staticIndex.Open(paths.staticIndexFile);
-  const bool staticsOpen = statics.Open(paths.staticsFile);
-  mapDifference.Open(paths.mapDifferenceFile);
-  staticsDifference.Open(paths.staticsDifferenceFile);
-  staticIndexDifference.Open(paths.staticIndexDifferenceFile);
-  if (!mapOpen || !staticIndexOpen || !staticsOpen) return false;
-
-  const MapFileBytes files{
-      .mapFile = BytesOf(map),
-      .staticIndexFile = BytesOf(staticIndex),
-      .staticsFile = BytesOf(statics),
-      .mapDifferenceFile = BytesOf(mapDifference),
-      .staticIndexDifferenceFile = BytesOf(staticIndexDifference),
-      .staticsDifferenceFile = BytesOf(staticsDifference),
-  };
-  ComposeMapImage(view, geometry, files, sources, frame, pool);
-  return true;
+  const CompositionSources sources{files.mapDifferences(), files.staticsDifferences(), radarColours};
+  ComposeMapImage(view, geometry, files.bytes(), sources, frame, pool);
 }
 
 }  // namespace orvane
