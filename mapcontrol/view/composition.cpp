@@ -107,6 +107,7 @@ struct BlockStatics {
     const std::span<const std::uint8_t> run = StaticRun(entry, staticsFile);
     if (run.empty()) return;
     altitude.fill(INT8_MIN);
+    colourIndex.fill(0);
     const std::uint8_t* p = run.data();
     const std::uint8_t* const stop = p + run.size();
     for (; p < stop; p += kStaticRecordSize) {
@@ -147,7 +148,9 @@ inline void ColourTerrain(const std::uint8_t* cells, const std::uint32_t* radar,
 }
 
 // Where a static stands at the terrain's height or above, it covers the
-// terrain: only the sampled cells that carry one are looked at again.
+// terrain: only the sampled cells that carry one are looked at again, and
+// each is written either way, without a branch (which statics cover the
+// terrain follows no pattern).
 template <int kSpb>
 inline void ColourStatics(const std::uint8_t* cells, const BlockStatics& top, const std::uint32_t* radar,
                           std::uint32_t* tile, std::size_t stride) {
@@ -180,6 +183,7 @@ inline void ColourTerrainInto(const std::uint8_t* cells, const std::uint32_t* ra
   }
 }
 
+// The same into the frame.
 template <int kSpb>
 inline void ColourStaticsInto(const std::uint8_t* cells, const BlockStatics& top, const std::uint32_t* radar,
                               std::uint8_t* at, std::size_t rowBytes) {
@@ -187,7 +191,6 @@ inline void ColourStaticsInto(const std::uint8_t* cells, const BlockStatics& top
   for (std::uint64_t mask = top.cells & SampledCells(kSpb); mask != 0; mask &= mask - 1) {
     const int k = std::countr_zero(mask);
     const std::uint8_t* cell = cells + 3 * k;
-    // Chosen without a branch: which statics cover the terrain follows no pattern.
     const bool covered = top.altitude[k] >= CellAltitude(cell);
     const std::uint32_t index = covered ? top.colourIndex[k] : CellTileId(cell);
     StorePixel(at + (k / kBlockEdge / kStep) * rowBytes + 3 * ((k % kBlockEdge) / kStep),
