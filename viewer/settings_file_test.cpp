@@ -23,7 +23,7 @@ TEST(SettingsFileTest, ParsesWhatPeopleWriteByHand) {
   const SettingsFile settings = SettingsFile::Parse(
       "\xEF\xBB\xBF; comment\n# another=comment\n\n  ZoomLevel = 3\nno equals sign\nMapFile=1\r\n"
       "zoomlevel=4\nxCenter=  12 \n=nameless\nlast=no line end");
-  EXPECT_EQ(settings.Get("ZoomLevel"), " 4") << "a later line replaces an earlier one, in any case";
+  EXPECT_EQ(settings.Get("ZoomLevel"), "4") << "a later line replaces an earlier one, in any case";
   EXPECT_EQ(settings.entries().front().first, "ZoomLevel") << "keeps the name as first written";
   EXPECT_EQ(settings.Get("MapFile"), "1");
   EXPECT_EQ(settings.Get("XCENTER"), "  12 ");
