@@ -53,7 +53,12 @@ enum StatusPart { kMapPart, kZoomPart, kCentrePart, kCellPart, kHeightPart };
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
-std::wstring Quote(const std::wstring& text) { return L"\"" + text + L"\""; }
+// A quoted command-line argument; a folder loses its trailing backslash,
+// which would escape the closing quote.
+std::wstring Quote(std::wstring text) {
+  while (!text.empty() && text.back() == L'\\') text.pop_back();
+  return L"\"" + text + L"\"";
+}
 
 // Maps 2 and 3 with patterned areas around cell (1000, 800), terrain
 // heights that change from block to block, a few statics on map 2, sixteen
@@ -401,9 +406,15 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
 
     // A drag of 100 pixels to the right at zoom level 1 (2 pixels a cell)
     // moves the centre 50 cells to the left.
+    // Each step waits until the viewer has seen it.
     viewer.MoveTo(200, 150);
+    const auto [sx, sy] = CellAt(view, width, height, 200, 150);
+    viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(sx) + L", " + std::to_wstring(sy));
     Buttons(MOUSEEVENTF_LEFTDOWN);
-    for (int x = 210; x <= 300; x += 10) viewer.MoveTo(x, 150);
+    for (int x = 210; x <= 300; x += 10) {
+      viewer.MoveTo(x, 150);
+      viewer.ExpectStatus(kCentrePart, L"Centre " + std::to_wstring(1000 - (x - 200) / 2) + L", 800");
+    }
     Buttons(MOUSEEVENTF_LEFTUP);
     view.x = 950;
     viewer.ExpectMapShows(view, L"viewer-3-dragged");
