@@ -49,11 +49,12 @@ struct MapFiles {
 constexpr MapFiles kMapFiles[] = {{{0, 1, 2, 35}}, {{0, 1, 2, 35}}, {{37, 38, 39, 35}}, {{48, 49, 50, 35}}};
 
 // The client's folder as the control finds it in the registry, or empty.
+// The client is a 32-bit program: both builds read the 32-bit view.
 std::wstring RegistryClientFolder() {
   for (const wchar_t* key : {L"SOFTWARE\\Origin Worlds Online\\Ultima Online\\1.0",
                              L"SOFTWARE\\Origin Worlds Online\\Ultima Online Third Dawn\\1.0"}) {
     HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) continue;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ | KEY_WOW64_32KEY, &handle) != ERROR_SUCCESS) continue;
     wchar_t value[MAX_PATH + 1] = {};
     DWORD size = sizeof(value) - sizeof(wchar_t);
     const LONG result = RegQueryValueExW(handle, L"ExePath", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);

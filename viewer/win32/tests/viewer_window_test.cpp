@@ -219,10 +219,17 @@ void Press(WORD key, WORD modifier = 0) {
   if (modifier != 0) Key(modifier, false);
 }
 
-void Buttons(DWORD flags, DWORD data = 0) {
+// Pointer input at screen position `point`: the position travels in the
+// same input as the buttons, so a click lands where it was aimed whatever
+// other moves the system still has queued.
+void Pointer(POINT point, DWORD buttons = 0, DWORD data = 0) {
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   INPUT input{};
   input.type = INPUT_MOUSE;
-  input.mi.dwFlags = flags;
+  // Absolute positions are in 65536ths of the screen, rounded down.
+  input.mi.dx = static_cast<LONG>(((static_cast<LONGLONG>(point.x) << 16) + width - 1) / width);
+  input.mi.dy = static_cast<LONG>(((static_cast<LONGLONG>(point.y) << 16) + height - 1) / height);
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
   input.mi.mouseData = data;
   SendInput(1, &input, sizeof(input));
 }
@@ -324,9 +331,15 @@ class Viewer {
     ClientToScreen(m_map, &point);
     return point;
   }
-  void MoveTo(int x, int y) const {
+  // Moves the pointer to control pixel (x, y), with `buttons` changing there.
+  void MoveTo(int x, int y, DWORD buttons = 0) const {
     const POINT point = ScreenPoint(x, y);
-    SetCursorPos(point.x, point.y);
+    Pointer(point, buttons);
+    EXPECT_TRUE(WaitUntil([&] {
+      POINT now{};
+      GetCursorPos(&now);
+      return now.x == point.x && now.y == point.y;
+    })) << "the pointer did not reach " << x << "," << y;
   }
 
   void Close() {
@@ -410,17 +423,17 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
     viewer.MoveTo(200, 150);
     const auto [sx, sy] = CellAt(view, width, height, 200, 150);
     viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(sx) + L", " + std::to_wstring(sy));
-    Buttons(MOUSEEVENTF_LEFTDOWN);
+    viewer.MoveTo(200, 150, MOUSEEVENTF_LEFTDOWN);
     for (int x = 210; x <= 300; x += 10) {
       viewer.MoveTo(x, 150);
       viewer.ExpectStatus(kCentrePart, L"Centre " + std::to_wstring(1000 - (x - 200) / 2) + L", 800");
     }
-    Buttons(MOUSEEVENTF_LEFTUP);
+    viewer.MoveTo(300, 150, MOUSEEVENTF_LEFTUP);
     view.x = 950;
     viewer.ExpectMapShows(view, L"viewer-3-dragged");
 
     // The wheel zooms in, the minus key out again.
-    Buttons(MOUSEEVENTF_WHEEL, WHEEL_DELTA);
+    Pointer(viewer.ScreenPoint(300, 150), MOUSEEVENTF_WHEEL, WHEEL_DELTA);
     view.zoom = 2;
     viewer.ExpectMapShows(view, L"viewer-4-wheel");
     Press(VK_SUBTRACT);
@@ -435,13 +448,14 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
     viewer.ExpectMapShows(view, L"viewer-5-keys");
 
     // A right click offers the markers; S places a square there.
+    const auto [mx, my] = CellAt(view, width, height, 250, 120);
     viewer.MoveTo(250, 120);
-    Buttons(MOUSEEVENTF_RIGHTDOWN);
-    Buttons(MOUSEEVENTF_RIGHTUP);
+    viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(mx) + L", " + std::to_wstring(my));
+    viewer.MoveTo(250, 120, MOUSEEVENTF_RIGHTDOWN);
+    viewer.MoveTo(250, 120, MOUSEEVENTF_RIGHTUP);
     ASSERT_TRUE(WaitUntil(MenuOpen)) << "no marker menu";
     viewer.Save(L"viewer-6-marker-menu");
     Press('S');
-    const auto [mx, my] = CellAt(view, width, height, 250, 120);
     view.objects.push_back(std::to_string(mx) + "," + std::to_string(my) + ",2,4,0x0000FF");
     viewer.ExpectMapShows(view, L"viewer-7-marker");
 
@@ -465,6 +479,20 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
     EXPECT_TRUE(WaitUntil([&] { return viewer.ShowsMap(); }));
     viewer.ExpectMapShows(view, L"viewer-10-map3-again");
 
+    // Go to (Ctrl+G) centres the view on the cell typed in.
+    Press('G', VK_CONTROL);
+    HWND goTo = viewer.process().WaitForWindow(L"Go to");
+    ASSERT_NE(goTo, nullptr) << "no Go to dialog";
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(GetDlgItem(goTo, 201), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1100"), SMTO_ABORTIFHUNG,
+                        5000, &ignored);
+    SendMessageTimeoutW(GetDlgItem(goTo, 202), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"900"), SMTO_ABORTIFHUNG,
+                        5000, &ignored);
+    SendMessageTimeoutW(GetDlgItem(goTo, IDOK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    view.x = 1100;
+    view.y = 900;
+    viewer.ExpectMapShows(view, L"viewer-11-go-to");
+
     // The view saved as PNG and BMP holds the same pixels.
     const Image expected = Render(folder, view, width, height);
     for (const wchar_t* name : {L"saved.png", L"saved.bmp"}) {
@@ -483,12 +511,32 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
   view.objects.clear();
   Viewer again(settings.wstring(), folder);
   ASSERT_TRUE(again.Ready());
-  again.ExpectMapShows(view, L"viewer-11-restored");
+  again.ExpectMapShows(view, L"viewer-12-restored");
   again.Close();
 }
 
+// The client's registry entry, as its installer writes it, for the life of
+// the object.
+class ScopedClientKey {
+ public:
+  explicit ScopedClientKey(const std::wstring& exePath) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kClientKey, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    if (key == nullptr) return;
+    RegSetValueExW(key, L"ExePath", 0, REG_SZ, reinterpret_cast<const BYTE*>(exePath.c_str()),
+                   static_cast<DWORD>((exePath.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  ScopedClientKey(const ScopedClientKey&) = delete;
+  ScopedClientKey& operator=(const ScopedClientKey&) = delete;
+  ~ScopedClientKey() { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kClientKey, KEY_WOW64_32KEY, 0); }
+};
+
 // Without saved settings the viewer takes the client from the registry, as
-// the control does, or says that there is none.
+// the control does (from its 32-bit view, where the client registers), or
+// says that there is none.
 TEST(ViewerWindowTest, StartsWithTheRegisteredClientOrSaysThereIsNone) {
   ClientBuilder client;
   WriteClient(client);
@@ -497,15 +545,8 @@ TEST(ViewerWindowTest, StartsWithTheRegisteredClientOrSaysThereIsNone) {
     SCOPED_TRACE(registered ? "registered" : "none");
     testing::TempDir temp;
     const std::wstring settings = (temp.path() / "fresh.ini").wstring();
-    HKEY key = nullptr;
-    if (registered) {
-      ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kClientKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                ERROR_SUCCESS);
-      const std::wstring exe = folder + L"client.exe";
-      RegSetValueExW(key, L"ExePath", 0, REG_SZ, reinterpret_cast<const BYTE*>(exe.c_str()),
-                     static_cast<DWORD>((exe.size() + 1) * sizeof(wchar_t)));
-      RegCloseKey(key);
-    }
+    std::optional<ScopedClientKey> key;
+    if (registered) key.emplace(folder + L"client.exe");
     Viewer viewer(settings, folder);
     ASSERT_TRUE(viewer.Ready());
     // A new control shows map 0, which this client lacks.
@@ -524,7 +565,6 @@ TEST(ViewerWindowTest, StartsWithTheRegisteredClientOrSaysThereIsNone) {
       viewer.Save(L"viewer-no-client");
     }
     viewer.Close();
-    if (registered) RegDeleteKeyW(HKEY_LOCAL_MACHINE, kClientKey);
   }
 }
 
