@@ -234,7 +234,15 @@ void CViewerWindow::OnCreate() {
 
   m_ready = m_map.Create(m_settings, m_startError) && m_map.Attach(m_host, this, m_startError);
   if (m_ready && !m_clientFolder.empty()) m_map.SetClientPath(WithBackslash(m_clientFolder));
+  m_startSettings = SettingsText();
   RefreshView();
+}
+
+std::string CViewerWindow::SettingsText() {
+  SettingsFile settings = m_settings;
+  if (!m_clientFolder.empty()) settings.Set(kClientFolderSetting, Narrow(m_clientFolder));
+  if (!m_map.Save(settings)) return {};
+  return settings.Format();
 }
 
 void CViewerWindow::OnClose() {
@@ -247,11 +255,12 @@ void CViewerWindow::OnClose() {
 
 void CViewerWindow::SaveSettings() {
   if (!m_ready) return;
-  if (!m_clientFolder.empty()) m_settings.Set(kClientFolderSetting, Narrow(m_clientFolder));
-  if (!m_map.Save(m_settings)) return;
+  // A run that changed nothing leaves no file behind: the next start would
+  // come to the same view without one.
+  const std::string text = SettingsText();
+  if (text.empty() || text == m_startSettings) return;
   const std::wstring folder = FolderOf(m_options.settingsPath);
   if (!folder.empty()) CreateDirectoryW(folder.c_str(), nullptr);
-  const std::string text = m_settings.Format();
   const DWORD error = WriteWholeFile(m_options.settingsPath, text.data(), text.size());
   if (error != ERROR_SUCCESS) {
     const std::wstring message =

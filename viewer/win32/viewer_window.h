@@ -62,6 +62,8 @@ class CViewerWindow final : public MouseListener {
   void UpdatePointerStatus(long x, long y);
   void SetStatus(int part, const std::string& text);
   MapSize CurrentMapSize();
+  // The settings file as it would be written now.
+  std::string SettingsText();
   void SaveSettings();
 
   struct Drag {
@@ -83,6 +85,7 @@ class CViewerWindow final : public MouseListener {
   bool m_ready = false;           // the control is in place
   std::wstring m_startError;      // why it is not
   std::wstring m_clientFolder;    // chosen or saved; empty: the registry's
+  std::string m_startSettings;    // SettingsText() at the start
   Drag m_drag;
   WheelNotches m_wheel;
   int m_shape = 2;                // the last marker shape placed
