@@ -8,7 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "testing/synthetic_client.h"
+#include "tools/synthetic_client/synthetic_client.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Writes a synthetic game client directory."};
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   const auto start = std::chrono::steady_clock::now();
-  orvane::testing::SyntheticClient client(seed);
+  orvane::tools::SyntheticClient client(seed);
   int shownPercent = -1;
   std::string shownStep;
   const auto progress = [&](std::string_view step, double fraction) {

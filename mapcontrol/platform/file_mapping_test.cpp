@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
 #include "mapcontrol/platform/testing/test_environment.h"
 #include "mapcontrol/platform/testing/test_files.h"
 #include "base/text.h"
@@ -14,7 +15,7 @@
 namespace orvane::platform {
 namespace {
 
-using testing::TempDir;
+using ::orvane::testing::TempDir;
 
 std::vector<std::uint8_t> Pattern(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
@@ -70,7 +71,7 @@ TEST(MappedFileTest, EmptyFileOpensWithoutMapping) {
 TEST(MappedFileTest, RefusesWhatIsNoExistingFile) {
   TempDir dir;
   const auto present = dir.Write(u"map0.mul", Pattern(16));
-  dir.MakeDir(u"folder");
+  dir.MakeDirectory(u"folder");
   const std::u16string paths[] = {
       dir.PathOf(u"missing.mul"),
       dir.PathOf(u"folder"),
@@ -92,10 +93,10 @@ TEST(MappedFileTest, RefusesWhatIsNoExistingFile) {
 TEST(MappedFileTest, PathsJoinWithThePlatformSeparator) {
   TempDir dir;
   const auto bytes = Pattern(5);
-  dir.MakeDir(u"sub");
+  dir.MakeDirectory(u"sub");
   dir.Write(std::filesystem::path(u"sub").append(u"f.mul").u16string(), bytes);
   MappedFile file;
-  ASSERT_TRUE(file.Open(dir.path() + PathSeparator() + u"sub" + PathSeparator() + u"f.mul"));
+  ASSERT_TRUE(file.Open(dir.Text() + PathSeparator() + u"sub" + PathSeparator() + u"f.mul"));
   EXPECT_EQ(Bytes(file), bytes);
 }
 
@@ -108,7 +109,7 @@ TEST(MappedFileTest, FailuresCarryThePathAndTheSystemsError) {
   const struct {
     std::u16string path;
     bool opens;
-  } cases[] = {{present, true}, {empty, true}, {dir.PathOf(u"missing.mul"), false}, {dir.path(), false},
+  } cases[] = {{present, true}, {empty, true}, {dir.PathOf(u"missing.mul"), false}, {dir.Text(), false},
                {present + std::u16string(1, u'\0'), false}};
   testing::CountingFileSystem files;
   for (const auto& c : cases) {

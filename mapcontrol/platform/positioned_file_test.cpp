@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
 #include "mapcontrol/platform/testing/test_environment.h"
 #include "mapcontrol/platform/testing/test_files.h"
 #include "base/text.h"
@@ -17,7 +18,7 @@ namespace orvane::platform {
 namespace {
 
 using testing::SharedWriter;
-using testing::TempDir;
+using ::orvane::testing::TempDir;
 
 constexpr std::uint8_t kUntouched = 0xA5;
 
@@ -100,7 +101,7 @@ TEST(PositionedFileTest, EmptyFileOpensAndReadsNothing) {
 TEST(PositionedFileTest, RefusesWhatIsNoExistingFile) {
   TempDir dir;
   const auto present = dir.Write(u"a.mul", Pattern(4));
-  dir.MakeDir(u"folder");
+  dir.MakeDirectory(u"folder");
   const std::u16string paths[] = {
       dir.PathOf(u"missing.mul"),
       dir.PathOf(u"folder"),

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "patchwizard/kdp_main.h"
-#include "patchwizard/testing/temp_directory.h"
+#include "base/testing/temp_dir.h"
 #include "patchwizard/ui/headless/headless_application.h"
 #include "testing/win32/window_testing.h"
 
@@ -33,7 +33,7 @@ using testing::ClassName;
 using testing::Descendants;
 using testing::Image;
 using testing::Narrow;
-using testing::TempDirectory;
+using testing::TempDir;
 using testing::Text;
 using testing::WaitUntil;
 
@@ -145,7 +145,7 @@ class WizardWindow {
 };
 
 TEST(KDPatchWindowTest, StartUpErrorsShowOnlyTheirBox) {
-  TempDirectory dir;
+  TempDir dir;
   const std::wstring missing = Wide(dir.Text("x.txt"));
   const struct {
     std::wstring arguments;
@@ -186,7 +186,7 @@ TEST(KDPatchWindowTest, StartUpErrorsShowOnlyTheirBox) {
 }
 
 TEST(KDPatchWindowTest, WizardShowsItsChecksAndStepsThroughThePages) {
-  TempDirectory dir;
+  TempDir dir;
   dir.MakeFile("patch.kd2", 4);
   for (const char* name : {"client/StaIdx0.mul", "client/Statics0.mul", "client/Map0.mul",
                            "cd/StaIdx0.mul", "cd/Map0.mul"}) {
