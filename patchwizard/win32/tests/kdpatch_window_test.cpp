@@ -1,7 +1,8 @@
 // Drives kdpatch.exe as a user would, through the Win32 API only: finds its
 // window by caption, reads its controls' texts, states and colours (the
-// colours from the pixels on the screen), clicks through the pages and saves
-// a picture of each page.
+// colours from the pixels on the screen), clicks through the pages, types
+// and presses keys through the system's input queue, and saves a picture of
+// each page once it shows what the page should.
 //
 //   kdpatch_window_test --kdpatch=PATH\kdpatch.exe --out=DIR [--report=FILE] [gtest flags]
 //
@@ -84,6 +85,7 @@ class Process {
   }
 
   bool Started() const { return m_started; }
+  HANDLE Handle() const { return m_info.hProcess; }
 
   // The visible top-level window of this process with exactly this caption.
   HWND FindWindowByCaption(const std::wstring& caption) const {
@@ -206,20 +208,136 @@ bool Shows(HWND hwnd, COLORREF color) {
   return false;
 }
 
-// Paints arrive after the change that causes them: wait until the screen settles.
-Image SettledCapture(HWND hwnd) {
-  Image image = Capture(hwnd);
-  for (int round = 0; round < 50; ++round) {
-    Sleep(100);
-    Image next = Capture(hwnd);
-    if (next.pixels == image.pixels) break;
-    image = std::move(next);
+// Input through the system's queue, as the keyboard and the mouse give it:
+// it goes to the foreground window and its focused control.
+void SendKey(WORD key, bool down) {
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &input, sizeof(input));
+}
+
+void PressKey(WORD key, bool shift = false) {
+  if (shift) SendKey(VK_SHIFT, true);
+  SendKey(key, true);
+  SendKey(key, false);
+  if (shift) SendKey(VK_SHIFT, false);
+}
+
+void TypeText(const std::wstring& text) {
+  for (wchar_t character : text) {
+    const SHORT key = VkKeyScanW(character);
+    if (key == -1 || (key & 0x0600) != 0) {
+      // Not on the keyboard without Ctrl or Alt: the character itself.
+      INPUT input[2] = {};
+      for (INPUT& one : input) {
+        one.type = INPUT_KEYBOARD;
+        one.ki.wScan = character;
+        one.ki.dwFlags = KEYEVENTF_UNICODE;
+      }
+      input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+      SendInput(2, input, sizeof(INPUT));
+      continue;
+    }
+    PressKey(static_cast<WORD>(key & 0xFF), (key & 0x0100) != 0);
   }
+}
+
+// A left click, or a double click, at a point of the screen.
+void ClickAt(POINT point, int clicks = 1) {
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT move = {};
+  move.type = INPUT_MOUSE;
+  move.mi.dx = static_cast<LONG>((point.x * 65535 + width / 2) / (width - 1));
+  move.mi.dy = static_cast<LONG>((point.y * 65535 + height / 2) / (height - 1));
+  move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &move, sizeof(move));
+  for (int i = 0; i < clicks; ++i) {
+    INPUT press[2] = {};
+    press[0].type = press[1].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, press, sizeof(INPUT));
+  }
+}
+
+POINT CenterOf(HWND hwnd) {
+  RECT rect;
+  GetWindowRect(hwnd, &rect);
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// What a saved picture must show: a label's background colour over most of
+// the label's place in the picture, and its text in the window-text colour.
+struct LabelColor {
+  HWND label;
+  COLORREF color;
+};
+
+// Empty when the picture of `form` shows the form with these labels; otherwise
+// what is wrong with it.
+std::string CheckPicture(const Image& image, HWND form, const std::vector<LabelColor>& labels) {
+  if (image.pixels.empty()) return "no picture";
+  std::map<COLORREF, std::size_t> counts;
+  for (COLORREF pixel : image.pixels) ++counts[pixel];
+  if (counts.size() < 4) return "the picture has " + std::to_string(counts.size()) + " colours";
+  // Most of a form is its face.
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  if (counts[face] * 2 < image.pixels.size()) return "the form's colour covers less than half";
+  RECT frame;
+  GetWindowRect(form, &frame);
+  char text[160];
+  for (const LabelColor& expected : labels) {
+    RECT rect;
+    GetWindowRect(expected.label, &rect);
+    OffsetRect(&rect, -frame.left, -frame.top);
+    if (rect.left < 0 || rect.top < 0 || rect.right > image.width || rect.bottom > image.height ||
+        IsRectEmpty(&rect)) {
+      return "a label lies outside the picture";
+    }
+    std::size_t background = 0;
+    bool hasText = false;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      for (int x = rect.left; x < rect.right; ++x) {
+        const COLORREF pixel = image.At(x, y);
+        if (pixel == expected.color) ++background;
+        if (pixel == GetSysColor(COLOR_WINDOWTEXT)) hasText = true;
+      }
+    }
+    const auto area = static_cast<std::size_t>((rect.right - rect.left) * (rect.bottom - rect.top));
+    if (background * 2 < area || !hasText) {
+      std::snprintf(text, sizeof(text), "label \"%s\" at %ld,%ld: %zu of %zu pixels in %06lx%s",
+                    Narrow(Text(expected.label)).c_str(), rect.left, rect.top, background, area,
+                    static_cast<unsigned long>(expected.color), hasText ? "" : ", no text");
+      return text;
+    }
+  }
+  return {};
+}
+
+// A picture of the form once it shows what `labels` expect. The form is made
+// to repaint itself, every child included, before this returns from the
+// other process (RDW_UPDATENOW sends the paints); what it painted reaches
+// the screen when its thread next waits for input, so the picture is taken
+// again until it shows the form or the time is up.
+Image PaintedCapture(HWND form, HANDLE process, const std::vector<LabelColor>& labels,
+                     std::string* problem) {
+  RedrawWindow(form, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  WaitForInputIdle(process, kTimeoutMs);
+  Image image;
+  WaitUntil([&] {
+    image = Capture(form);
+    *problem = CheckPicture(image, form, labels);
+    return problem->empty();
+  });
   return image;
 }
 
-void SaveBitmap(HWND hwnd, const std::wstring& name) {
-  const Image image = SettledCapture(hwnd);
+void SaveBitmap(const Image& image, const std::wstring& name) {
   const int stride = (image.width * 3 + 3) & ~3;
   BITMAPFILEHEADER file = {};
   BITMAPINFOHEADER header = {};
@@ -263,6 +381,7 @@ class WizardWindow {
   }
 
   HWND Form() const { return m_form; }
+  DWORD Thread() const { return GetWindowThreadProcessId(m_form, nullptr); }
   const TKDPMainForm& Model() const { return m_model; }
   HWND operator[](const std::string& name) const {
     const auto found = m_windows.find(name);
@@ -279,17 +398,65 @@ class WizardWindow {
                         SMTO_ABORTIFHUNG, 5000, &ignored);
   }
 
+  // The window that has the keyboard focus in the wizard's thread.
+  HWND Focus() const {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(Thread(), &info) ? info.hwndFocus : nullptr;
+  }
+  std::string FocusName() const {
+    const HWND focus = Focus();
+    if (focus == nullptr) return "(nothing)";
+    if (focus == m_form) return "(the form)";
+    for (const auto& [name, hwnd] : m_windows) {
+      if (hwnd == focus) return name;
+    }
+    return "(another window)";
+  }
+  // Waits until the focus is on the control of this name ("(the form)" for the form).
+  void ExpectFocus(const std::string& name) const {
+    EXPECT_TRUE(WaitUntil([&] { return FocusName() == name; }))
+        << "the focus is on " << FocusName() << ", expected " << name;
+  }
+  // Exactly the focused button, if a button has the focus, shows the
+  // default-button frame.
+  void ExpectDefaultFrame(const std::string& focused) const {
+    std::string framed;
+    const bool right = WaitUntil([&] {
+      framed.clear();
+      for (const char* button : {"UOClientTestButton", "UOCDRecheckButton", "NextButton",
+                                 "FinishButton"}) {
+        const LONG type = GetWindowLongW((*this)[button], GWL_STYLE) & BS_TYPEMASK;
+        if (type == BS_DEFPUSHBUTTON) framed += (framed.empty() ? "" : " ") + std::string(button);
+      }
+      return framed == focused;
+    });
+    EXPECT_TRUE(right) << "the default-button frame is on \"" << framed << "\", expected \""
+                       << focused << "\"";
+  }
+  // Waits until the edit field shows this text.
+  void ExpectTyped(const std::string& name, const std::wstring& text) const {
+    EXPECT_TRUE(WaitUntil([&] { return Text((*this)[name]) == text; }))
+        << name << " shows \"" << Narrow(Text((*this)[name])) << "\"";
+  }
+  void MakeForeground() const {
+    if (GetForegroundWindow() != m_form) SetForegroundWindow(m_form);
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == m_form; }));
+  }
+
   void ExpectText(const std::string& name, const std::wstring& text) const {
     SCOPED_TRACE(name);
     EXPECT_EQ(Narrow(Text((*this)[name])), Narrow(text));
   }
-  // The label's text and, once painted, the colour behind it.
+  // The label's text and, once painted, the colour behind it. Input that
+  // changes them may still be on its way, so both are waited for.
   void ExpectLabel(const std::string& name, const std::wstring& text, COLORREF color) const {
     SCOPED_TRACE(name);
     HWND label = (*this)[name];
     ASSERT_NE(label, nullptr);
+    WaitUntil([&] { return Text(label) == text; });
     EXPECT_EQ(Narrow(Text(label)), Narrow(text));
-    EXPECT_TRUE(WaitUntil([&] { return Background(label) == color; }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return Background(label) == color; }))
         << std::hex << "background " << Background(label) << ", expected " << color;
     EXPECT_TRUE(Shows(label, GetSysColor(COLOR_WINDOWTEXT))) << "no text in the window-text colour";
   }
@@ -297,6 +464,21 @@ class WizardWindow {
     SCOPED_TRACE(name);
     EXPECT_EQ(IsWindowEnabled((*this)[name]) != FALSE, enabled);
   }
+  // Saves the picture of the form once it shows these labels in their
+  // colours, and fails when it never does (the last picture is saved then).
+  void SavePicture(HANDLE process, const std::wstring& name,
+                   const std::vector<std::pair<std::string, COLORREF>>& labels) const {
+    std::vector<LabelColor> expected;
+    for (const auto& [label, color] : labels) {
+      ASSERT_NE((*this)[label], nullptr) << label;
+      expected.push_back({(*this)[label], color});
+    }
+    std::string problem;
+    const Image image = PaintedCapture(m_form, process, expected, &problem);
+    SaveBitmap(image, name);
+    EXPECT_EQ(problem, "") << Narrow(name);
+  }
+
   void ExpectPage(const std::string& page) const {
     for (const char* sheet : {"CheckHDTabSheet", "CheckCDTabSheet", "ApplyTabSheet"}) {
       SCOPED_TRACE(sheet);
@@ -423,7 +605,13 @@ TEST(KDPatchWindowTest, WizardShowsItsChecksAndStepsThroughThePages) {
   wizard.ExpectEnabled("UOClientTestButton", true);
   wizard.ExpectEnabled("NextButton", false);
   wizard.ExpectEnabled("FinishButton", false);
-  SaveBitmap(form, L"kdpatch-page1.bmp");
+  wizard.SavePicture(process.Handle(), L"kdpatch-page1.bmp",
+                     {{"UOClientPathLabel", face},
+                      {"UOClientStaIdxNameLabel", face},
+                      {"UOClientStaIdxResultLabel", kGreen},
+                      {"UOClientStaticsResultLabel", kGreen},
+                      {"UOClientMapResultLabel", kRed},
+                      {"ActionLabel", face}});
 
   // Making the file writable is seen at "Test again".
   ASSERT_TRUE(SetFileAttributesW(map.c_str(), FILE_ATTRIBUTE_NORMAL));
@@ -451,7 +639,14 @@ TEST(KDPatchWindowTest, WizardShowsItsChecksAndStepsThroughThePages) {
   wizard.ExpectLabel("ActionLabel", L"Check for correct CD", face);
   wizard.ExpectEnabled("NextButton", true);
   wizard.ExpectEnabled("FinishButton", false);
-  SaveBitmap(form, L"kdpatch-page2.bmp");
+  wizard.SavePicture(process.Handle(), L"kdpatch-page2.bmp",
+                     {{"UOCDPathLabel", face},
+                      {"UOCDStaIdxResultLabel", kGreen},
+                      {"UOCDStaticsResultLabel", kGreen},
+                      {"UOCDMapResultLabel", kGreen},
+                      {"UOCDTypeNameLabel", face},
+                      {"UOCDTypeResultLabel", face},
+                      {"ActionLabel", face}});
 
   // Page 3: nothing more to do but close the window.
   wizard.Click("NextButton");
@@ -461,7 +656,188 @@ TEST(KDPatchWindowTest, WizardShowsItsChecksAndStepsThroughThePages) {
   wizard.ExpectEnabled("FinishButton", false);
   wizard.Click("NextButton");
   wizard.ExpectPage("ApplyTabSheet");
-  SaveBitmap(form, L"kdpatch-page3.bmp");
+  wizard.SavePicture(process.Handle(), L"kdpatch-page3.bmp", {{"ActionLabel", face}});
+
+  PostMessageW(form, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.WaitForExit(), 0u);
+}
+
+
+// The wizard for someone who works it with the keyboard: the focus never gets
+// lost, Tab and Shift+Tab reach the controls, Enter presses the focused button
+// (and nothing in an edit field), Space still does.
+TEST(KDPatchWindowTest, KeyboardReachesEveryControl) {
+  TempDirectory dir;
+  dir.MakeFile("patch.kd2", 4);
+  for (const char* name : {"client/StaIdx0.mul", "client/Statics0.mul", "client/Map0.mul",
+                           "cd/StaIdx0.mul", "cd/Statics0.mul", "cd/Map0.mul"}) {
+    dir.MakeFile(name, 8);
+  }
+  dir.MakeDirectory("nothing");
+  const std::wstring client = Wide(dir.Text("client"));
+  const std::wstring cd = Wide(dir.Text("cd"));
+  const std::wstring nothing = Wide(dir.Text("nothing"));
+
+  Process process(L"kdpatch.exe " + Quote(Wide(dir.Text("patch.kd2"))) + L" " + Quote(client) +
+                  L" " + Quote(nothing));
+  ASSERT_TRUE(process.Started());
+  HWND form = process.WaitForWindow(L"Kelderan Patch 1");
+  ASSERT_NE(form, nullptr);
+  const WizardWindow wizard(form);
+  wizard.MakeForeground();
+
+  // Page 1 starts in the path field; Enter there presses nothing.
+  wizard.ExpectPage("CheckHDTabSheet");
+  wizard.ExpectFocus("UOClientPathEdit");
+  wizard.ExpectDefaultFrame("");
+  wizard.ExpectEnabled("NextButton", true);
+  PressKey(VK_RETURN);
+  PressKey(VK_TAB);
+  wizard.ExpectFocus("UOClientTestButton");
+  wizard.ExpectDefaultFrame("UOClientTestButton");
+  wizard.ExpectPage("CheckHDTabSheet");
+  wizard.ExpectText("UOClientPathEdit", client);
+
+  // Tab to Next, Enter: page 2, whose failed check disables the focused Next;
+  // the focus goes on to the path field.
+  PressKey(VK_TAB);
+  wizard.ExpectFocus("NextButton");
+  wizard.ExpectDefaultFrame("NextButton");
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(wizard["CheckCDTabSheet"]) != FALSE; }));
+  wizard.ExpectPage("CheckCDTabSheet");
+  wizard.ExpectEnabled("NextButton", false);
+  wizard.ExpectFocus("UOCDPathEdit");
+  wizard.ExpectDefaultFrame("");
+
+  // Typing replaces the selected text and checks every new path.
+  const std::wstring missing = cd + L"\\missing";
+  TypeText(missing);
+  wizard.ExpectTyped("UOCDPathEdit", missing);
+  wizard.ExpectLabel("UOCDStaIdxResultLabel", L"Not found!", kRed);
+  wizard.ExpectLabel("UOCDTypeResultLabel", L"Path not correct!", GetSysColor(COLOR_BTNFACE));
+
+  // Tab goes round past the disabled buttons, Shift+Tab back.
+  PressKey(VK_TAB);
+  wizard.ExpectFocus("UOCDRecheckButton");
+  wizard.ExpectDefaultFrame("UOCDRecheckButton");
+  PressKey(VK_TAB);
+  wizard.ExpectFocus("UOCDPathEdit");
+  wizard.ExpectDefaultFrame("");
+  PressKey(VK_TAB, true);
+  wizard.ExpectFocus("UOCDRecheckButton");
+  PressKey(VK_TAB, true);
+  wizard.ExpectFocus("UOCDPathEdit");
+  TypeText(cd);
+  wizard.ExpectTyped("UOCDPathEdit", cd);
+  wizard.ExpectLabel("UOCDMapResultLabel", L"Found!", kGreen);
+  wizard.ExpectEnabled("NextButton", true);
+
+  // A click on "Test again" gives it the focus and the frame; Enter then runs
+  // the check again, and so does Space.
+  ClickAt(CenterOf(wizard["UOCDRecheckButton"]));
+  wizard.ExpectFocus("UOCDRecheckButton");
+  wizard.ExpectDefaultFrame("UOCDRecheckButton");
+  const std::wstring map = Wide(dir.Text("cd\\Map0.mul"));
+  ASSERT_TRUE(DeleteFileW(map.c_str()));
+  PressKey(VK_RETURN);
+  wizard.ExpectLabel("UOCDMapResultLabel", L"Not found!", kRed);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(wizard["NextButton"]) == FALSE; }));
+  dir.MakeFile("cd/Map0.mul", 8);
+  PressKey(VK_SPACE);
+  wizard.ExpectLabel("UOCDMapResultLabel", L"Found!", kGreen);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(wizard["NextButton"]) != FALSE; }));
+
+  // Page 3 disables both buttons: the form itself keeps the keyboard.
+  PressKey(VK_TAB);
+  wizard.ExpectFocus("NextButton");
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(wizard["ApplyTabSheet"]) != FALSE; }));
+  wizard.ExpectPage("ApplyTabSheet");
+  wizard.ExpectFocus("(the form)");
+  wizard.ExpectDefaultFrame("");
+
+  PostMessageW(form, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.WaitForExit(), 0u);
+}
+
+// Visible top-level windows of the wizard's process other than the form.
+std::vector<std::string> OtherWindows(HWND form) {
+  DWORD processId = 0;
+  GetWindowThreadProcessId(form, &processId);
+  struct Search {
+    DWORD processId;
+    HWND form;
+    std::vector<std::string> found;
+  } search = {processId, form, {}};
+  EnumWindows(
+      [](HWND hwnd, LPARAM lParam) -> BOOL {
+        auto* search = reinterpret_cast<Search*>(lParam);
+        DWORD processId = 0;
+        GetWindowThreadProcessId(hwnd, &processId);
+        RECT rect;
+        GetWindowRect(hwnd, &rect);
+        if (processId == search->processId && hwnd != search->form && IsWindowVisible(hwnd) &&
+            !IsRectEmpty(&rect)) {
+          search->found.push_back("\"" + Narrow(Text(hwnd)) + "\"" +
+                                  (IsIconic(hwnd) ? " (minimised)" : ""));
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Where a point of the form's frame answers `hit` (HTMINBUTTON, HTCAPTION...).
+bool FindFramePart(HWND form, LRESULT hit, POINT* point) {
+  RECT rect;
+  GetWindowRect(form, &rect);
+  for (int y = rect.top; y < rect.top + 40 && y < rect.bottom; y += 2) {
+    for (int x = rect.right - 1; x >= rect.left; x -= 2) {
+      DWORD_PTR answer = HTNOWHERE;
+      SendMessageTimeoutW(form, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &answer);
+      if (static_cast<LRESULT>(answer) == hit) {
+        *point = {x, y};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The minimize box minimises the form itself, and no window of the
+// application stands in for it; restored, the form has the focus where it was
+// and typing reaches the field.
+TEST(KDPatchWindowTest, MinimisingMinimisesTheForm) {
+  TempDirectory dir;
+  dir.MakeFile("patch.kd2", 4);
+  const std::wstring client = Wide(dir.Text("client"));
+  Process process(L"kdpatch.exe " + Quote(Wide(dir.Text("patch.kd2"))) + L" " + Quote(client) +
+                  L" " + Quote(Wide(dir.Text("cd"))));
+  ASSERT_TRUE(process.Started());
+  HWND form = process.WaitForWindow(L"Kelderan Patch 1");
+  ASSERT_NE(form, nullptr);
+  const WizardWindow wizard(form);
+  wizard.MakeForeground();
+  wizard.ExpectFocus("UOClientPathEdit");
+
+  POINT minimizeBox;
+  ASSERT_TRUE(FindFramePart(form, HTMINBUTTON, &minimizeBox));
+  ClickAt(minimizeBox);
+  EXPECT_TRUE(WaitUntil([&] { return IsIconic(form) != FALSE; })) << "the form is not minimised";
+  EXPECT_EQ(OtherWindows(form), std::vector<std::string>{});
+  EXPECT_FALSE(IsIconic(GetWindow(form, GW_OWNER)));
+
+  // Restored from its icon, the form has the keyboard again.
+  POINT icon = CenterOf(form);
+  ClickAt(icon, 2);
+  EXPECT_TRUE(WaitUntil([&] { return IsIconic(form) == FALSE; })) << "the form stays minimised";
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == form; }));
+  EXPECT_EQ(OtherWindows(form), std::vector<std::string>{});
+  wizard.ExpectFocus("UOClientPathEdit");
+  PressKey(VK_END);
+  TypeText(L"\\x");
+  wizard.ExpectTyped("UOClientPathEdit", client + L"\\x");
 
   PostMessageW(form, WM_CLOSE, 0, 0);
   EXPECT_EQ(process.WaitForExit(), 0u);
