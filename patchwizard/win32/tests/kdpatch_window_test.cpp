@@ -245,23 +245,43 @@ void TypeText(const std::wstring& text) {
   }
 }
 
-// A left click, or a double click, at a point of the screen.
-void ClickAt(POINT point, int clicks = 1) {
+// Moves the mouse to a point of the screen, or presses or releases its left
+// button there: every event carries its place, so that none lands where the
+// pointer was before.
+void SendMouse(POINT point, DWORD button) {
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int height = GetSystemMetrics(SM_CYSCREEN);
-  INPUT move = {};
-  move.type = INPUT_MOUSE;
-  move.mi.dx = static_cast<LONG>((point.x * 65535 + width / 2) / (width - 1));
-  move.mi.dy = static_cast<LONG>((point.y * 65535 + height / 2) / (height - 1));
-  move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &move, sizeof(move));
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = static_cast<LONG>((point.x * 65535 + width / 2) / (width - 1));
+  input.mi.dy = static_cast<LONG>((point.y * 65535 + height / 2) / (height - 1));
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
+  SendInput(1, &input, sizeof(input));
+}
+
+bool CursorAt(POINT point) {
+  POINT cursor;
+  return GetCursorPos(&cursor) && cursor.x == point.x && cursor.y == point.y;
+}
+
+// A left click, or a double click, at a point of the screen.
+void ClickAt(POINT point, int clicks = 1) {
+  SendMouse(point, 0);
+  EXPECT_TRUE(WaitUntil([&] { return CursorAt(point); }));
   for (int i = 0; i < clicks; ++i) {
-    INPUT press[2] = {};
-    press[0].type = press[1].type = INPUT_MOUSE;
-    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, press, sizeof(INPUT));
+    SendMouse(point, MOUSEEVENTF_LEFTDOWN);
+    SendMouse(point, MOUSEEVENTF_LEFTUP);
   }
+}
+
+// Puts the mouse in the screen's bottom right corner, away from where the
+// wizard's window appears. A window that appears under the pointer is told
+// where the display's pointer is, and that report could overtake a move
+// made here afterwards.
+void ParkMouse() {
+  const POINT corner = {GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2};
+  SendMouse(corner, 0);
+  EXPECT_TRUE(WaitUntil([&] { return CursorAt(corner); }));
 }
 
 POINT CenterOf(HWND hwnd) {
@@ -456,12 +476,17 @@ class WizardWindow {
     ASSERT_NE(label, nullptr);
     WaitUntil([&] { return Text(label) == text; });
     EXPECT_EQ(Narrow(Text(label)), Narrow(text));
-    EXPECT_TRUE(WaitUntil([&] { return Background(label) == color; }))
+    // A paint may be half on the screen: background and text are waited for together.
+    const COLORREF textColor = GetSysColor(COLOR_WINDOWTEXT);
+    WaitUntil([&] { return Background(label) == color && Shows(label, textColor); });
+    EXPECT_EQ(Background(label), color)
         << std::hex << "background " << Background(label) << ", expected " << color;
-    EXPECT_TRUE(Shows(label, GetSysColor(COLOR_WINDOWTEXT))) << "no text in the window-text colour";
+    EXPECT_TRUE(Shows(label, textColor)) << "no text in the window-text colour";
   }
+  // Waits a while for the state, which input still on its way may change.
   void ExpectEnabled(const std::string& name, bool enabled) const {
     SCOPED_TRACE(name);
+    WaitUntil([&] { return (IsWindowEnabled((*this)[name]) != FALSE) == enabled; });
     EXPECT_EQ(IsWindowEnabled((*this)[name]) != FALSE, enabled);
   }
   // Saves the picture of the form once it shows these labels in their
@@ -674,6 +699,7 @@ TEST(KDPatchWindowTest, KeyboardReachesEveryControl) {
     dir.MakeFile(name, 8);
   }
   dir.MakeDirectory("nothing");
+  ParkMouse();
   const std::wstring client = Wide(dir.Text("client"));
   const std::wstring cd = Wide(dir.Text("cd"));
   const std::wstring nothing = Wide(dir.Text("nothing"));
@@ -742,11 +768,11 @@ TEST(KDPatchWindowTest, KeyboardReachesEveryControl) {
   ASSERT_TRUE(DeleteFileW(map.c_str()));
   PressKey(VK_RETURN);
   wizard.ExpectLabel("UOCDMapResultLabel", L"Not found!", kRed);
-  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(wizard["NextButton"]) == FALSE; }));
+  wizard.ExpectEnabled("NextButton", false);
   dir.MakeFile("cd/Map0.mul", 8);
   PressKey(VK_SPACE);
   wizard.ExpectLabel("UOCDMapResultLabel", L"Found!", kGreen);
-  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(wizard["NextButton"]) != FALSE; }));
+  wizard.ExpectEnabled("NextButton", true);
 
   // Page 3 disables both buttons: the form itself keeps the keyboard.
   PressKey(VK_TAB);
@@ -762,29 +788,30 @@ TEST(KDPatchWindowTest, KeyboardReachesEveryControl) {
 }
 
 // Visible top-level windows of the wizard's process other than the form.
-std::vector<std::string> OtherWindows(HWND form) {
+struct OtherWindowSearch {
+  DWORD processId;
+  HWND form;
+  std::vector<std::string> found;
+};
+
+BOOL CALLBACK CollectOtherWindow(HWND hwnd, LPARAM lParam) {
+  auto* search = reinterpret_cast<OtherWindowSearch*>(lParam);
   DWORD processId = 0;
-  GetWindowThreadProcessId(form, &processId);
-  struct Search {
-    DWORD processId;
-    HWND form;
-    std::vector<std::string> found;
-  } search = {processId, form, {}};
-  EnumWindows(
-      [](HWND hwnd, LPARAM lParam) -> BOOL {
-        auto* search = reinterpret_cast<Search*>(lParam);
-        DWORD processId = 0;
-        GetWindowThreadProcessId(hwnd, &processId);
-        RECT rect;
-        GetWindowRect(hwnd, &rect);
-        if (processId == search->processId && hwnd != search->form && IsWindowVisible(hwnd) &&
-            !IsRectEmpty(&rect)) {
-          search->found.push_back("\"" + Narrow(Text(hwnd)) + "\"" +
-                                  (IsIconic(hwnd) ? " (minimised)" : ""));
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  GetWindowThreadProcessId(hwnd, &processId);
+  RECT rect;
+  GetWindowRect(hwnd, &rect);
+  if (processId == search->processId && hwnd != search->form && IsWindowVisible(hwnd) &&
+      !IsRectEmpty(&rect)) {
+    search->found.push_back("\"" + Narrow(Text(hwnd)) + "\"" +
+                            (IsIconic(hwnd) ? " (minimised)" : ""));
+  }
+  return TRUE;
+}
+
+std::vector<std::string> OtherWindows(HWND form) {
+  OtherWindowSearch search = {0, form, {}};
+  GetWindowThreadProcessId(form, &search.processId);
+  EnumWindows(CollectOtherWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
@@ -811,6 +838,7 @@ bool FindFramePart(HWND form, LRESULT hit, POINT* point) {
 TEST(KDPatchWindowTest, MinimisingMinimisesTheForm) {
   TempDirectory dir;
   dir.MakeFile("patch.kd2", 4);
+  ParkMouse();
   const std::wstring client = Wide(dir.Text("client"));
   Process process(L"kdpatch.exe " + Quote(Wide(dir.Text("patch.kd2"))) + L" " + Quote(client) +
                   L" " + Quote(Wide(dir.Text("cd"))));
