@@ -49,7 +49,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 class FormWindow final : public FormObserver {
  public:
-  FormWindow(TForm& form, HWND owner, HINSTANCE instance) : m_form(form), m_owner(owner) {
+  FormWindow(TForm& form, HWND owner, HINSTANCE instance) : m_form(form) {
     const FormLayout& layout = form.FormLayoutData();
     m_font = CreateFontW(-layout.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -457,7 +457,6 @@ class FormWindow final : public FormObserver {
   }
 
   TForm& m_form;
-  HWND m_owner;
   HWND m_hwnd = nullptr;
   HWND m_lastFocus = nullptr;
   bool m_minimized = false;
@@ -521,24 +520,23 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   // The application window only stands for the program (it carries the title
-  // and the taskbar button); its form takes over the activation, and
+  // and the taskbar button): its form takes over the activation, and
   // minimising or restoring the program acts on the form, so that the
-  // application window never becomes a window of its own on the screen.
-  HWND popup = GetLastActivePopup(hwnd);
-  const bool hasForm = popup != hwnd && IsWindowVisible(popup);
-  if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
-    if (hasForm && IsWindowEnabled(popup)) {
-      SetActiveWindow(popup);
-      return 0;
-    }
-  }
-  if (message == WM_SYSCOMMAND && hasForm) {
-    const WPARAM command = wParam & 0xFFF0;
-    if (command == SC_MINIMIZE || command == SC_RESTORE) {
-      // A second click on the taskbar button brings a minimised form back.
-      const bool restore = command == SC_RESTORE || IsIconic(popup);
-      SendMessageW(popup, WM_SYSCOMMAND, restore ? SC_RESTORE : SC_MINIMIZE, 0);
-      if (restore) SetActiveWindow(popup);
+  // application window never shows as a window of its own.
+  const bool activating = message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE;
+  const WPARAM command = message == WM_SYSCOMMAND ? (wParam & 0xFFF0) : 0;
+  if (activating || command == SC_MINIMIZE || command == SC_RESTORE) {
+    HWND form = GetLastActivePopup(hwnd);
+    if (form != hwnd && IsWindowVisible(form) && IsWindowEnabled(form)) {
+      if (activating) {
+        SetActiveWindow(form);
+      } else {
+        // The taskbar button minimises the program; a second click, or
+        // restoring it, brings the form back.
+        const bool restore = command == SC_RESTORE || IsIconic(form);
+        SendMessageW(form, WM_SYSCOMMAND, restore ? SC_RESTORE : SC_MINIMIZE, 0);
+        if (restore) SetActiveWindow(form);
+      }
       return 0;
     }
   }

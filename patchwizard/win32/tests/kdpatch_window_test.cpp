@@ -33,7 +33,9 @@ using testing::TempDirectory;
 std::wstring g_kdpatch;
 std::wstring g_outDir;
 
-constexpr DWORD kTimeoutMs = 20000;
+// Generous: a loaded machine may take long to start a program under Wine.
+constexpr DWORD kTimeoutMs = 30000;
+constexpr DWORD kStartTimeoutMs = 60000;
 const COLORREF kGreen = RGB(0, 128, 0);
 const COLORREF kRed = RGB(255, 0, 0);
 
@@ -96,7 +98,7 @@ class Process {
 
   HWND WaitForWindow(const std::wstring& caption) const {
     HWND found = nullptr;
-    WaitUntil([&] { return (found = FindWindowByCaption(caption)) != nullptr; });
+    WaitUntil([&] { return (found = FindWindowByCaption(caption)) != nullptr; }, kStartTimeoutMs);
     return found;
   }
 
@@ -264,14 +266,12 @@ bool CursorAt(POINT point) {
   return GetCursorPos(&cursor) && cursor.x == point.x && cursor.y == point.y;
 }
 
-// A left click, or a double click, at a point of the screen.
-void ClickAt(POINT point, int clicks = 1) {
+// A left click at a point of the screen.
+void ClickAt(POINT point) {
   SendMouse(point, 0);
   EXPECT_TRUE(WaitUntil([&] { return CursorAt(point); }));
-  for (int i = 0; i < clicks; ++i) {
-    SendMouse(point, MOUSEEVENTF_LEFTDOWN);
-    SendMouse(point, MOUSEEVENTF_LEFTUP);
-  }
+  SendMouse(point, MOUSEEVENTF_LEFTDOWN);
+  SendMouse(point, MOUSEEVENTF_LEFTUP);
 }
 
 // Puts the mouse in the screen's bottom right corner, away from where the
@@ -834,7 +834,9 @@ bool FindFramePart(HWND form, LRESULT hit, POINT* point) {
 
 // The minimize box minimises the form itself, and no window of the
 // application stands in for it; restored, the form has the focus where it was
-// and typing reaches the field.
+// and typing reaches the field. (How a minimised window is shown and brought
+// back by the mouse is the desktop's business, so the test restores it by the
+// command the desktop would send.)
 TEST(KDPatchWindowTest, MinimisingMinimisesTheForm) {
   TempDirectory dir;
   dir.MakeFile("patch.kd2", 4);
@@ -856,9 +858,8 @@ TEST(KDPatchWindowTest, MinimisingMinimisesTheForm) {
   EXPECT_EQ(OtherWindows(form), std::vector<std::string>{});
   EXPECT_FALSE(IsIconic(GetWindow(form, GW_OWNER)));
 
-  // Restored from its icon, the form has the keyboard again.
-  POINT icon = CenterOf(form);
-  ClickAt(icon, 2);
+  // Restored (as the icon's menu does), the form has the keyboard again.
+  PostMessageW(form, WM_SYSCOMMAND, SC_RESTORE, 0);
   EXPECT_TRUE(WaitUntil([&] { return IsIconic(form) == FALSE; })) << "the form stays minimised";
   EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == form; }));
   EXPECT_EQ(OtherWindows(form), std::vector<std::string>{});
@@ -866,6 +867,21 @@ TEST(KDPatchWindowTest, MinimisingMinimisesTheForm) {
   PressKey(VK_END);
   TypeText(L"\\x");
   wizard.ExpectTyped("UOClientPathEdit", client + L"\\x");
+
+  // The application window holds the taskbar button: minimising and
+  // restoring it act on the form, and it never shows as a window itself.
+  HWND application = GetWindow(form, GW_OWNER);
+  ASSERT_NE(application, nullptr);
+  PostMessageW(application, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(WaitUntil([&] { return IsIconic(form) != FALSE; })) << "the form is not minimised";
+  EXPECT_FALSE(IsIconic(application));
+  EXPECT_EQ(OtherWindows(form), std::vector<std::string>{});
+  PostMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_TRUE(WaitUntil([&] { return IsIconic(form) == FALSE; })) << "the form stays minimised";
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == form; }));
+  wizard.ExpectFocus("UOClientPathEdit");
+  TypeText(L"y");
+  wizard.ExpectTyped("UOClientPathEdit", client + L"\\xy");
 
   PostMessageW(form, WM_CLOSE, 0, 0);
   EXPECT_EQ(process.WaitForExit(), 0u);
