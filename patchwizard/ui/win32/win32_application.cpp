@@ -49,7 +49,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 class FormWindow final : public FormObserver {
  public:
-  FormWindow(TForm& form, HWND owner, HINSTANCE instance) : m_form(form) {
+  FormWindow(TForm& form, HWND owner, HINSTANCE instance) : m_form(form), m_owner(owner) {
     const FormLayout& layout = form.FormLayoutData();
     m_font = CreateFontW(-layout.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -81,6 +81,10 @@ class FormWindow final : public FormObserver {
   HWND Handle() const { return m_hwnd; }
 
   void Show() {
+    // The program comes to the foreground before its form is activated:
+    // Wine paints the caption of a window activated in the background
+    // inactive and keeps it so when the program gets to the foreground.
+    if (m_owner != nullptr) SetForegroundWindow(m_owner);
     ShowWindow(m_hwnd, SW_SHOWNORMAL);
     UpdateWindow(m_hwnd);
     m_form.SetShowing(true);
@@ -457,6 +461,7 @@ class FormWindow final : public FormObserver {
   }
 
   TForm& m_form;
+  HWND m_owner;
   HWND m_hwnd = nullptr;
   HWND m_lastFocus = nullptr;
   bool m_minimized = false;

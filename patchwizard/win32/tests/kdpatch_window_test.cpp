@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -297,9 +298,10 @@ struct LabelColor {
   COLORREF color;
 };
 
-// Empty when the picture of `form` shows the form with these labels; otherwise
-// what is wrong with it.
-std::string CheckPicture(const Image& image, HWND form, const std::vector<LabelColor>& labels) {
+// Empty when the picture of `form` shows the form with these labels (and an
+// active caption when `active`); otherwise what is wrong with it.
+std::string CheckPicture(const Image& image, HWND form, const std::vector<LabelColor>& labels,
+                         bool active) {
   if (image.pixels.empty()) return "no picture";
   std::map<COLORREF, std::size_t> counts;
   for (COLORREF pixel : image.pixels) ++counts[pixel];
@@ -307,6 +309,17 @@ std::string CheckPicture(const Image& image, HWND form, const std::vector<LabelC
   // Most of a form is its face.
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   if (counts[face] * 2 < image.pixels.size()) return "the form's colour covers less than half";
+  if (active) {
+    const int captionBottom =
+        std::min(image.height, GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION));
+    bool painted = false;
+    for (int y = 0; y < captionBottom && !painted; ++y) {
+      for (int x = 0; x < image.width && !painted; ++x) {
+        painted = image.At(x, y) == GetSysColor(COLOR_ACTIVECAPTION);
+      }
+    }
+    if (!painted) return "the caption of the foreground window is not painted active";
+  }
   RECT frame;
   GetWindowRect(form, &frame);
   char text[160];
@@ -351,7 +364,8 @@ Image PaintedCapture(HWND form, HANDLE process, const std::vector<LabelColor>& l
   Image image;
   WaitUntil([&] {
     image = Capture(form);
-    *problem = CheckPicture(image, form, labels);
+    // The foreground window's caption is painted active.
+    *problem = CheckPicture(image, form, labels, GetForegroundWindow() == form);
     return problem->empty();
   });
   return image;
@@ -517,6 +531,34 @@ class WizardWindow {
   TKDPMainForm m_model;
   std::map<std::string, HWND> m_windows;
 };
+
+// The check of a saved picture rejects one that does not show a form.
+TEST(KDPatchWindowTest, PictureCheckRejectsWhatIsNotAForm) {
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  auto picture = [](COLORREF fill, const std::vector<COLORREF>& spots) {
+    Image image;
+    image.width = 40;
+    image.height = 30;
+    image.pixels.assign(40 * 30, fill);
+    for (std::size_t i = 0; i < spots.size(); ++i) image.pixels[i * 7] = spots[i];
+    return image;
+  };
+  const struct {
+    const char* what;
+    Image image;
+    bool accepted;
+  } cases[] = {
+      {"nothing", Image{}, false},
+      {"all black", picture(RGB(0, 0, 0), {}), false},
+      {"all the form's colour", picture(face, {}), false},
+      {"black with a few colours", picture(RGB(0, 0, 0), {face, kGreen, kRed, RGB(1, 2, 3)}), false},
+      {"the form's colour with a few others", picture(face, {RGB(0, 0, 0), kGreen, kRed}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CheckPicture(c.image, GetDesktopWindow(), {}, false).empty(), c.accepted);
+  }
+}
 
 TEST(KDPatchWindowTest, StartUpErrorsShowOnlyTheirBox) {
   TempDirectory dir;
