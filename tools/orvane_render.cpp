@@ -17,9 +17,9 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "base/text.h"
 #include "mapcontrol/framework/headless/headless_container.h"
 #include "mapcontrol/host/orvane_ctrl.h"
-#include "mapcontrol/platform/text.h"
 
 namespace {
 
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
 
   HeadlessContainer host(std::make_unique<orvane::COrvaneCtrl>(), width, height);
   std::string error;
-  if (!Check(host.Call(u"SetClientPath", {Variant::Str(orvane::platform::Utf8ToUtf16(client))}),
+  if (!Check(host.Call(u"SetClientPath", {Variant::Str(orvane::base::Utf8ToUtf16(client))}),
              "SetClientPath", error) ||
       !Check(host.Put(u"MapFile", Variant::I2(I16(map))), "MapFile", error)) {
     return Fail(error);

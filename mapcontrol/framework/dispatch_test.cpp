@@ -45,6 +45,18 @@ const DispatchEntry kEntries[] = {
        a.SetResult(Variant::Str(a.Str(0) + u"!"));
      },
      nullptr, nullptr, nullptr},
+    // Refuses negative values with an error of its own, writing nothing back.
+    {5, u"Checked", DispatchKind::Method, VarType::I2, {{{VarType::I2, true, u"v"}}}, 1,
+     [](COleControl& c, DispatchArgs& a) {
+       if (a.RefI2(0) < 0) {
+         a.Fail(kCTL_E_PERMISSIONDENIED, u"negative values are refused");
+         return;
+       }
+       ++Self(c).calls;
+       a.RefI2(0) = 100;
+       a.SetResult(Variant::I2(1));
+     },
+     nullptr, nullptr, nullptr},
 };
 
 DispatchTable TestControl::GetDispatchTable() const { return kEntries; }
@@ -97,6 +109,44 @@ TEST(DispatchTest, FailedCallsLeaveTheControlUntouched) {
   }
 }
 
+// The checks that need no argument's value are made before any is looked
+// at, and give the declared types of what is to be converted.
+TEST(DispatchTest, PrepareCallChecksTheCallBeforeItsArguments) {
+  struct Case {
+    const char* what;
+    DISPID id;
+    std::uint16_t flags;
+    std::size_t count;
+    HRESULT hr;
+    std::vector<VarType> types;
+  };
+  const Case cases[] = {
+      {"method", 2, kDispatchMethod, 2, kS_OK, {VarType::I2, VarType::I4}},
+      {"method by get", 2, kDispatchPropertyGet, 2, kS_OK, {VarType::I2, VarType::I4}},
+      {"too few", 2, kDispatchMethod, 1, kDISP_E_BADPARAMCOUNT, {}},
+      {"too many", 4, kDispatchMethod, 7, kDISP_E_BADPARAMCOUNT, {}},
+      {"method as put", 2, kDispatchPropertyPut, 2, kDISP_E_MEMBERNOTFOUND, {}},
+      {"unknown", 99, kDispatchMethod, 0, kDISP_E_MEMBERNOTFOUND, {}},
+      {"get", 1, kDispatchPropertyGet, 0, kS_OK, {}},
+      {"get with an argument", 1, kDispatchPropertyGet, 1, kDISP_E_BADPARAMCOUNT, {}},
+      {"put", 1, kDispatchPropertyPut, 1, kS_OK, {VarType::I2}},
+      {"put of two", 1, kDispatchPropertyPut, 2, kDISP_E_BADPARAMCOUNT, {}},
+      {"read-only put", kDispidReadyState, kDispatchPropertyPut, 1, kDISP_E_EXCEPTION, {}},
+      {"no kind", 1, 0, 0, kDISP_E_MEMBERNOTFOUND, {}},
+  };
+  const TestControl c;
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    DispatchCall call;
+    ExceptionInfo excep;
+    ASSERT_EQ(PrepareCall(c.GetDispatchTable(), cs.id, cs.flags, cs.count, &call, &excep), cs.hr);
+    if (cs.hr == kDISP_E_EXCEPTION) EXPECT_EQ(excep.scode, kCTL_E_SETNOTSUPPORTED);
+    if (cs.hr != kS_OK) continue;
+    ASSERT_EQ(call.count, cs.count);
+    for (std::size_t i = 0; i < cs.types.size(); ++i) EXPECT_EQ(call.params[i].type, cs.types[i]) << i;
+  }
+}
+
 TEST(DispatchTest, PropertyGetAndPut) {
   TestControl c;
   std::vector<Variant> value = {Variant::Str(u"-3")};
@@ -122,6 +172,25 @@ TEST(DispatchTest, ByReferenceArgumentsAreWrittenBack) {
   std::vector<Variant> values = {Variant::I2(5), Variant::I2(6)};
   ASSERT_EQ(c.Invoke(3, kDispatchMethod, values, nullptr), kS_OK);
   EXPECT_EQ(values[0], Variant::I2(5));
+}
+
+TEST(DispatchTest, AHandlerMayRefuseWithAnAutomationError) {
+  TestControl c;
+  std::int16_t value = -1;
+  std::vector<Variant> args = {Variant::RefI2(&value)};
+  Variant result = Variant::I2(7);
+  ExceptionInfo excep;
+  EXPECT_EQ(c.Invoke(5, kDispatchMethod, args, &result, &excep), kDISP_E_EXCEPTION);
+  EXPECT_EQ(excep.scode, kCTL_E_PERMISSIONDENIED);
+  EXPECT_EQ(excep.description, u"negative values are refused");
+  EXPECT_EQ(value, -1) << "a refused call writes nothing back";
+  EXPECT_EQ(result, Variant::I2(7));
+  EXPECT_EQ(c.calls, 0);
+
+  value = 3;
+  ASSERT_EQ(c.Invoke(5, kDispatchMethod, args, &result, &excep), kS_OK);
+  EXPECT_EQ(value, 100);
+  EXPECT_EQ(result, Variant::I2(1));
 }
 
 TEST(DispatchTest, StringsInAndOut) {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "mapcontrol/data/height_query.h"
 #include "mapcontrol/host/orvane_ids.h"
 #include "mapcontrol/platform/registry.h"
 #include "mapcontrol/platform/device_context.h"
+#include "mapcontrol/platform/processors.h"
 #include "mapcontrol/view/composition.h"
 #include "mapcontrol/view/conversion.h"
 #include "mapcontrol/view/overlay_drawing.h"
@@ -15,15 +15,11 @@ namespace orvane {
 // The view's defaults (map 0 of 7168 x 4096 cells centred on (3584, 2048),
 // zoom level 0, no statics), the invalid frame, the zero bounds and the
 // unrecorded mouse position are the members' initial values.
-COrvaneCtrl::COrvaneCtrl() {
+COrvaneCtrl::COrvaneCtrl() : m_clientFiles(platform::CurrentRegistry()) {
   InitializeIIDs(&kDiidDOrvane, &kDiidDOrvaneEvents);
   m_readyState = kReadyStateLoading;
-  m_radarColours = std::make_unique<RadarColourTable>();
   m_frameValid = false;
   SetModifiedFlag(true);
-  m_clientDirectory = ReadClientDirectory(platform::CurrentRegistry());
-  LoadRadarColours(m_clientDirectory, *m_radarColours);
-  BuildFileTable(m_clientDirectory, m_fileTable, m_differenceLists);
 }
 
 COrvaneCtrl::~COrvaneCtrl() {
@@ -32,11 +28,8 @@ COrvaneCtrl::~COrvaneCtrl() {
   m_drawObjects.clear();
   for (std::unique_ptr<CDrawRect>& record : m_drawRects) record.reset();
   m_drawRects.clear();
-  m_radarColours.reset();
-  for (int map = 0; map < kMapCount; ++map) {
-    ClearDifferenceList(m_differenceLists.map[map]);
-    ClearDifferenceList(m_differenceLists.statics[map]);
-  }
+  // The client's files, with the radar colours and difference lists, go
+  // with their member.
 }
 
 void COrvaneCtrl::Invalidate() {
@@ -144,32 +137,44 @@ void COrvaneCtrl::RemoveDrawRects() {
 // Client files: wired to the data layer.
 
 // A new client directory takes effect at once: default paths, radar colours
-// and difference lists are formed anew and the image is rebuilt.
-void COrvaneCtrl::SetClientPath(const std::u16string& pszClientPath) {
-  orvane::SetClientPath(pszClientPath, m_clientDirectory, m_fileTable, m_differenceLists,
-                        *m_radarColours);
+// and difference lists are formed anew and the image is rebuilt. A page
+// script must not point the control at files of its choosing (it could read
+// them back through heights, or reach a network share with the user's
+// credentials), so an untrusted caller changes nothing.
+bool COrvaneCtrl::SetClientPath(const std::u16string& pszClientPath) {
+  if (IsCallerUntrusted()) return false;
+  m_clientFiles.SetClientPath(pszClientPath);
   Invalidate();
+  return true;
 }
 
 // A custom path is read at the next composition or height query; it does
 // not invalidate by itself.
 bool COrvaneCtrl::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath) {
-  return orvane::SetCustomMulPath(m_fileTable, m_differenceLists, sFileIndex, pszFilePath);
+  if (IsCallerUntrusted()) return false;
+  return m_clientFiles.SetCustomMulPath(sFileIndex, pszFilePath);
 }
 
 std::u16string COrvaneCtrl::GetCustomMulPath(std::int16_t sFileIndex) const {
-  return orvane::GetCustomMulPath(m_fileTable, sFileIndex);
+  return m_clientFiles.GetCustomMulPath(sFileIndex);
 }
 
 std::int16_t COrvaneCtrl::GetMapHeight(std::int16_t x, std::int16_t y) const {
-  return orvane::GetMapHeight(m_fileTable, m_differenceLists, m_view.MapFile(), x, y);
+  return m_clientFiles.GetMapHeight(m_view.MapFile(), x, y);
 }
 
 // Painting.
 
 void COrvaneCtrl::OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect&) {
+  // Bounds whose width or height is no 32-bit number cannot be painted.
+  const std::int64_t width = std::int64_t{bounds.right} - bounds.left;
+  const std::int64_t height = std::int64_t{bounds.bottom} - bounds.top;
+  if (width != static_cast<std::int32_t>(width) || height != static_cast<std::int32_t>(height)) return;
+  // A new size needs a new frame, but changes nothing a host saves: the
+  // modified flag stays as it is, so that a control loaded and then painted
+  // is not taken for a changed one.
   if (bounds.Width() != m_lastBounds.Width() || bounds.Height() != m_lastBounds.Height()) {
-    Invalidate();
+    m_frameValid = false;
     m_lastBounds = bounds;
   }
   DrawMap(dc, bounds);
@@ -189,19 +194,18 @@ void COrvaneCtrl::DrawMap(platform::DeviceContext* dc, const Rect& bounds) {
 }
 
 bool COrvaneCtrl::ComposeFrame(const ViewGeometry& geometry, const Rect& bounds) {
-  const int mapNumber = m_view.MapFile();
-  const MapFileSet* set = FindMapFileSet(mapNumber);
-  if (set == nullptr) return false;
-  const CompositionSources sources{m_differenceLists.map[mapNumber],
-                                   m_differenceLists.statics[mapNumber], *m_radarColours};
-  // Paths are taken afresh, so a new client directory or custom path shows
-  // at the next composition. Every file is closed again when this returns.
-  if (!ComposeMapImage(m_view, geometry, MapFileSetPathsOf(m_fileTable, *set), sources, m_frame)) {
-    return false;
+  {
+    // Paths are taken afresh, so a new client directory or custom path
+    // shows at the next composition. Every file is released again before
+    // the overlays are drawn.
+    std::optional<OpenedMapFileSet> files = m_clientFiles.OpenMapFileSet(m_view.MapFile());
+    if (!files) return false;
+    if (!m_workers) m_workers = std::make_unique<WorkerPool>(platform::UsableProcessorCount());
+    ComposeMapImage(m_view, geometry, *files, m_clientFiles.radarColours(), m_frame, m_workers.get());
   }
-  const MapRect visible{CtrlToMapX(0), CtrlToMapY(0),
-                        CtrlToMapX(static_cast<std::int16_t>(bounds.Width())),
-                        CtrlToMapY(static_cast<std::int16_t>(bounds.Height()))};
+  // The cells this frame shows, in the frame's own geometry and without
+  // wrapping, so that markers show on a view of any width.
+  const MapRect visible = VisibleMapRect(geometry, bounds.Width(), bounds.Height());
   DrawOverlays(m_frame, geometry, visible, m_drawRects, m_drawObjects);
   return true;
 }
@@ -214,7 +218,8 @@ void COrvaneCtrl::BlitFrame(platform::DeviceContext* dc, const Rect& bounds,
     dc->SetDIBitsToDevice(bounds.left, bounds.top, std::max(geometry.frameWidth, 0),
                           std::max(geometry.frameHeight, 0), m_frame.data());
   }
-  SetModifiedFlag(false);
+  // The frame shows the state now; whether that state is saved is another
+  // matter, which only saving, loading and starting anew settle.
   m_frameValid = true;
 }
 

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "mapcontrol/data/file_table.h"
-#include "mapcontrol/data/map_file_set.h"
-#include "mapcontrol/data/radar_colours.h"
+#include "mapcontrol/data/client_files.h"
 #include "mapcontrol/framework/ole_control.h"
 #include "mapcontrol/view/overlays.h"
 #include "mapcontrol/view/view_state.h"
+#include "mapcontrol/view/worker_pool.h"
 
 namespace orvane {
 
@@ -76,8 +75,11 @@ class COrvaneCtrl : public COleControl {
   bool RemoveDrawRectAt(std::int32_t index);
   void RemoveDrawRects();
 
-  // Automation methods: client files.
-  void SetClientPath(const std::u16string& pszClientPath);
+  // Automation methods: client files. While the container declares its
+  // callers untrusted, neither the client directory nor any path can be
+  // changed: SetClientPath returns false and SetCustomMulPath FALSE, with
+  // nothing changed.
+  bool SetClientPath(const std::u16string& pszClientPath);
   bool SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath);
   std::u16string GetCustomMulPath(std::int16_t sFileIndex) const;
   std::int16_t GetMapHeight(std::int16_t x, std::int16_t y) const;
@@ -91,9 +93,12 @@ class COrvaneCtrl : public COleControl {
   const std::vector<std::uint8_t>& frame() const { return m_frame; }
   const DrawObjectList& drawObjects() const { return m_drawObjects; }
   const DrawRectList& drawRects() const { return m_drawRects; }
-  const std::u16string& clientDirectory() const { return m_clientDirectory; }
-  const RadarColourTable& radarColours() const { return *m_radarColours; }
-  const DifferenceLists& differenceLists() const { return m_differenceLists; }
+  const ClientFiles& clientFiles() const { return m_clientFiles; }
+  const std::u16string& clientDirectory() const { return m_clientFiles.directory(); }
+  const RadarColourTable& radarColours() const { return m_clientFiles.radarColours(); }
+  const DifferenceLists& differenceLists() const { return m_clientFiles.differenceLists(); }
+  // The composition's worker pool; null until the first composition.
+  const WorkerPool* workers() const { return m_workers.get(); }
 
  private:
   // Marks the image stale: modified flag set, frame invalid, repaint asked.
@@ -118,14 +123,16 @@ class COrvaneCtrl : public COleControl {
   std::vector<std::uint8_t> m_frame;
   // The view: DrawStatics, centre, zoom level, map size and map number.
   ViewState m_view;
-  // The client: its directory and the radar colours read from it.
-  std::u16string m_clientDirectory;
-  std::unique_ptr<RadarColourTable> m_radarColours;
+  // The client's files: directory, file table, difference lists and radar
+  // colours.
+  ClientFiles m_clientFiles;
   // Where the last MouseMove was reported; nothing before the first.
   std::optional<Point> m_lastMousePosition;
-  // The 79 file paths and the eight difference lists built from them.
-  FileTable m_fileTable;
-  DifferenceLists m_differenceLists;
+  // Threads that share a big composition with the control's own thread,
+  // made at the first composition (their threads start only when a frame
+  // pays for them) and ended with the control. They touch nothing but the
+  // frame and the mapped files of the composition under way.
+  std::unique_ptr<WorkerPool> m_workers;
 };
 
 }  // namespace orvane

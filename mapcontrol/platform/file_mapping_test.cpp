@@ -8,6 +8,7 @@
 
 #include "mapcontrol/platform/open_counter.h"
 #include "mapcontrol/platform/test_files.h"
+#include "base/text.h"
 #include "mapcontrol/platform/text.h"
 
 namespace orvane::platform {
@@ -45,7 +46,7 @@ TEST(MappedFileTest, MapsExistingFilesWhole) {
       {u"map\u00FC \U0001D11E.mul", 196},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(Utf16ToUtf8(c.name));
+    SCOPED_TRACE(base::Utf16ToUtf8(c.name));
     const auto bytes = Pattern(c.size);
     const auto path = dir.Write(c.name, bytes);
     MappedFile file;
@@ -79,7 +80,7 @@ TEST(MappedFileTest, RefusesWhatIsNoExistingFile) {
       present + std::u16string(1, u'\0') + u"x",
   };
   for (const auto& path : paths) {
-    SCOPED_TRACE(Utf16ToUtf8(path));
+    SCOPED_TRACE(base::Utf16ToUtf8(path));
     MappedFile file;
     EXPECT_FALSE(file.Open(path));
     ExpectClosed(file);
@@ -104,7 +105,7 @@ TEST(MappedFileTest, CountsEveryOpenAttempt) {
   const auto empty = dir.Write(u"b.mul", {});
   const std::u16string paths[] = {present, empty, dir.PathOf(u"missing.mul"), dir.path()};
   for (const auto& path : paths) {
-    SCOPED_TRACE(Utf16ToUtf8(path));
+    SCOPED_TRACE(base::Utf16ToUtf8(path));
     const auto before = FileOpenCount();
     MappedFile file;
     file.Open(path);

@@ -10,6 +10,7 @@
 
 #include "mapcontrol/platform/open_counter.h"
 #include "mapcontrol/platform/test_files.h"
+#include "base/text.h"
 #include "mapcontrol/platform/text.h"
 
 namespace orvane::platform {
@@ -107,7 +108,7 @@ TEST(PositionedFileTest, RefusesWhatIsNoExistingFile) {
       present + std::u16string(1, u'\0') + u"x",
   };
   for (const auto& path : paths) {
-    SCOPED_TRACE(Utf16ToUtf8(path));
+    SCOPED_TRACE(base::Utf16ToUtf8(path));
     const auto before = FileOpenCount();
     PositionedFile file;
     EXPECT_FALSE(file.Open(path));

@@ -5,7 +5,7 @@
 
 #include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/platform/open_counter.h"
-#include "mapcontrol/platform/text.h"
+#include "base/text.h"
 
 namespace orvane::platform {
 
@@ -30,7 +30,7 @@ bool MappedFile::Open(const std::u16string& path) {
   CountFileOpen();
   // A NUL inside the path would cut it short and name another file.
   if (path.find(u'\0') != std::u16string::npos) return false;
-  const std::string native = Utf16ToUtf8(path);
+  const std::string native = base::Utf16ToUtf8(path);
   const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
