@@ -13,7 +13,7 @@ orvane_add_test(platform_file_mapping_test
   SOURCES file_mapping_test.cpp $<$<BOOL:${ORVANE_WINDOWS}>:win32/file_mapping_win32_test.cpp>
   LIBS orvane_platform_test_files)
 orvane_add_test(platform_positioned_file_test
-  SOURCES positioned_file_test.cpp
+  SOURCES positioned_file_test.cpp $<$<NOT:$<BOOL:${ORVANE_WINDOWS}>>:posix/file_kinds_posix_test.cpp>
   LIBS orvane_platform_test_files)
 
 if(ORVANE_WINDOWS)

@@ -6,6 +6,7 @@
 
 #include "mapcontrol/platform/open_counter.h"
 #include "mapcontrol/platform/positioned_file.h"
+#include "mapcontrol/platform/posix/open_regular_file.h"
 #include "base/text.h"
 
 namespace orvane::platform {
@@ -29,13 +30,9 @@ bool PositionedFile::Open(const std::u16string& path) {
   // A NUL inside the path would cut it short and name another file.
   if (path.find(u'\0') != std::u16string::npos) return false;
   const std::string native = base::Utf16ToUtf8(path);
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  off_t size = 0;
+  const int fd = posix::OpenRegularFile(native, &size);
   if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
   m_handle.reset(new Handle);
   m_handle->fd = fd;
   return true;
