@@ -5,6 +5,7 @@
 #include "mapcontrol/host/orvane_ids.h"
 #include "mapcontrol/platform/registry.h"
 #include "mapcontrol/platform/device_context.h"
+#include "mapcontrol/platform/processors.h"
 #include "mapcontrol/view/composition.h"
 #include "mapcontrol/view/conversion.h"
 #include "mapcontrol/view/overlay_drawing.h"
@@ -199,7 +200,8 @@ bool COrvaneCtrl::ComposeFrame(const ViewGeometry& geometry, const Rect& bounds)
     // the overlays are drawn.
     std::optional<OpenedMapFileSet> files = m_clientFiles.OpenMapFileSet(m_view.MapFile());
     if (!files) return false;
-    ComposeMapImage(m_view, geometry, *files, m_clientFiles.radarColours(), m_frame);
+    if (!m_workers) m_workers = std::make_unique<WorkerPool>(platform::UsableProcessorCount());
+    ComposeMapImage(m_view, geometry, *files, m_clientFiles.radarColours(), m_frame, m_workers.get());
   }
   // The cells this frame shows, in the frame's own geometry and without
   // wrapping, so that markers show on a view of any width.

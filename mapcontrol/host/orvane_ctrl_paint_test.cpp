@@ -206,5 +206,34 @@ TEST_F(PaintTest, ControlNarrowerThanEightPixels) {
   EXPECT_EQ(dc.Pixel(3, 3), kFill);
 }
 
+// The worker pool comes with the first composition; its threads only with a
+// frame big enough to share, and as many as the machine gives the process,
+// at most four. The frame is the same as on one thread.
+TEST_F(PaintTest, WorkerPoolComesWithTheFirstCompositionAndItsThreadsWithABigFrame) {
+  auto h = NewControl(1024, 768);
+  EXPECT_EQ(Ctrl(*h).workers(), nullptr);
+  platform::MemoryDeviceContext small(64, 64, kFill);
+  h->SetPosition({0, 0, 64, 64});
+  Paint(*h, small);
+  ASSERT_NE(Ctrl(*h).workers(), nullptr);
+  EXPECT_EQ(Ctrl(*h).workers()->StartedThreads(), 0);
+  const int threads = Ctrl(*h).workers()->Threads();
+  EXPECT_GE(threads, 1);
+  EXPECT_LE(threads, WorkerPool::kMaxThreads);
+
+  // Zoom level 0 around block (60, 100): 124 x 96 blocks of 64 samples in
+  // view, of which the files hold columns 0 to 59.
+  EXPECT_EQ(h->Call(u"SetCenter", {Variant::I2(480), Variant::I2(800)}), kS_OK);
+  h->SetPosition({0, 0, 1024, 768});
+  platform::MemoryDeviceContext big(1024, 768, kFill);
+  Paint(*h, big);
+  EXPECT_EQ(Ctrl(*h).workers()->StartedThreads(), threads - 1);
+  EXPECT_EQ(big.Pixel(500, 400), kRed);
+  const ViewGeometry g = Ctrl(*h).view().ComputeViewGeometry(1024, 768);
+  const int firstAbsent = (60 - g.originBlockX) * 8;
+  EXPECT_EQ(big.Pixel(firstAbsent - 1, 400), kRed);
+  EXPECT_EQ(big.Pixel(firstAbsent, 400), 0u);
+}
+
 }  // namespace
 }  // namespace orvane
