@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_files.h"
 #include "mapcontrol/data/difference_list.h"
 #include "mapcontrol/data/map_file_set.h"
+#include "mapcontrol/platform/environment.h"
 
 using namespace orvane;
 
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const MapFileSet& set : kMapFileSets) {
     const std::uint32_t blockCount = set.blockCount();
     DifferenceList list;
-    LoadDifferenceList(path, list, blockCount);
+    LoadDifferenceList(platform::SystemFileSystem(), path, list, blockCount);
 
     std::map<std::uint32_t, std::int32_t> last;
     for (std::size_t i = 0; i + 4 <= size; i += 4) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/little_endian.h"
-#include "mapcontrol/platform/positioned_file.h"
+#include "mapcontrol/platform/environment.h"
 
 namespace orvane {
 namespace {
@@ -16,10 +16,11 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 }  // namespace
 
-void LoadDifferenceList(const std::u16string& path, DifferenceList& list, std::uint32_t blockCount) {
+base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16string& path,
+                                DifferenceList& list, std::uint32_t blockCount) {
   ClearDifferenceList(list);
   platform::PositionedFile file;
-  if (!file.Open(path)) return;
+  if (base::Status opened = files.Open(path, file); !opened) return opened;
 
   // The last position of each block of the map, -1 for none: walking the
   // file once with it gives the list that inserting the elements one by one
@@ -56,6 +57,7 @@ void LoadDifferenceList(const std::u16string& path, DifferenceList& list, std::u
   for (std::uint32_t block = 0; block < blockCount; ++block) {
     if (last[block] >= 0) list.push_back(DifferenceEntry{last[block], block});
   }
+  return {};
 }
 
 void ClearDifferenceList(DifferenceList& list) {

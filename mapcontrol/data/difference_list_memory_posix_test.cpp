@@ -13,6 +13,7 @@
 
 #include "mapcontrol/data/difference_list.h"
 #include "mapcontrol/data/map_file_set.h"
+#include "mapcontrol/platform/environment.h"
 #include "testing/client_builder.h"
 #include "testing/posix/child_process.h"
 
@@ -38,7 +39,7 @@ TEST(DifferenceListMemoryTest, ATwoGigabyteListLoadsInBoundedMemory) {
         if (!testing::ResetPeakResident()) return 20;
         const long long before = testing::PeakResidentBytes();
         DifferenceList list;
-        LoadDifferenceList(client.PathOf("mapdifl0.mul"), list, blockCount);
+        LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("mapdifl0.mul"), list, blockCount);
         const long long growth = testing::PeakResidentBytes() - before;
         // The table of the map's 458,752 blocks and one read buffer are
         // under 2 MB; storing every element would take 4 GB.

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 
+#include "mapcontrol/platform/environment.h"
 #include "testing/client_builder.h"
 
 namespace orvane {
@@ -25,7 +26,7 @@ DifferenceList Loaded(ClientBuilder& client, const std::vector<std::uint32_t>& b
                       std::uint32_t blockCount = kBlocks) {
   client.DifferenceList("list.mul", blocks);
   DifferenceList list;
-  LoadDifferenceList(client.PathOf("list.mul"), list, blockCount);
+  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list, blockCount);
   return list;
 }
 
@@ -79,15 +80,15 @@ TEST(DifferenceListTest, ReloadDiscardsThePreviousEntries) {
   ClientBuilder client;
   DifferenceList list = Loaded(client, {1, 2, 3});
   client.DifferenceList("other.mul", {4});
-  LoadDifferenceList(client.PathOf("other.mul"), list, kBlocks);
+  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("other.mul"), list, kBlocks);
   EXPECT_EQ(Entries(list), (decltype(Entries(list)){{4, 0}}));
 
-  LoadDifferenceList(client.PathOf("missing.mul"), list, kBlocks);
+  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("missing.mul"), list, kBlocks);
   EXPECT_TRUE(list.empty());
 
   client.File("empty.mul", {});
   list = Loaded(client, {1});
-  LoadDifferenceList(client.PathOf("empty.mul"), list, kBlocks);
+  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("empty.mul"), list, kBlocks);
   EXPECT_TRUE(list.empty());
 }
 
@@ -99,7 +100,7 @@ TEST(DifferenceListTest, TrailingFragmentIsDropped) {
     bytes.insert(bytes.end(), fragment, 0xEE);
     client.File("list.mul", bytes);
     DifferenceList list;
-    LoadDifferenceList(client.PathOf("list.mul"), list, kBlocks);
+    LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list, kBlocks);
     EXPECT_EQ(Entries(list), (decltype(Entries(list)){{5, 0}, {9, 1}}));
   }
 }
@@ -142,7 +143,7 @@ TEST(DifferenceListTest, ReadsAFileHeldOpenForWriting) {
   testing::WriterHandle writer(client.directory() / "list.mul");
   ASSERT_TRUE(writer.is_open());
   DifferenceList list;
-  LoadDifferenceList(client.PathOf("list.mul"), list, kBlocks);
+  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list, kBlocks);
   EXPECT_EQ(Entries(list), (decltype(Entries(list)){{4, 1}, {8, 0}}));
 }
 

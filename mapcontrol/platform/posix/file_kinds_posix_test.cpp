@@ -18,7 +18,7 @@
 #include "base/text.h"
 #include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/platform/positioned_file.h"
-#include "mapcontrol/platform/test_files.h"
+#include "mapcontrol/platform/testing/test_files.h"
 
 namespace orvane::platform {
 namespace {
@@ -79,10 +79,10 @@ TEST(FileKindsTest, OnlyRegularFilesOpen) {
     SCOPED_TRACE(c.what);
     const std::u16string path = base::Utf8ToUtf16(c.path);
     MappedFile mapped;
-    EXPECT_EQ(mapped.Open(path), c.opens);
+    EXPECT_EQ(static_cast<bool>(mapped.Open(path)), c.opens);
     if (c.opens) EXPECT_EQ(mapped.size(), bytes.size());
     PositionedFile positioned;
-    EXPECT_EQ(positioned.Open(path), c.opens);
+    EXPECT_EQ(static_cast<bool>(positioned.Open(path)), c.opens);
     std::uint8_t buffer[8] = {};
     EXPECT_EQ(positioned.ReadAt(0, buffer, sizeof buffer), c.opens ? bytes.size() : 0u);
   }

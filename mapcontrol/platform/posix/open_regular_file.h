@@ -9,19 +9,32 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
+
+#include "mapcontrol/platform/system_error.h"
 
 namespace orvane::platform::posix {
 
-// The descriptor of the regular file `path`, or -1; `*size` is its size.
-inline int OpenRegularFile(const std::string& path, off_t* size) {
+// The descriptor of the regular file `path` with `*size` its size, or -1
+// with `*error` the system's error or the refusal's code.
+inline int OpenRegularFile(const std::string& path, off_t* size, std::uint32_t* error) {
   int fd = -1;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    *error = LastSystemError();
+    return -1;
+  }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    *error = LastSystemError();
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = RefusalCode(S_ISDIR(st.st_mode) ? Refusal::kDirectory : Refusal::kNotADiskFile);
     ::close(fd);
     return -1;
   }
