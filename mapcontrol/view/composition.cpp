@@ -95,8 +95,9 @@ struct ListWalk {
 };
 
 // The highest static object of each cell of one block: `cells` marks the
-// cells that have one. A cell without one holds an altitude no record lies
-// below, so that a first record wins as a higher one does, without a branch.
+// cells that have one, and only their colour indexes are set. A cell
+// without one holds an altitude no record lies below, so that a first
+// record wins as a higher one does, without a branch.
 struct BlockStatics {
   std::uint64_t cells = 0;
   std::array<std::int8_t, 64> altitude;
@@ -109,7 +110,6 @@ struct BlockStatics {
     const std::span<const std::uint8_t> run = StaticRun(entry, staticsFile);
     if (run.empty()) return;
     altitude.fill(INT8_MIN);
-    colourIndex.fill(0);
     const std::uint8_t* p = run.data();
     const std::uint8_t* const stop = p + run.size();
     for (; p < stop; p += kStaticRecordSize) {
