@@ -9,7 +9,7 @@
 
 #include "mapcontrol/data/client_files.h"
 #include "mapcontrol/data/map_file_set.h"
-#include "mapcontrol/platform/fake_registry.h"
+#include "mapcontrol/platform/environment.h"
 #include "mapcontrol/view/composition.h"
 #include "mapcontrol/view/view_state.h"
 #include "mapcontrol/view/worker_pool.h"
@@ -17,8 +17,8 @@
 namespace orvane::bench {
 
 struct Client {
-  platform::FakeRegistry none;  // no client registered: the directory is set
-  ClientFiles files{none};
+  // The machine's own services; the client is named by its directory.
+  ClientFiles files{platform::DefaultEnvironment()};
 };
 
 // The client in ORVANE_BENCH_CLIENT_DIR (the environment variable, else the

@@ -106,8 +106,8 @@ struct Files {
       staticIndexDifference;
   // In the order a composition opens them.
   bool Open(const FileTable& table, const MapFileSet& set) {
-    const bool a = map.Open(table.Path(set.mapFile)), b = staticIndex.Open(table.Path(set.staticIndexFile)),
-               c = statics.Open(table.Path(set.staticsFile));
+    const bool a = map.Open(table.Path(set.mapFile)).ok(), b = staticIndex.Open(table.Path(set.staticIndexFile)).ok(),
+               c = statics.Open(table.Path(set.staticsFile)).ok();
     mapDifference.Open(table.Path(set.mapDifferenceFile));
     staticsDifference.Open(table.Path(set.staticsDifferenceFile));
     staticIndexDifference.Open(table.Path(set.staticIndexDifferenceFile));

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "mapcontrol/host/orvane_ids.h"
-#include "mapcontrol/platform/registry.h"
+#include "mapcontrol/platform/environment.h"
 #include "mapcontrol/platform/device_context.h"
 #include "mapcontrol/platform/processors.h"
 #include "mapcontrol/view/composition.h"
@@ -15,7 +15,9 @@ namespace orvane {
 // The view's defaults (map 0 of 7168 x 4096 cells centred on (3584, 2048),
 // zoom level 0, no statics), the invalid frame, the zero bounds and the
 // unrecorded mouse position are the members' initial values.
-COrvaneCtrl::COrvaneCtrl() : m_clientFiles(platform::CurrentRegistry()) {
+COrvaneCtrl::COrvaneCtrl() : COrvaneCtrl(platform::DefaultEnvironment()) {}
+
+COrvaneCtrl::COrvaneCtrl(platform::Environment& environment) : m_clientFiles(environment) {
   InitializeIIDs(&kDiidDOrvane, &kDiidDOrvaneEvents);
   m_readyState = kReadyStateLoading;
   m_frameValid = false;

@@ -20,7 +20,11 @@ namespace orvane {
 
 class COrvaneCtrl : public COleControl {
  public:
+  // A control on the machine's own registry and files (DefaultEnvironment).
   COrvaneCtrl();
+  // A control that reaches the registry and the files through `environment`,
+  // which must outlive it.
+  explicit COrvaneCtrl(platform::Environment& environment);
   ~COrvaneCtrl() override;
 
   // COleControl
@@ -94,6 +98,9 @@ class COrvaneCtrl : public COleControl {
   const DrawObjectList& drawObjects() const { return m_drawObjects; }
   const DrawRectList& drawRects() const { return m_drawRects; }
   const ClientFiles& clientFiles() const { return m_clientFiles; }
+  // The last open of a client file that failed, with its path and the
+  // system's error; success when none has.
+  const base::Status& LastFailure() const { return m_clientFiles.lastFailure(); }
   const std::u16string& clientDirectory() const { return m_clientFiles.directory(); }
   const RadarColourTable& radarColours() const { return m_clientFiles.radarColours(); }
   const DifferenceLists& differenceLists() const { return m_clientFiles.differenceLists(); }
