@@ -4,9 +4,9 @@
 
 #include <random>
 
+#include "base/testing/temp_dir.h"
 #include "mapcontrol/data/client_files.h"
 #include "mapcontrol/platform/testing/test_environment.h"
-#include "base/testing/temp_dir.h"
 
 namespace orvane::tools {
 namespace {
