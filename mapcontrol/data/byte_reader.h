@@ -31,4 +31,8 @@ inline std::uint32_t ReadU32LE(std::span<const std::uint8_t> bytes, std::size_t 
          (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
 }
 
+inline std::uint64_t ReadU64LE(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  return std::uint64_t{ReadU32LE(bytes, offset)} | (std::uint64_t{ReadU32LE(bytes, offset + 4)} << 32);
+}
+
 }  // namespace orvane
