@@ -77,7 +77,7 @@ std::u16string ReadClientDirectory(platform::MachineRegistry& registry) {
   const std::size_t lastBackslash = exePath->find_last_of(u'\\');
   if (lastBackslash == std::u16string::npos) return {};
   exePath->resize(lastBackslash + 1);
-  return std::move(*exePath);
+  return registry.FileSystemPath(*exePath);
 }
 
 std::u16string_view DefaultFileName(int fileIndex) {

@@ -88,6 +88,22 @@ TEST(MappedFileTest, RefusesWhatIsNoExistingFile) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.PathOf(u"missing.mul"))));
 }
 
+TEST(MappedFileTest, NamesMatchWithoutRegardToCase) {
+  // Installed clients name their files in mixed case; the control asks for
+  // fixed names. Folders match the same way.
+  TempDir dir;
+  dir.MakeDir(u"Client");
+  const std::vector<std::uint8_t> bytes = Pattern(100);
+  dir.Write(u"Client/Map0.MUL", bytes);
+  for (const auto* name : {u"Client/Map0.MUL", u"client/map0.mul", u"CLIENT/MAP0.mul"}) {
+    MappedFile file;
+    ASSERT_TRUE(file.Open(dir.PathOf(name))) << Utf16ToUtf8(name);
+    EXPECT_EQ(Bytes(file), bytes);
+  }
+  MappedFile missing;
+  EXPECT_FALSE(missing.Open(dir.PathOf(u"client/map1.mul")));
+}
+
 TEST(MappedFileTest, PathsJoinWithThePlatformSeparator) {
   TempDir dir;
   const auto bytes = Pattern(5);

@@ -72,6 +72,19 @@ TEST(PositionedFileTest, OffsetsNoFileReachesReadNothing) {
   }
 }
 
+TEST(PositionedFileTest, NamesMatchWithoutRegardToCase) {
+  TempDir dir;
+  dir.MakeDir(u"Client");
+  dir.Write(u"Client/RadarCol.mul", Pattern(10));
+  for (const auto* name : {u"Client/RadarCol.mul", u"client/radarcol.mul", u"CLIENT/RADARCOL.MUL"}) {
+    PositionedFile file;
+    ASSERT_TRUE(file.Open(dir.PathOf(name))) << Utf16ToUtf8(name);
+    EXPECT_EQ(file.Size(), 10u);
+  }
+  PositionedFile missing;
+  EXPECT_FALSE(missing.Open(dir.PathOf(u"client/radarcol.mu")));
+}
+
 TEST(PositionedFileTest, ReadsTheSameBytesInAnyOrder) {
   TempDir dir;
   const auto content = Pattern(64);

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "mapcontrol/platform/open_counter.h"
+#include "mapcontrol/platform/posix/path_case_posix.h"
 #include "mapcontrol/platform/positioned_file.h"
 #include "mapcontrol/platform/text.h"
 
@@ -29,7 +30,7 @@ bool PositionedFile::Open(const std::u16string& path) {
   // A NUL inside the path would cut it short and name another file.
   if (path.find(u'\0') != std::u16string::npos) return false;
   const std::string native = Utf16ToUtf8(path);
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenIgnoringCase(native);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
