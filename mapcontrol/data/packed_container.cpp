@@ -191,33 +191,32 @@ PackedMapLayout LayOutPackedMap(std::span<const PackedEntry> entries, int mapNum
   return layout;
 }
 
-bool ReadPackedMapBytes(ContainerBytes& file, const PackedMapLayout& layout,
-                        std::uint64_t mapOffset, void* buffer, std::size_t count) {
-  if (mapOffset > layout.Size() || count > layout.Size() - mapOffset) return false;
+std::size_t ReadPackedMapBytes(ContainerBytes& file, const PackedMapLayout& layout,
+                               std::uint64_t mapOffset, void* buffer, std::size_t count) {
+  if (mapOffset >= layout.Size()) return 0;
+  count = static_cast<std::size_t>(std::min<std::uint64_t>(count, layout.Size() - mapOffset));
   auto* out = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
   // The first chunk that ends after mapOffset.
   auto chunk = std::upper_bound(layout.chunks.begin(), layout.chunks.end(), mapOffset,
                                 [](std::uint64_t at, const PackedChunk& c) {
                                   return at < c.mapOffset + c.length;
                                 });
-  while (count > 0) {
-    if (chunk == layout.chunks.end() || !chunk->entry) return false;
-    const std::uint64_t within = mapOffset - chunk->mapOffset;
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, chunk->length - within));
+  for (; done < count && chunk != layout.chunks.end(); ++chunk) {
+    if (!chunk->entry) break;
+    const std::uint64_t within = mapOffset + done - chunk->mapOffset;
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, chunk->length - within));
     const PackedEntry& entry = *chunk->entry;
     if (entry.compression == kPackedStored) {
-      if (!file.Read(entry.dataOffset + within, out, n)) return false;
+      if (!file.Read(entry.dataOffset + within, out + done, n)) break;
     } else {
       const std::optional<std::vector<std::uint8_t>> data = ReadPackedEntry(file, entry);
-      if (!data) return false;
-      std::memcpy(out, data->data() + within, n);
+      if (!data) break;
+      std::memcpy(out + done, data->data() + within, n);
     }
-    out += n;
-    mapOffset += n;
-    count -= n;
-    ++chunk;
+    done += n;
   }
-  return true;
+  return done;
 }
 
 }  // namespace orvane

@@ -137,10 +137,11 @@ struct PackedMapLayout {
 // number of entries.
 PackedMapLayout LayOutPackedMap(std::span<const PackedEntry> entries, int mapNumber);
 
-// Copies `count` bytes of the map file, starting at `mapOffset`, into
-// `buffer`, across chunks as needed. False when any of them is absent (a
-// missing or unreadable chunk, or beyond the map file's end).
-bool ReadPackedMapBytes(ContainerBytes& file, const PackedMapLayout& layout,
-                        std::uint64_t mapOffset, void* buffer, std::size_t count);
+// Copies up to `count` bytes of the map file, starting at `mapOffset`, into
+// `buffer`, across chunks as needed, and returns how many: fewer when an
+// absent byte comes first (a missing or unreadable chunk, or the map file's
+// end).
+std::size_t ReadPackedMapBytes(ContainerBytes& file, const PackedMapLayout& layout,
+                               std::uint64_t mapOffset, void* buffer, std::size_t count);
 
 }  // namespace orvane

@@ -132,15 +132,15 @@ TEST(PackedContainerTest, ShuffledChunksReadBackAsTheMapFile) {
     // Every record, including those across two chunks, and the whole file.
     std::vector<std::uint8_t> record(196);
     for (std::size_t b = 0; b < 60; ++b) {
-      ASSERT_TRUE(ReadPackedMapBytes(bytes, layout, b * 196, record.data(), record.size()));
+      ASSERT_EQ(ReadPackedMapBytes(bytes, layout, b * 196, record.data(), record.size()), 196u);
       EXPECT_EQ(0, std::memcmp(record.data(), map.data() + b * 196, 196)) << "block " << b;
     }
     std::vector<std::uint8_t> whole(map.size());
-    ASSERT_TRUE(ReadPackedMapBytes(bytes, layout, 0, whole.data(), whole.size()));
+    ASSERT_EQ(ReadPackedMapBytes(bytes, layout, 0, whole.data(), whole.size()), whole.size());
     EXPECT_EQ(whole, map);
     // Nothing beyond the end.
-    EXPECT_FALSE(ReadPackedMapBytes(bytes, layout, map.size() - 10, record.data(), 11));
-    EXPECT_TRUE(ReadPackedMapBytes(bytes, layout, map.size(), record.data(), 0));
+    EXPECT_EQ(ReadPackedMapBytes(bytes, layout, map.size() - 10, record.data(), 11), 10u);
+    EXPECT_EQ(ReadPackedMapBytes(bytes, layout, map.size(), record.data(), 1), 0u);
     // Another map number finds nothing.
     EXPECT_TRUE(LayOutPackedMap(entries, 0).chunks.empty());
   }
@@ -163,7 +163,7 @@ TEST(PackedContainerTest, OtherEntriesAreIgnored) {
   const PackedMapLayout layout = LayOutPackedMap(ReadPackedEntries(bytes), 0);
   std::vector<std::uint8_t> whole(map.size());
   ASSERT_EQ(layout.Size(), map.size());
-  ASSERT_TRUE(ReadPackedMapBytes(bytes, layout, 0, whole.data(), whole.size()));
+  ASSERT_EQ(ReadPackedMapBytes(bytes, layout, 0, whole.data(), whole.size()), whole.size());
   EXPECT_EQ(whole, map);
 }
 
@@ -292,7 +292,7 @@ TEST(PackedContainerTest, DamagedContainersGiveAbsentChunksAndReadNothingOutside
       EXPECT_EQ(layout.chunks[ch].mapOffset, ch * 700u);
       const std::size_t n = layout.chunks[ch].length;
       std::vector<std::uint8_t> got(n);
-      const bool read = ReadPackedMapBytes(bytes, layout, ch * 700u, got.data(), n);
+      const bool read = ReadPackedMapBytes(bytes, layout, ch * 700u, got.data(), n) == n;
       EXPECT_EQ(read, !c.absent.count(ch));
       if (read) {
         EXPECT_EQ(0, std::memcmp(got.data(), map.data() + ch * 700u, n));
@@ -314,9 +314,11 @@ TEST(PackedContainerTest, ZlibEntryThatDoesNotDecompressIsAbsent) {
   SpanContainerBytes bytes(file);
   const PackedMapLayout layout = LayOutPackedMap(ReadPackedEntries(bytes), 2);
   std::vector<std::uint8_t> got(700);
-  EXPECT_TRUE(ReadPackedMapBytes(bytes, layout, 2 * 700, got.data(), 700));
-  EXPECT_FALSE(ReadPackedMapBytes(bytes, layout, 3 * 700, got.data(), 700));
-  EXPECT_FALSE(ReadPackedMapBytes(bytes, layout, 4 * 700 + 1, got.data(), 10));
+  EXPECT_EQ(ReadPackedMapBytes(bytes, layout, 2 * 700, got.data(), 700), 700u);
+  EXPECT_EQ(ReadPackedMapBytes(bytes, layout, 3 * 700, got.data(), 700), 0u);
+  EXPECT_EQ(ReadPackedMapBytes(bytes, layout, 4 * 700 + 1, got.data(), 10), 0u);
+  // A read that runs into an absent chunk stops there.
+  EXPECT_EQ(ReadPackedMapBytes(bytes, layout, 2 * 700 + 600, got.data(), 300), 100u);
 }
 
 }  // namespace
