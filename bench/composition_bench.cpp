@@ -28,9 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "mapcontrol/data/file_table.h"
+#include "mapcontrol/data/client_files.h"
 #include "mapcontrol/data/map_records.h"
 #include "mapcontrol/data/radar_colours.h"
+#include "mapcontrol/platform/fake_registry.h"
 #include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/view/composition.h"
 #include "mapcontrol/view/composition_reference.h"
@@ -40,10 +41,8 @@ namespace orvane {
 namespace {
 
 struct Client {
-  std::u16string directory;
-  FileTable table;
-  DifferenceLists lists;
-  std::unique_ptr<RadarColourTable> radar = std::make_unique<RadarColourTable>();
+  platform::FakeRegistry none;  // no client registered
+  ClientFiles files{none};
 };
 
 Client& TheClient() {
@@ -58,9 +57,7 @@ Client& TheClient() {
       }
     }
     auto* c = new Client;
-    c->directory = (dir / "").u16string();
-    LoadRadarColours(c->directory, *c->radar);
-    BuildFileTable(c->directory, c->table, c->lists);
+    c->files.SetClientPath((dir / "").u16string());
     return c;
   }();
   return *client;
@@ -101,9 +98,9 @@ std::vector<std::int32_t> DrawnBlocks(std::int32_t start, std::int32_t end, std:
 
 struct FloorFiles {
   platform::MappedFile map, staticIndex, statics;
-  bool Open(const MapFileSetPaths& paths) {
-    return map.Open(paths.mapFile) && staticIndex.Open(paths.staticIndexFile) &&
-           statics.Open(paths.staticsFile);
+  bool Open(const FileTable& table, const MapFileSet& set) {
+    return map.Open(table.Path(set.mapFile)) && staticIndex.Open(table.Path(set.staticIndexFile)) &&
+           statics.Open(table.Path(set.staticsFile));
   }
 };
 
@@ -154,35 +151,47 @@ void Run(benchmark::State& state, Case c, Kind kind) {
   Client& client = TheClient();
   const ViewState v = c.View();
   const ViewGeometry g = v.ComputeViewGeometry(c.width, c.height);
-  const MapFileSetPaths paths = MapFileSetPathsOf(client.table, kMapFileSets[c.mapNumber]);
-  const CompositionSources sources{client.lists.map[c.mapNumber], client.lists.statics[c.mapNumber],
-                                   *client.radar};
+  const ClientFiles& files = client.files;
+  const MapFileSet& set = kMapFileSets[c.mapNumber];
+  const RadarColourTable& radar = files.radarColours();
   std::vector<std::uint8_t> frame;
-  FloorFiles warm;
-  const bool keepOpen = kind == Kind::kWarmFloor || kind == Kind::kWarmCompose;
-  if (keepOpen && !warm.Open(paths)) state.SkipWithError("cannot open the client");
-  platform::MappedFile mapDifference, staticsDifference, staticIndexDifference;
-  if (keepOpen) {
-    mapDifference.Open(paths.mapDifferenceFile);
-    staticsDifference.Open(paths.staticsDifferenceFile);
-    staticIndexDifference.Open(paths.staticIndexDifferenceFile);
+  FloorFiles warmFloor;
+  std::optional<OpenedMapFileSet> warm;
+  if (kind == Kind::kWarmFloor && !warmFloor.Open(files.fileTable(), set)) {
+    state.SkipWithError("cannot open the client");
   }
-  const MapFileBytes warmBytes{warm.map.bytes(),           warm.staticIndex.bytes(),
-                               warm.statics.bytes(),       mapDifference.bytes(),
-                               staticIndexDifference.bytes(), staticsDifference.bytes()};
+  if (kind == Kind::kWarmCompose) {
+    warm = files.OpenMapFileSet(c.mapNumber);
+    if (!warm) state.SkipWithError("cannot open the client");
+  }
   for (auto _ : state) {
     bool ok = true;
     switch (kind) {
-      case Kind::kCompose: ok = ComposeMapImage(v, g, paths, sources, frame); break;
-      case Kind::kPlain: ok = reference::ComposeMapImagePlain(v, g, paths, sources, frame); break;
-      case Kind::kFloor: {
-        FloorFiles files;
-        ok = files.Open(paths);
-        if (ok) Floor(v, g, files, frame);
+      case Kind::kCompose: {
+        const std::optional<OpenedMapFileSet> opened = files.OpenMapFileSet(c.mapNumber);
+        ok = opened.has_value();
+        if (ok) ComposeMapImage(v, g, *opened, radar, frame);
         break;
       }
-      case Kind::kWarmFloor: Floor(v, g, warm, frame); break;
-      case Kind::kWarmCompose: ComposeMapImage(v, g, warmBytes, sources, frame); break;
+      case Kind::kPlain: {
+        const std::optional<OpenedMapFileSet> opened = files.OpenMapFileSet(c.mapNumber);
+        ok = opened.has_value();
+        if (ok) {
+          reference::ComposeMapImagePlain(
+              v, g, opened->bytes(), {opened->mapDifferences(), opened->staticsDifferences(), radar}, frame);
+        }
+        break;
+      }
+      case Kind::kFloor: {
+        FloorFiles floorFiles;
+        ok = floorFiles.Open(files.fileTable(), set);
+        if (ok) Floor(v, g, floorFiles, frame);
+        break;
+      }
+      case Kind::kWarmFloor: Floor(v, g, warmFloor, frame); break;
+      case Kind::kWarmCompose:
+        if (warm) ComposeMapImage(v, g, *warm, radar, frame);
+        break;
     }
     if (!ok) {
       state.SkipWithError("cannot open the client's files");

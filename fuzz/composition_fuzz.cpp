@@ -33,13 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         set.staticsDifferenceListFile};
   static const std::size_t kMaxLength[8] = {1 << 15, 1 << 13, 1 << 12, 1 << 12,
                                             1 << 12, 1 << 12, 1 << 9,  1 << 9};
-  FileTable names;
-  DifferenceLists unused;
-  BuildFileTable(u"", names, unused);
+  const FileTable names(u"");
   for (int i = 0; i < 8; ++i) {
     const std::uint8_t presence = in.U8();
     const std::string bytes = in.Bytes(in.U16() % kMaxLength[i]);
-    fuzz::WriteFuzzFile(platform::Utf16ToUtf8(GetFilePath(names, slots[i])), bytes, presence != 0xFF);
+    fuzz::WriteFuzzFile(platform::Utf16ToUtf8(names.Path(slots[i])), bytes, presence != 0xFF);
   }
 
   // Distinct colours for every tile and item, written once.
@@ -67,13 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The same view composed plainly from the same files.
   const ViewGeometry geometry = ctrl.view().ComputeViewGeometry(width, height);
-  FileTable table;
-  DifferenceLists lists;
-  BuildFileTable(fuzz::FuzzClientDirectory(), table, lists);
   std::vector<std::uint8_t> plain;
-  const bool composed = reference::ComposeMapImagePlain(
-      ctrl.view(), geometry, MapFileSetPathsOf(table, set),
-      CompositionSources{lists.map[map], lists.statics[map], ctrl.radarColours()}, plain);
+  const std::optional<OpenedMapFileSet> files = ctrl.clientFiles().OpenMapFileSet(map);
+  const bool composed = files.has_value();
+  if (files) {
+    reference::ComposeMapImagePlain(
+        ctrl.view(), geometry, files->bytes(),
+        CompositionSources{files->mapDifferences(), files->staticsDifferences(), ctrl.radarColours()}, plain);
+  }
   if (composed != ctrl.frameValid()) std::abort();
   if (composed && plain != ctrl.frame()) std::abort();
   return 0;

@@ -6,8 +6,8 @@
 
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_input.h"
-#include "mapcontrol/data/file_table.h"
-#include "mapcontrol/data/height_query.h"
+#include "mapcontrol/data/client_files.h"
+#include "mapcontrol/platform/fake_registry.h"
 
 using namespace orvane;
 
@@ -25,22 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string difBytes = in.Bytes(in.U16() % 2048);
   const std::string listBytes = in.Bytes(in.remaining());
 
-  FileTable table;
-  DifferenceLists lists;
-  BuildFileTable(fuzz::FuzzClientDirectory(), table, lists);
+  const FileTable table(fuzz::FuzzClientDirectory());
   const MapFileSet& set = kMapFileSets[static_cast<std::size_t>(map < 0 ? -map % 4 : map % 4)];
   const auto name = [&](int slot) {
-    const std::u16string path = GetFilePath(table, slot);
+    const std::u16string path = table.Path(slot);
     return platform::Utf16ToUtf8(path.substr(fuzz::FuzzClientDirectory().size()));
   };
   fuzz::WriteFuzzFile(name(set.mapFile), mapBytes, presence & 1);
   fuzz::WriteFuzzFile(name(set.mapDifferenceFile), difBytes, presence & 2);
-  const std::u16string listPath = fuzz::WriteFuzzFile(name(set.mapDifferenceListFile), listBytes);
-  DifferenceList list;
-  LoadDifferenceList(listPath, list);
+  fuzz::WriteFuzzFile(name(set.mapDifferenceListFile), listBytes);
+  static platform::FakeRegistry none;
+  ClientFiles files(none);
+  files.SetClientPath(fuzz::FuzzClientDirectory());
 
   for (int q = 0; q < queries; ++q) {
-    const std::int16_t h = GetMapHeight(table, list, map, cells[q][0], cells[q][1]);
+    const std::int16_t h = files.GetMapHeight(map, cells[q][0], cells[q][1]);
     if (h < -128 || h > 127) std::abort();
   }
   return 0;

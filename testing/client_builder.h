@@ -6,7 +6,7 @@
 //   client.Map("map0.mul", MapFileBuilder(1024).SetCell(512, 25, {0x10, -10}));
 //   client.DifferenceList("mapdifl0.mul", {5, 3, 9});
 //   client.RadarColours({0x0000, 0x7C00});
-//   BuildFileTable(client.ClientDirectory(), table, lists);
+//   files.SetClientPath(client.ClientDirectory());   // a ClientFiles reads it
 
 #include <cstdint>
 #include <filesystem>

@@ -4,7 +4,8 @@
 
 #include <random>
 
-#include "mapcontrol/data/height_query.h"
+#include "mapcontrol/data/client_files.h"
+#include "mapcontrol/platform/fake_registry.h"
 #include "testing/temp_dir.h"
 
 namespace orvane::testing {
@@ -41,9 +42,9 @@ TEST(SyntheticClientTest, FullClientHasCompleteFilesAndTheGeneratedHeights) {
     EXPECT_GT(std::filesystem::file_size(dir.path() / ("statics" + (map == 1 ? std::string("0.mul") : n))), 0u);
   }
 
-  FileTable table;
-  DifferenceLists lists;
-  BuildFileTable(dir.ClientDirectory(), table, lists);
+  platform::FakeRegistry none;  // no client registered
+  ClientFiles files(none);
+  files.SetClientPath(dir.ClientDirectory());
   std::mt19937 random(3);
   for (int map = 0; map < kMapCount; ++map) {
     const MapFileSet& set = kMapFileSets[static_cast<std::size_t>(map)];
@@ -60,8 +61,7 @@ TEST(SyntheticClientTest, FullClientHasCompleteFilesAndTheGeneratedHeights) {
     bool patchedDiffers = false;
     for (const auto& [x, y] : cells) {
       const MapCell expected = client.EffectiveCell(map, x, y);
-      ASSERT_EQ(GetMapHeight(table, lists.map[static_cast<std::size_t>(map)], map,
-                             static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
+      ASSERT_EQ(files.GetMapHeight(map, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
                 expected.altitude)
           << "map " << map << " (" << x << ", " << y << ")";
       patchedDiffers = patchedDiffers || expected.altitude != client.BaseCell(map, x, y).altitude;

@@ -1,86 +1,198 @@
 #pragma once
-// The terrain and the static objects of a block as the client shows them:
-// base files overridden by difference files, whole records only.
+// The rules that turn the client's files into the terrain and the static
+// objects it shows: which record a block takes (base file or difference
+// file), which static index entry and which run of static records, which
+// records are skipped. Written once, inline and cursor-style, so that the
+// composition's inner loop and the height query both use them at full speed.
 //
-// These work on file contents held in memory (the read-only mappings of a
-// composition, or buffers in tests). A record that its file does not hold,
-// whether the file is missing, empty or short, is absent and never read.
+// They work on file bytes held in memory. A record that its file does not
+// hold, whether the file is missing, empty or short, is absent and never read.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <cstring>
 #include <span>
+#include <vector>
 
 #include "mapcontrol/data/difference_list.h"
+#include "mapcontrol/data/map_file_bytes.h"
 #include "mapcontrol/data/map_records.h"
 
 namespace orvane {
 
-// The six data files of one map file set; a missing file is an empty span.
-struct MapFileBytes {
-  std::span<const std::uint8_t> mapFile = {};
-  std::span<const std::uint8_t> staticIndexFile = {};
-  std::span<const std::uint8_t> staticsFile = {};
-  std::span<const std::uint8_t> mapDifferenceFile = {};
-  std::span<const std::uint8_t> staticIndexDifferenceFile = {};
-  std::span<const std::uint8_t> staticsDifferenceFile = {};
-};
-
-// Where a block's record comes from: record `record` of the base file, or of
-// the difference file when the difference list names the block.
+// Where the record of a block comes from, given the position that the
+// block's difference list gives it (FindDifferencePosition): record `block`
+// of the base file when the list does not name it (-1), otherwise record
+// `position` of the difference file alone, even when that file lacks it. Any
+// other negative position lies before the difference file's start: absent.
 struct RecordSource {
+  bool absent = false;
   bool fromDifference = false;
-  std::uint64_t record = 0;
+  std::uint32_t record = 0;
 };
 
-// A listed block is taken from the difference file alone; when that file
-// lacks the record the block is absent, not read from the base file.
-RecordSource EffectiveRecordSource(const DifferenceList& list, std::uint32_t blockNumber);
+constexpr RecordSource EffectiveRecordSource(std::uint32_t block, std::int32_t position) {
+  if (position == -1) return {false, false, block};
+  if (position < 0) return {true, true, 0};
+  return {false, true, static_cast<std::uint32_t>(position)};
+}
 
-// The 196 bytes of the effective terrain record of `blockNumber`, or an
-// empty span when it is absent.
-std::span<const std::uint8_t> EffectiveBlockRecord(const MapFileBytes& files,
-                                                   const DifferenceList& mapList,
-                                                   std::uint32_t blockNumber);
-std::optional<MapBlock> EffectiveBlock(const MapFileBytes& files, const DifferenceList& mapList,
-                                       std::uint32_t blockNumber);
-
-// The whole static records of one block, in file order.
-class StaticRun {
+// A walk through a sorted difference list for blocks visited in increasing
+// order, as the blocks of one column are: each step moves forward only.
+class DifferenceCursor {
  public:
-  StaticRun() = default;
-  // `bytes` holds a multiple of 7 bytes.
-  explicit StaticRun(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+  DifferenceCursor() = default;
+  // Starts before the first entry whose block is `first` or later.
+  DifferenceCursor(const DifferenceList& list, std::uint32_t first)
+      : m_at(static_cast<std::size_t>(
+            std::lower_bound(list.begin(), list.end(), first,
+                             [](const DifferenceEntry& e, std::uint32_t b) { return e.blockNumber < b; }) -
+            list.begin())) {}
 
-  std::size_t size() const { return m_bytes.size() / kStaticRecordSize; }
-  bool empty() const { return m_bytes.empty(); }
-  StaticRecord operator[](std::size_t i) const;
+  // FindDifferencePosition(list, block) for a block not below the last one asked.
+  std::int32_t Advance(const DifferenceList& list, std::uint32_t block) {
+    while (m_at < list.size() && list[m_at].blockNumber < block) ++m_at;
+    if (m_at < list.size() && list[m_at].blockNumber == block) return list[m_at].position;
+    return -1;
+  }
 
  private:
-  std::span<const std::uint8_t> m_bytes;
+  std::size_t m_at = 0;
 };
 
-// The effective static index entry of `blockNumber`, from the statics index
-// difference file when the statics difference list names the block; nothing
-// when the entry is absent.
-std::optional<StaticIndexEntry> EffectiveStaticIndexEntry(const MapFileBytes& files,
-                                                          const DifferenceList& staticsList,
-                                                          std::uint32_t blockNumber);
+// A file of fixed-size records held in one piece, with the number of whole
+// records worked out once: a composition asks for hundreds of thousands.
+class RecordFile {
+ public:
+  RecordFile(std::span<const std::uint8_t> bytes, std::size_t recordSize)
+      : m_data(bytes.data()), m_recordSize(recordSize), m_count(bytes.size() / recordSize) {}
 
-// The effective static objects of `blockNumber`: none when the entry is
-// absent or has offset kNoStatics, or when its records reach beyond the end
-// of their statics file; otherwise length / 7 records.
-StaticRun EffectiveStatics(const MapFileBytes& files, const DifferenceList& staticsList,
-                           std::uint32_t blockNumber);
-
-// Calls `visit(const StaticRecord&)` for each record of `run` in file order,
-// skipping records that stand on no cell of the block.
-template <typename Visit>
-void ForEachStaticRecord(const StaticRun& run, Visit&& visit) {
-  for (std::size_t i = 0; i < run.size(); ++i) {
-    const StaticRecord record = run[i];
-    if (record.IsOnBlock()) visit(record);
+  // Record `n`, or null when the file does not hold all of it.
+  const std::uint8_t* Record(std::uint32_t n) const {
+    return n < m_count ? m_data + std::size_t{n} * m_recordSize : nullptr;
   }
+
+ private:
+  const std::uint8_t* m_data;
+  std::size_t m_recordSize;
+  std::uint64_t m_count;
+};
+
+// A file of fixed-size records held in segments. A record inside one
+// segment is read where it lies; one that lies across the end of a segment
+// and the start of the next (which follows without a gap) is copied into a
+// buffer the caller gives. A hint, one per sequential reader, remembers the
+// segment of the last record, so that a column of blocks finds its records
+// with one comparison each.
+class SegmentedRecordFile {
+ public:
+  SegmentedRecordFile(const SegmentedBytes& bytes, std::size_t recordSize) : m_recordSize(recordSize) {
+    for (const FileSegment& s : bytes.segments()) {
+      const std::uint64_t size = s.bytes.size();
+      m_pieces.push_back({s.offset, s.bytes.data(), size, size >= recordSize ? size - recordSize + 1 : 0});
+    }
+    if (m_pieces.empty()) m_pieces.push_back({0, nullptr, 0, 0});
+  }
+
+  // Record `n`: a pointer into its segment, or `scratch` (recordSize bytes)
+  // holding it when it lies across two; null when any of its bytes is absent.
+  const std::uint8_t* Record(std::uint32_t n, std::size_t& hint, std::uint8_t* scratch) const {
+    const std::uint64_t at = std::uint64_t{n} * m_recordSize;
+    const Piece& p = m_pieces[hint];
+    // Unsigned: an offset before the piece wraps to a large number.
+    if (at - p.offset < p.starts) return p.data + (at - p.offset);
+    return Locate(at, hint, scratch);
+  }
+
+  // Record `n` when it lies inside one segment, else null; for prefetching.
+  const std::uint8_t* Peek(std::uint32_t n, std::size_t hint) const {
+    const std::uint64_t at = std::uint64_t{n} * m_recordSize;
+    const Piece& p = m_pieces[hint];
+    if (at - p.offset < p.starts) return p.data + (at - p.offset);
+    return nullptr;
+  }
+
+ private:
+  struct Piece {
+    std::uint64_t offset;
+    const std::uint8_t* data;
+    std::uint64_t size;
+    std::uint64_t starts;  // offsets within the piece at which a whole record starts
+  };
+
+  const std::uint8_t* Locate(std::uint64_t at, std::size_t& hint, std::uint8_t* scratch) const {
+    // The last piece that starts at or before `at`.
+    auto it = std::upper_bound(m_pieces.begin(), m_pieces.end(), at,
+                               [](std::uint64_t v, const Piece& p) { return v < p.offset; });
+    if (it == m_pieces.begin()) return nullptr;
+    --it;
+    std::size_t i = static_cast<std::size_t>(it - m_pieces.begin());
+    hint = i;
+    if (at - it->offset < it->starts) return it->data + (at - it->offset);
+    if (at - it->offset >= it->size) return nullptr;  // in a gap or beyond the end
+    // Across pieces: gather the record while each piece follows the last.
+    std::size_t done = 0;
+    std::uint64_t from = at - it->offset;
+    while (done < m_recordSize) {
+      if (i == m_pieces.size()) return nullptr;
+      const Piece& p = m_pieces[i];
+      if (done > 0 && p.offset != at + done) return nullptr;  // a gap
+      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(p.size - from, m_recordSize - done));
+      std::memcpy(scratch + done, p.data + from, take);
+      done += take;
+      from = 0;
+      ++i;
+    }
+    return scratch;
+  }
+
+  std::size_t m_recordSize;
+  std::vector<Piece> m_pieces;  // at least one, perhaps empty
+};
+
+// Field readers of the on-disk records, for code that walks raw bytes. The
+// caller has checked that the whole record is there.
+
+// Terrain cell `cellIndex` of a block record: tile and altitude.
+inline const std::uint8_t* BlockCells(const std::uint8_t* blockRecord) { return blockRecord + 4; }
+inline std::uint16_t CellTileId(const std::uint8_t* cell) {
+  return static_cast<std::uint16_t>(cell[0] | cell[1] << 8);
+}
+inline std::int8_t CellAltitude(const std::uint8_t* cell) { return static_cast<std::int8_t>(cell[2]); }
+
+inline std::uint32_t ReadU32At(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+inline std::uint32_t EntryOffset(const std::uint8_t* entry) { return ReadU32At(entry); }
+inline std::uint32_t EntryLength(const std::uint8_t* entry) { return ReadU32At(entry + 4); }
+
+inline std::uint16_t StaticItemId(const std::uint8_t* record) {
+  return static_cast<std::uint16_t>(record[0] | record[1] << 8);
+}
+inline std::int8_t StaticAltitude(const std::uint8_t* record) { return static_cast<std::int8_t>(record[4]); }
+
+// The cell index within its block of a static record, or -1 for a record
+// naming a column or row above 7, which stands on no cell and is skipped.
+inline int StaticCellIndex(const std::uint8_t* record) {
+  const std::uint8_t cellX = record[2], cellY = record[3];
+  if (cellX >= kBlockEdge || cellY >= kBlockEdge) return -1;
+  return cellY * kBlockEdge + cellX;
+}
+
+// The whole static records of a block, given its effective index entry
+// (12 bytes, or null when absent) and the statics file that entry points
+// into: none for offset kNoStatics; length / 7 records, a remainder ignored;
+// none at all when they reach beyond the end of their file.
+inline std::span<const std::uint8_t> StaticRun(const std::uint8_t* entry,
+                                               std::span<const std::uint8_t> statics) {
+  if (entry == nullptr) return {};
+  const std::uint32_t offset = EntryOffset(entry);
+  if (offset == kNoStatics) return {};
+  const std::uint64_t length = std::uint64_t{EntryLength(entry)} / kStaticRecordSize * kStaticRecordSize;
+  if (offset > statics.size() || length > statics.size() - offset) return {};
+  return statics.subspan(offset, static_cast<std::size_t>(length));
 }
 
 }  // namespace orvane

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "testing/client_builder.h"
@@ -12,11 +14,48 @@ namespace {
 using testing::MapFileBuilder;
 using testing::StaticsBuilder;
 
-std::vector<std::uint16_t> Items(const StaticRun& run) {
-  std::vector<std::uint16_t> items;
-  ForEachStaticRecord(run, [&](const StaticRecord& r) { items.push_back(r.itemId); });
-  return items;
-}
+// The rules put together as a reader of the files does: the effective
+// record of a block, and the items of its effective statics in file order.
+struct Effective {
+  explicit Effective(const MapFileBytes& files)
+      : files(files), map(files.mapFile, kMapBlockSize), mapDifference(files.mapDifferenceFile, kMapBlockSize),
+        index(files.staticIndexFile, kStaticIndexEntrySize),
+        indexDifference(files.staticIndexDifferenceFile, kStaticIndexEntrySize) {}
+
+  std::optional<MapBlock> Block(const DifferenceList& list, std::uint32_t block) {
+    const RecordSource source = EffectiveRecordSource(block, FindDifferencePosition(list, block));
+    if (source.absent) return std::nullopt;
+    std::size_t hint = 0;
+    const std::uint8_t* record = source.fromDifference ? mapDifference.Record(source.record)
+                                                       : map.Record(source.record, hint, scratch);
+    if (record == nullptr) return std::nullopt;
+    return DecodeMapBlock({record, kMapBlockSize});
+  }
+
+  const std::uint8_t* Entry(const DifferenceList& list, std::uint32_t block) {
+    const RecordSource source = EffectiveRecordSource(block, FindDifferencePosition(list, block));
+    if (source.absent) return nullptr;
+    return (source.fromDifference ? indexDifference : index).Record(source.record);
+  }
+
+  std::vector<std::uint16_t> Statics(const DifferenceList& list, std::uint32_t block,
+                                     std::size_t* records = nullptr) {
+    const RecordSource source = EffectiveRecordSource(block, FindDifferencePosition(list, block));
+    const std::span<const std::uint8_t> run =
+        StaticRun(Entry(list, block), source.fromDifference ? files.staticsDifferenceFile : files.staticsFile);
+    if (records != nullptr) *records = run.size() / kStaticRecordSize;
+    std::vector<std::uint16_t> items;
+    for (std::size_t at = 0; at < run.size(); at += kStaticRecordSize) {
+      if (StaticCellIndex(&run[at]) >= 0) items.push_back(StaticItemId(&run[at]));
+    }
+    return items;
+  }
+
+  const MapFileBytes& files;
+  SegmentedRecordFile map;
+  RecordFile mapDifference, index, indexDifference;
+  std::uint8_t scratch[kMapBlockSize];
+};
 
 TEST(EffectiveRecordsTest, BlockComesFromTheDifferenceFileWhenListed) {
   // Map: 4 blocks of tile 1, 2, 3, 4; difference file: 2 blocks of tile 10, 11.
@@ -36,12 +75,11 @@ TEST(EffectiveRecordsTest, BlockComesFromTheDifferenceFileWhenListed) {
   } cases[] = {{0, 1}, {1, 2}, {2, 11}, {3, std::nullopt}, {4, std::nullopt}, {9, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);
-    const auto block = EffectiveBlock(files, list, c.block);
+    const auto block = Effective(files).Block(list, c.block);
     ASSERT_EQ(block.has_value(), c.tile.has_value());
     if (block) {
       EXPECT_EQ(block->cells[37].tileId, *c.tile);
     }
-    EXPECT_EQ(EffectiveBlockRecord(files, list, c.block).empty(), !c.tile.has_value());
   }
 }
 
@@ -49,7 +87,10 @@ TEST(EffectiveRecordsTest, NegativePositionIsAbsent) {
   const MapFileBuilder map(4);
   DifferenceList list;
   InsertDifferenceEntry(list, 1, -2);
-  EXPECT_FALSE(EffectiveBlock({.mapFile = map.bytes(), .mapDifferenceFile = map.bytes()}, list, 1));
+  const MapFileBytes files{.mapFile = map.bytes(), .mapDifferenceFile = map.bytes()};
+  EXPECT_FALSE(Effective(files).Block(list, 1));
+  EXPECT_TRUE(EffectiveRecordSource(1, -2).absent);
+  EXPECT_TRUE(EffectiveRecordSource(1, INT32_MIN).absent);
 }
 
 TEST(EffectiveRecordsTest, StaticObjects) {
@@ -90,11 +131,14 @@ TEST(EffectiveRecordsTest, StaticObjects) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);
-    EXPECT_EQ(Items(EffectiveStatics(files, list, c.block)), c.items);
+    EXPECT_EQ(Effective(files).Statics(list, c.block), c.items);
   }
-  EXPECT_EQ(EffectiveStatics(files, list, 3).size(), 3u);
-  EXPECT_EQ(EffectiveStaticIndexEntry(files, list, 5)->length, 7u);
-  EXPECT_FALSE(EffectiveStaticIndexEntry(files, list, 6));
+  std::size_t records = 0;
+  Effective(files).Statics(list, 3, &records);
+  EXPECT_EQ(records, 3u);
+  ASSERT_NE(Effective(files).Entry(list, 5), nullptr);
+  EXPECT_EQ(EntryLength(Effective(files).Entry(list, 5)), 7u);
+  EXPECT_EQ(Effective(files).Entry(list, 6), nullptr);
 }
 
 TEST(EffectiveRecordsTest, StaticsReachingBeyondTheirFileAreNone) {
@@ -106,11 +150,68 @@ TEST(EffectiveRecordsTest, StaticsReachingBeyondTheirFileAreNone) {
   data.pop_back();  // block 1's second record is cut
   const MapFileBytes files{.staticIndexFile = index, .staticsFile = data};
   const DifferenceList none;
-  EXPECT_EQ(Items(EffectiveStatics(files, none, 0)), (std::vector<std::uint16_t>{1}));
-  EXPECT_TRUE(EffectiveStatics(files, none, 1).empty());
-  EXPECT_TRUE(EffectiveStatics(files, none, 2).empty());
+  EXPECT_EQ(Effective(files).Statics(none, 0), (std::vector<std::uint16_t>{1}));
+  EXPECT_TRUE(Effective(files).Statics(none, 1).empty());
+  EXPECT_TRUE(Effective(files).Statics(none, 2).empty());
   const std::span<const std::uint8_t> shortIndex(index.data(), index.size() - 1);
-  EXPECT_TRUE(EffectiveStatics({.staticIndexFile = shortIndex, .staticsFile = data}, none, 2).empty());
+  const MapFileBytes cut{.staticIndexFile = shortIndex, .staticsFile = data};
+  EXPECT_TRUE(Effective(cut).Statics(none, 2).empty());
+}
+
+// A map file in segments, as a packed container holds it: records inside
+// one segment, across two that follow each other, across a gap, and beyond
+// the last; the hint may point anywhere.
+TEST(EffectiveRecordsTest, RecordsOfASegmentedFile) {
+  MapFileBuilder map(10);
+  for (std::uint32_t b = 0; b < 10; ++b) map.FillBlock(b, {static_cast<std::uint16_t>(b + 1), 0});
+  const std::vector<std::uint8_t>& all = map.bytes();
+  const std::span<const std::uint8_t> bytes(all);
+  // [0, 300) [300, 1000) gap [1176, 1960 - 50): blocks 0 and 6 to 8 whole in
+  // one segment, 1 across two, 2 to 4 in the second, 5 across the gap, 9 cut.
+  const SegmentedBytes segmented({{0, bytes.subspan(0, 300)},
+                                  {300, bytes.subspan(300, 700)},
+                                  {1176, bytes.subspan(1176, 1960 - 50 - 1176)}});
+  const SegmentedRecordFile file(segmented, kMapBlockSize);
+  struct Case {
+    std::uint32_t block;
+    bool present;
+    bool copied;
+  } cases[] = {{0, true, false}, {1, true, true},  {2, true, false}, {3, true, false},
+               {4, true, false}, {5, false, false}, {6, true, false}, {8, true, false},
+               {9, false, false}, {10, false, false}, {0xFFFFFFFF, false, false}};
+  std::uint8_t scratch[kMapBlockSize];
+  for (std::size_t start : {0, 1, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "block " << c.block << " hint " << start);
+      std::size_t hint = start;
+      const std::uint8_t* record = file.Record(c.block, hint, scratch);
+      ASSERT_EQ(record != nullptr, c.present);
+      if (!record) continue;
+      EXPECT_EQ(record == scratch, c.copied);
+      EXPECT_TRUE(std::equal(record, record + kMapBlockSize, all.begin() + c.block * kMapBlockSize));
+      const std::uint8_t* peeked = file.Peek(c.block, hint);
+      EXPECT_EQ(peeked, c.copied ? nullptr : record);
+    }
+  }
+  std::size_t hint = 0;
+  EXPECT_EQ(SegmentedRecordFile(SegmentedBytes(), kMapBlockSize).Record(0, hint, scratch), nullptr);
+  const SegmentedRecordFile plain(bytes, kMapBlockSize);
+  EXPECT_EQ(plain.Record(9, hint, scratch), all.data() + 9 * kMapBlockSize);
+}
+
+// The cursor answers as the binary search does for blocks in increasing
+// order, from wherever it starts.
+TEST(EffectiveRecordsTest, DifferenceCursorFollowsTheList) {
+  DifferenceList list;
+  for (std::uint32_t b : {3u, 4u, 9u, 200u, 0xFFFFFFFFu}) InsertDifferenceEntry(list, b, static_cast<std::int32_t>(b % 97));
+  for (std::uint32_t first : {0u, 4u, 5u, 201u}) {
+    SCOPED_TRACE(first);
+    DifferenceCursor cursor(list, first);
+    for (std::uint32_t b = first; b < 260; ++b) EXPECT_EQ(cursor.Advance(list, b), FindDifferencePosition(list, b)) << b;
+    EXPECT_EQ(cursor.Advance(list, 0xFFFFFFFF), FindDifferencePosition(list, 0xFFFFFFFF));
+  }
+  DifferenceCursor empty(DifferenceList{}, 0);
+  EXPECT_EQ(empty.Advance(DifferenceList{}, 5), -1);
 }
 
 }  // namespace

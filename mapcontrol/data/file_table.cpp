@@ -55,17 +55,6 @@ std::optional<std::u16string> QueryExePath(platform::RegistryKey& key) {
   return std::nullopt;  // the value fills the buffer without a NUL
 }
 
-void WriteDefaultPath(const std::u16string& clientDirectory, FileTable& table, int fileIndex) {
-  const std::u16string_view name = kDefaultFileNames[static_cast<std::size_t>(fileIndex)];
-  auto& slot = table.paths[static_cast<std::size_t>(fileIndex)];
-  if (name.empty()) {
-    slot.clear();
-  } else {
-    slot = clientDirectory;
-    slot += name;
-  }
-}
-
 }  // namespace
 
 std::u16string ReadClientDirectory(platform::MachineRegistry& registry) {
@@ -85,26 +74,31 @@ std::u16string_view DefaultFileName(int fileIndex) {
   return kDefaultFileNames[static_cast<std::size_t>(fileIndex)];
 }
 
-void BuildFileTable(const std::u16string& clientDirectory, FileTable& table,
-                    DifferenceLists& lists) {
-  for (int i = 0; i < kFileTableSize; ++i) WriteDefaultPath(clientDirectory, table, i);
-  table.custom.fill(false);
-  LoadDifferenceLists(table, lists);
+void FileTable::Reset(const std::u16string& clientDirectory) {
+  for (int i = 0; i < kFileTableSize; ++i) WriteDefault(clientDirectory, i);
+  m_custom.fill(false);
 }
 
-void LoadDifferenceLists(const FileTable& table, DifferenceLists& lists) {
-  for (std::size_t n = 0; n < kMapFileSets.size(); ++n) {
-    LoadDifferenceList(GetFilePath(table, kMapFileSets[n].mapDifferenceListFile), lists.map[n]);
-  }
-  for (std::size_t n = 0; n < kMapFileSets.size(); ++n) {
-    LoadDifferenceList(GetFilePath(table, kMapFileSets[n].staticsDifferenceListFile),
-                       lists.statics[n]);
+void FileTable::ChangeDirectory(const std::u16string& clientDirectory) {
+  for (int i = 0; i < kFileTableSize; ++i) {
+    if (!m_custom[static_cast<std::size_t>(i)]) WriteDefault(clientDirectory, i);
   }
 }
 
-std::u16string GetFilePath(const FileTable& table, int fileIndex) {
+void FileTable::WriteDefault(const std::u16string& clientDirectory, int fileIndex) {
+  const std::u16string_view name = kDefaultFileNames[static_cast<std::size_t>(fileIndex)];
+  auto& slot = m_paths[static_cast<std::size_t>(fileIndex)];
+  if (name.empty()) {
+    slot.clear();
+  } else {
+    slot = clientDirectory;
+    slot += name;
+  }
+}
+
+const std::u16string& FileTable::Path(int fileIndex) const {
   assert(fileIndex >= 0 && fileIndex < kFileTableSize);
-  return table.paths[static_cast<std::size_t>(fileIndex)];
+  return m_paths[static_cast<std::size_t>(fileIndex)];
 }
 
 bool IsHostFileIndex(std::int16_t sFileIndex) {
@@ -114,21 +108,17 @@ bool IsHostFileIndex(std::int16_t sFileIndex) {
   return true;
 }
 
-bool SetCustomMulPath(FileTable& table, DifferenceLists& lists, std::int16_t sFileIndex,
-                      const std::u16string& pszFilePath) {
+bool FileTable::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath) {
   if (!IsHostFileIndex(sFileIndex) || pszFilePath.empty()) return false;
   const auto slot = static_cast<std::size_t>(sFileIndex);
-  table.paths[slot] = pszFilePath;
-  table.custom[slot] = true;
-  if (DifferenceList* list = DifferenceListOfSlot(lists, sFileIndex)) {
-    LoadDifferenceList(pszFilePath, *list);
-  }
+  m_paths[slot] = pszFilePath;
+  m_custom[slot] = true;
   return true;
 }
 
-std::u16string GetCustomMulPath(const FileTable& table, std::int16_t sFileIndex) {
+std::u16string FileTable::GetCustomMulPath(std::int16_t sFileIndex) const {
   if (!IsHostFileIndex(sFileIndex)) return {};
-  return table.paths[static_cast<std::size_t>(sFileIndex)];
+  return m_paths[static_cast<std::size_t>(sFileIndex)];
 }
 
 std::u16string NormaliseClientDirectory(const std::u16string& pszClientPath) {
@@ -137,16 +127,6 @@ std::u16string NormaliseClientDirectory(const std::u16string& pszClientPath) {
     directory.push_back(platform::PathSeparator());
   }
   return directory;
-}
-
-void SetClientPath(const std::u16string& pszClientPath, std::u16string& clientDirectory,
-                   FileTable& table, DifferenceLists& lists, RadarColourTable& radarColours) {
-  clientDirectory = NormaliseClientDirectory(pszClientPath);
-  for (int i = 0; i < kFileTableSize; ++i) {
-    if (!table.custom[static_cast<std::size_t>(i)]) WriteDefaultPath(clientDirectory, table, i);
-  }
-  LoadRadarColours(clientDirectory, radarColours);
-  LoadDifferenceLists(table, lists);
 }
 
 }  // namespace orvane

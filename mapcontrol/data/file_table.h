@@ -7,21 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "mapcontrol/data/map_file_set.h"
-#include "mapcontrol/data/radar_colours.h"
 #include "mapcontrol/platform/registry.h"
 
 namespace orvane {
 
 inline constexpr int kFileTableSize = 79;
-
-struct FileTable {
-  // Full paths by file index; an empty slot opens nothing.
-  std::array<std::u16string, kFileTableSize> paths;
-  // Slots a host has set with SetCustomMulPath: a new client directory
-  // leaves them as the host set them.
-  std::array<bool, kFileTableSize> custom{};
-};
 
 // The registry keys under HKEY_LOCAL_MACHINE that name the client, in the
 // order they are tried, and the value that holds the client program's path.
@@ -44,43 +34,44 @@ std::u16string ReadClientDirectory(platform::MachineRegistry& registry);
 // have none.
 std::u16string_view DefaultFileName(int fileIndex);
 
-// Writes every slot: the client directory followed by the slot's default
-// name, or empty; clears every custom mark. Then loads the eight difference
-// lists from their slots.
-void BuildFileTable(const std::u16string& clientDirectory, FileTable& table,
-                    DifferenceLists& lists);
+// The 79 path slots, with a mark on each slot a host has set.
+class FileTable {
+ public:
+  // Every slot at its default under `clientDirectory`, no slot marked.
+  explicit FileTable(const std::u16string& clientDirectory = {}) { Reset(clientDirectory); }
 
-// Loads the eight difference lists from their slots' current paths: the map
-// difference lists of maps 0 to 3, then the statics difference lists.
-void LoadDifferenceLists(const FileTable& table, DifferenceLists& lists);
+  // Writes every slot: the client directory followed by the slot's default
+  // name, or empty; clears every custom mark.
+  void Reset(const std::u16string& clientDirectory);
+  // Rewrites the default path of every slot not set by SetCustomMulPath.
+  void ChangeDirectory(const std::u16string& clientDirectory);
 
-// A copy of slot `fileIndex`, which must lie in 0 to 78.
-std::u16string GetFilePath(const FileTable& table, int fileIndex);
+  // Stores `pszFilePath` unchanged in slot `sFileIndex` and marks it.
+  // Refuses (false, nothing changed) an index below 0, above 78 or from 19 to
+  // 29, and an empty path.
+  bool SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath);
+  // A copy of slot `sFileIndex`; empty for an empty slot and for the indexes
+  // that SetCustomMulPath refuses.
+  std::u16string GetCustomMulPath(std::int16_t sFileIndex) const;
+
+  // Slot `fileIndex`, which must lie in 0 to 78; an empty slot opens nothing.
+  const std::u16string& Path(int fileIndex) const;
+
+ private:
+  void WriteDefault(const std::u16string& clientDirectory, int fileIndex);
+
+  std::array<std::u16string, kFileTableSize> m_paths;
+  // Slots a host has set: a new client directory leaves them as they are.
+  std::array<bool, kFileTableSize> m_custom{};
+};
 
 // True for the file indexes a host may set and read: 0 to 78 without the
 // reserved 19 to 29.
 bool IsHostFileIndex(std::int16_t sFileIndex);
 
-// Stores `pszFilePath` unchanged in slot `sFileIndex` and, when the slot is a
-// difference list file, reloads that list from it. Refuses (false, nothing
-// changed) an index below 0, above 78 or from 19 to 29, and an empty path.
-bool SetCustomMulPath(FileTable& table, DifferenceLists& lists, std::int16_t sFileIndex,
-                      const std::u16string& pszFilePath);
-
-// A copy of slot `sFileIndex`; empty for an empty slot and for the indexes
-// that SetCustomMulPath refuses.
-std::u16string GetCustomMulPath(const FileTable& table, std::int16_t sFileIndex);
-
 // `pszClientPath` with this platform's path separator appended when it is
 // not empty and ends with neither '\' nor '/', so that default names can be
 // appended to it.
 std::u16string NormaliseClientDirectory(const std::u16string& pszClientPath);
-
-// Makes a new client directory take effect: stores it (normalised), rewrites
-// the default path of every slot not set by SetCustomMulPath, reloads the
-// radar colour table and the eight difference lists. The caller then
-// invalidates its image.
-void SetClientPath(const std::u16string& pszClientPath, std::u16string& clientDirectory,
-                   FileTable& table, DifferenceLists& lists, RadarColourTable& radarColours);
 
 }  // namespace orvane

@@ -1,4 +1,5 @@
 #include "mapcontrol/data/file_table.h"
+#include "mapcontrol/data/client_files.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,14 @@ std::vector<std::uint8_t> ValueData(const test::RegistryValue& value) {
   }
   if (value.terminated) data.insert(data.end(), {0, 0});
   return data;
+}
+
+// The client's files of `clientDirectory`, with no client registered.
+std::unique_ptr<ClientFiles> FilesOf(const std::u16string& clientDirectory) {
+  static platform::FakeRegistry none;
+  auto files = std::make_unique<ClientFiles>(none);
+  files->SetClientPath(clientDirectory);
+  return files;
 }
 
 TEST(FileTableTest, ClientDirectoryFromTheRegistry) {
@@ -48,12 +57,10 @@ TEST(FileTableTest, DefaultsFollowTheClientDirectory) {
       {69, u"mapdifl2.mul"}, {77, u"stadifl1.mul"}, {78, u"stadifl2.mul"},
   };
   for (const std::u16string dir : {u"C:\\Game\\", u""}) {
-    FileTable table;
-    DifferenceLists lists;
-    BuildFileTable(dir, table, lists);
+    const FileTable table(dir);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.index);
-      EXPECT_EQ(GetFilePath(table, c.index), c.name.empty() ? u"" : dir + c.name);
+      EXPECT_EQ(table.Path(c.index), c.name.empty() ? u"" : dir + c.name);
     }
   }
   // 53 client files plus the statics difference list of map 2.
@@ -75,9 +82,8 @@ void WriteListsNamingTheirSlots(ClientBuilder& client, std::uint32_t extra = 0) 
 TEST(FileTableTest, BuildLoadsTheEightListsFromTheirSlots) {
   ClientBuilder client;
   WriteListsNamingTheirSlots(client);
-  FileTable table;
-  DifferenceLists lists;
-  BuildFileTable(client.ClientDirectory(), table, lists);
+  auto files = FilesOf(client.ClientDirectory());
+  const DifferenceLists& lists = files->differenceLists();
   for (int n = 0; n < kMapCount; ++n) {
     SCOPED_TRACE(n);
     ASSERT_EQ(lists.map[n].size(), 1u);
@@ -89,7 +95,7 @@ TEST(FileTableTest, BuildLoadsTheEightListsFromTheirSlots) {
 
   // Missing list files give empty lists.
   client.Remove("mapdifl1.mul").Remove("stadifl3.mul");
-  BuildFileTable(client.ClientDirectory(), table, lists);
+  files->Reload();
   EXPECT_TRUE(lists.map[1].empty());
   EXPECT_TRUE(lists.statics[3].empty());
   EXPECT_EQ(lists.map[0].size(), 1u);
@@ -101,56 +107,54 @@ TEST(FileTableTest, HostFileIndexes) {
     bool accepted;
   } cases[] = {{0, true},   {18, true},   {19, false}, {24, false}, {29, false}, {30, true},
                {42, true},  {78, true},   {-1, false}, {79, false}, {-32768, false}, {32767, false}};
-  FileTable table;
-  DifferenceLists lists;
-  BuildFileTable(u"C:\\Game\\", table, lists);
+  FileTable table(u"C:\\Game\\");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
-    EXPECT_EQ(SetCustomMulPath(table, lists, c.index, u"D:\\custom.mul"), c.accepted);
-    EXPECT_EQ(GetCustomMulPath(table, c.index), c.accepted ? u"D:\\custom.mul" : u"");
+    EXPECT_EQ(table.SetCustomMulPath(c.index, u"D:\\custom.mul"), c.accepted);
+    EXPECT_EQ(table.GetCustomMulPath(c.index), c.accepted ? u"D:\\custom.mul" : u"");
   }
 }
 
 TEST(FileTableTest, CustomPathsAreStoredUnchanged) {
-  FileTable table;
-  DifferenceLists lists;
-  BuildFileTable(u"C:\\Game\\", table, lists);
-  EXPECT_EQ(GetCustomMulPath(table, 42), u"") << "an empty slot, not a refusal";
-  EXPECT_TRUE(SetCustomMulPath(table, lists, 42, u"relative.mul"));
-  EXPECT_EQ(GetFilePath(table, 42), u"relative.mul");
-  EXPECT_EQ(GetCustomMulPath(table, 0), u"C:\\Game\\map0.mul");
-  EXPECT_FALSE(SetCustomMulPath(table, lists, 0, u""));
-  EXPECT_EQ(GetCustomMulPath(table, 0), u"C:\\Game\\map0.mul");
+  FileTable table(u"C:\\Game\\");
+  EXPECT_EQ(table.GetCustomMulPath(42), u"") << "an empty slot, not a refusal";
+  EXPECT_TRUE(table.SetCustomMulPath(42, u"relative.mul"));
+  EXPECT_EQ(table.Path(42), u"relative.mul");
+  EXPECT_EQ(table.GetCustomMulPath(0), u"C:\\Game\\map0.mul");
+  EXPECT_FALSE(table.SetCustomMulPath(0, u""));
+  EXPECT_EQ(table.GetCustomMulPath(0), u"C:\\Game\\map0.mul");
 }
 
 TEST(FileTableTest, SettingAListSlotReloadsItsList) {
   ClientBuilder client;
   WriteListsNamingTheirSlots(client);
   client.DifferenceList("other.mul", {500, 400});
-  FileTable table;
-  DifferenceLists lists;
-  BuildFileTable(client.ClientDirectory(), table, lists);
+  auto files = FilesOf(client.ClientDirectory());
+  const DifferenceLists& lists = files->differenceLists();
   const DifferenceLists before = lists;
+  auto SetCustomMulPath = [&](std::int16_t index, const std::u16string& path) {
+    return files->SetCustomMulPath(index, path);
+  };
 
-  EXPECT_FALSE(SetCustomMulPath(table, lists, 67, u""));
+  EXPECT_FALSE(SetCustomMulPath(67, u""));
   ASSERT_EQ(lists.map[0].size(), 1u);
   EXPECT_EQ(lists.map[0][0].blockNumber, 67u);
 
-  EXPECT_TRUE(SetCustomMulPath(table, lists, 67, client.PathOf("other.mul")));
+  EXPECT_TRUE(SetCustomMulPath(67, client.PathOf("other.mul")));
   ASSERT_EQ(lists.map[0].size(), 2u);
   EXPECT_EQ(FindDifferencePosition(lists.map[0], 400), 1);
   EXPECT_EQ(FindDifferencePosition(lists.map[0], 67), -1);
 
-  EXPECT_TRUE(SetCustomMulPath(table, lists, 67, client.PathOf("missing.mul")));
+  EXPECT_TRUE(SetCustomMulPath(67, client.PathOf("missing.mul")));
   EXPECT_TRUE(lists.map[0].empty());
 
   // Slot 78 feeds the statics list of map 2; a difference file's own slot
   // and the radar colour slot reload nothing.
-  EXPECT_TRUE(SetCustomMulPath(table, lists, 78, client.PathOf("other.mul")));
+  EXPECT_TRUE(SetCustomMulPath(78, client.PathOf("other.mul")));
   EXPECT_EQ(lists.statics[2].size(), 2u);
   for (std::int16_t slot : {64, 73, 35}) {
     SCOPED_TRACE(slot);
-    EXPECT_TRUE(SetCustomMulPath(table, lists, slot, client.PathOf("other.mul")));
+    EXPECT_TRUE(SetCustomMulPath(slot, client.PathOf("other.mul")));
     EXPECT_EQ(lists.map[1].size(), 1u);
     EXPECT_EQ(lists.statics[0].size(), 1u);
   }
@@ -177,24 +181,23 @@ TEST(FileTableTest, SetClientPathTakesEffect) {
   second.RadarColours({0x7FFF, 0x001F});
   second.DifferenceList("custom.mul", {77777});
 
-  std::u16string clientDirectory = first.ClientDirectory();
-  FileTable table;
-  DifferenceLists lists;
-  auto radar = std::make_unique<RadarColourTable>();
-  LoadRadarColours(clientDirectory, *radar);
-  BuildFileTable(clientDirectory, table, lists);
-  ASSERT_TRUE(SetCustomMulPath(table, lists, 2, u"kept.mul"));
-  ASSERT_TRUE(SetCustomMulPath(table, lists, 76, second.PathOf("custom.mul")));
+  auto files = FilesOf(first.ClientDirectory());
+  const std::u16string& clientDirectory = files->directory();
+  const FileTable& table = files->fileTable();
+  const DifferenceLists& lists = files->differenceLists();
+  const RadarColourTable* radar = &files->radarColours();
+  ASSERT_TRUE(files->SetCustomMulPath(2, u"kept.mul"));
+  ASSERT_TRUE(files->SetCustomMulPath(76, second.PathOf("custom.mul")));
 
   // Without a trailing separator: one is added.
   std::u16string dir = second.ClientDirectory();
   dir.pop_back();
-  SetClientPath(dir, clientDirectory, table, lists, *radar);
+  files->SetClientPath(dir);
   EXPECT_EQ(clientDirectory, dir + platform::PathSeparator());
-  EXPECT_EQ(GetFilePath(table, 0), clientDirectory + u"map0.mul");
-  EXPECT_EQ(GetFilePath(table, 78), clientDirectory + u"stadifl2.mul");
-  EXPECT_EQ(GetFilePath(table, 2), u"kept.mul");
-  EXPECT_EQ(GetFilePath(table, 20), u"");
+  EXPECT_EQ(table.Path(0), clientDirectory + u"map0.mul");
+  EXPECT_EQ(table.Path(78), clientDirectory + u"stadifl2.mul");
+  EXPECT_EQ(table.Path(2), u"kept.mul");
+  EXPECT_EQ(table.Path(20), u"");
   EXPECT_EQ((*radar)[0], 0x00FFFFFFu);
   EXPECT_EQ((*radar)[1], 0x00FF0000u);
   EXPECT_EQ(FindDifferencePosition(lists.map[0], 1067), 0);
@@ -202,9 +205,9 @@ TEST(FileTableTest, SetClientPathTakesEffect) {
   EXPECT_EQ(FindDifferencePosition(lists.statics[0], 77777), 0) << "custom list slot kept";
 
   // An empty directory leaves bare names and a black radar table.
-  SetClientPath(u"", clientDirectory, table, lists, *radar);
+  files->SetClientPath(u"");
   EXPECT_EQ(clientDirectory, u"");
-  EXPECT_EQ(GetFilePath(table, 1), u"staidx0.mul");
+  EXPECT_EQ(table.Path(1), u"staidx0.mul");
   EXPECT_EQ((*radar)[0], 0u);
 }
 

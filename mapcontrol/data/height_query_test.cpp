@@ -1,7 +1,8 @@
-#include "mapcontrol/data/height_query.h"
+#include "mapcontrol/data/client_files.h"
 
 #include <gtest/gtest.h>
 
+#include "mapcontrol/platform/fake_registry.h"
 #include "mapcontrol/platform/open_counter.h"
 #include "testing/client_builder.h"
 
@@ -14,14 +15,17 @@ using testing::MapFileBuilder;
 class HeightQueryTest : public ::testing::Test {
  protected:
   // Reads the table and the lists from the client as it now stands.
-  void Build() { BuildFileTable(client.ClientDirectory(), table, lists); }
+  void Build() {
+    files = std::make_unique<ClientFiles>(registry);
+    files->SetClientPath(client.ClientDirectory());
+  }
   std::int16_t Height(int mapNumber, std::int16_t x, std::int16_t y) {
-    return GetMapHeight(table, lists, mapNumber, x, y);
+    return files->GetMapHeight(mapNumber, x, y);
   }
 
   ClientBuilder client;
-  FileTable table;
-  DifferenceLists lists;
+  platform::FakeRegistry registry;  // no client registered
+  std::unique_ptr<ClientFiles> files;
 };
 
 TEST_F(HeightQueryTest, ReadsTheCellsAltitudeByteOfItsBlock) {
@@ -118,7 +122,7 @@ TEST_F(HeightQueryTest, CustomPathTakesEffectAtTheNextCall) {
   client.Map("elsewhere.mul", MapFileBuilder(4, {1, -7}));
   Build();
   EXPECT_EQ(Height(1, 0, 0), 12);
-  ASSERT_TRUE(SetCustomMulPath(table, lists, 0, client.PathOf("elsewhere.mul")));
+  ASSERT_TRUE(files->SetCustomMulPath(0, client.PathOf("elsewhere.mul")));
   EXPECT_EQ(Height(1, 0, 0), -7);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "mapcontrol/data/height_query.h"
 #include "mapcontrol/host/orvane_ids.h"
 #include "mapcontrol/platform/registry.h"
 #include "mapcontrol/platform/device_context.h"
@@ -15,15 +14,11 @@ namespace orvane {
 // The view's defaults (map 0 of 7168 x 4096 cells centred on (3584, 2048),
 // zoom level 0, no statics), the invalid frame, the zero bounds and the
 // unrecorded mouse position are the members' initial values.
-COrvaneCtrl::COrvaneCtrl() {
+COrvaneCtrl::COrvaneCtrl() : m_clientFiles(platform::CurrentRegistry()) {
   InitializeIIDs(&kDiidDOrvane, &kDiidDOrvaneEvents);
   m_readyState = kReadyStateLoading;
-  m_radarColours = std::make_unique<RadarColourTable>();
   m_frameValid = false;
   SetModifiedFlag(true);
-  m_clientDirectory = ReadClientDirectory(platform::CurrentRegistry());
-  LoadRadarColours(m_clientDirectory, *m_radarColours);
-  BuildFileTable(m_clientDirectory, m_fileTable, m_differenceLists);
 }
 
 COrvaneCtrl::~COrvaneCtrl() {
@@ -32,11 +27,8 @@ COrvaneCtrl::~COrvaneCtrl() {
   m_drawObjects.clear();
   for (std::unique_ptr<CDrawRect>& record : m_drawRects) record.reset();
   m_drawRects.clear();
-  m_radarColours.reset();
-  for (int map = 0; map < kMapCount; ++map) {
-    ClearDifferenceList(m_differenceLists.map[map]);
-    ClearDifferenceList(m_differenceLists.statics[map]);
-  }
+  // The client's files, with the radar colours and difference lists, go
+  // with their member.
 }
 
 void COrvaneCtrl::Invalidate() {
@@ -146,23 +138,22 @@ void COrvaneCtrl::RemoveDrawRects() {
 // A new client directory takes effect at once: default paths, radar colours
 // and difference lists are formed anew and the image is rebuilt.
 void COrvaneCtrl::SetClientPath(const std::u16string& pszClientPath) {
-  orvane::SetClientPath(pszClientPath, m_clientDirectory, m_fileTable, m_differenceLists,
-                        *m_radarColours);
+  m_clientFiles.SetClientPath(pszClientPath);
   Invalidate();
 }
 
 // A custom path is read at the next composition or height query; it does
 // not invalidate by itself.
 bool COrvaneCtrl::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath) {
-  return orvane::SetCustomMulPath(m_fileTable, m_differenceLists, sFileIndex, pszFilePath);
+  return m_clientFiles.SetCustomMulPath(sFileIndex, pszFilePath);
 }
 
 std::u16string COrvaneCtrl::GetCustomMulPath(std::int16_t sFileIndex) const {
-  return orvane::GetCustomMulPath(m_fileTable, sFileIndex);
+  return m_clientFiles.GetCustomMulPath(sFileIndex);
 }
 
 std::int16_t COrvaneCtrl::GetMapHeight(std::int16_t x, std::int16_t y) const {
-  return orvane::GetMapHeight(m_fileTable, m_differenceLists, m_view.MapFile(), x, y);
+  return m_clientFiles.GetMapHeight(m_view.MapFile(), x, y);
 }
 
 // Painting.
@@ -189,15 +180,13 @@ void COrvaneCtrl::DrawMap(platform::DeviceContext* dc, const Rect& bounds) {
 }
 
 bool COrvaneCtrl::ComposeFrame(const ViewGeometry& geometry, const Rect& bounds) {
-  const int mapNumber = m_view.MapFile();
-  const MapFileSet* set = FindMapFileSet(mapNumber);
-  if (set == nullptr) return false;
-  const CompositionSources sources{m_differenceLists.map[mapNumber],
-                                   m_differenceLists.statics[mapNumber], *m_radarColours};
-  // Paths are taken afresh, so a new client directory or custom path shows
-  // at the next composition. Every file is closed again when this returns.
-  if (!ComposeMapImage(m_view, geometry, MapFileSetPathsOf(m_fileTable, *set), sources, m_frame)) {
-    return false;
+  {
+    // Paths are taken afresh, so a new client directory or custom path
+    // shows at the next composition. Every file is released again before
+    // the overlays are drawn.
+    std::optional<OpenedMapFileSet> files = m_clientFiles.OpenMapFileSet(m_view.MapFile());
+    if (!files) return false;
+    ComposeMapImage(m_view, geometry, *files, m_clientFiles.radarColours(), m_frame);
   }
   const MapRect visible{CtrlToMapX(0), CtrlToMapY(0),
                         CtrlToMapX(static_cast<std::int16_t>(bounds.Width())),

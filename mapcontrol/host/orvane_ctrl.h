@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mapcontrol/data/file_table.h"
-#include "mapcontrol/data/map_file_set.h"
-#include "mapcontrol/data/radar_colours.h"
+#include "mapcontrol/data/client_files.h"
 #include "mapcontrol/framework/ole_control.h"
 #include "mapcontrol/view/overlays.h"
 #include "mapcontrol/view/view_state.h"
@@ -91,9 +89,10 @@ class COrvaneCtrl : public COleControl {
   const std::vector<std::uint8_t>& frame() const { return m_frame; }
   const DrawObjectList& drawObjects() const { return m_drawObjects; }
   const DrawRectList& drawRects() const { return m_drawRects; }
-  const std::u16string& clientDirectory() const { return m_clientDirectory; }
-  const RadarColourTable& radarColours() const { return *m_radarColours; }
-  const DifferenceLists& differenceLists() const { return m_differenceLists; }
+  const ClientFiles& clientFiles() const { return m_clientFiles; }
+  const std::u16string& clientDirectory() const { return m_clientFiles.directory(); }
+  const RadarColourTable& radarColours() const { return m_clientFiles.radarColours(); }
+  const DifferenceLists& differenceLists() const { return m_clientFiles.differenceLists(); }
 
  private:
   // Marks the image stale: modified flag set, frame invalid, repaint asked.
@@ -118,14 +117,11 @@ class COrvaneCtrl : public COleControl {
   std::vector<std::uint8_t> m_frame;
   // The view: DrawStatics, centre, zoom level, map size and map number.
   ViewState m_view;
-  // The client: its directory and the radar colours read from it.
-  std::u16string m_clientDirectory;
-  std::unique_ptr<RadarColourTable> m_radarColours;
+  // The client's files: directory, file table, difference lists and radar
+  // colours.
+  ClientFiles m_clientFiles;
   // Where the last MouseMove was reported; nothing before the first.
   std::optional<Point> m_lastMousePosition;
-  // The 79 file paths and the eight difference lists built from them.
-  FileTable m_fileTable;
-  DifferenceLists m_differenceLists;
 };
 
 }  // namespace orvane

@@ -5,9 +5,8 @@
 #include <cstring>
 #include <optional>
 
-#include "mapcontrol/data/byte_reader.h"
+#include "mapcontrol/data/effective_records.h"
 #include "mapcontrol/data/map_records.h"
-#include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/view/frame_pixels.h"
 
 // The frame is built in vertical strips of block columns, each strip band
@@ -62,44 +61,22 @@ Lanes VisibleLanes(std::int32_t start, std::int32_t end, std::int32_t step, std:
   return out;
 }
 
-// The position a sorted difference list gives a block, found by walking a
-// cursor forward: the blocks of one column are visited in increasing order.
-std::int32_t AdvanceCursor(const DifferenceList& list, std::size_t& cursor, std::uint32_t block) {
-  while (cursor < list.size() && list[cursor].blockNumber < block) ++cursor;
-  if (cursor < list.size() && list[cursor].blockNumber == block) return list[cursor].position;
-  return -1;
+// The record of a block given its difference position, by the record
+// rule; null when absent. The base file of the terrain is segmented.
+const std::uint8_t* BlockRecordOf(const SegmentedRecordFile& baseFile, const RecordFile& differenceFile,
+                                  std::uint32_t block, std::int32_t position, std::size_t& hint,
+                                  std::uint8_t* scratch) {
+  const RecordSource source = EffectiveRecordSource(block, position);
+  if (source.absent) return nullptr;
+  if (source.fromDifference) return differenceFile.Record(source.record);
+  return baseFile.Record(source.record, hint, scratch);
 }
 
-std::size_t LowerBound(const DifferenceList& list, std::uint32_t block) {
-  return static_cast<std::size_t>(
-      std::lower_bound(list.begin(), list.end(), block,
-                       [](const DifferenceEntry& e, std::uint32_t b) { return e.blockNumber < b; }) -
-      list.begin());
-}
-
-// A file of fixed-size records, with the number of whole records it holds
-// worked out once: a composition asks for hundreds of thousands of them.
-struct RecordFile {
-  RecordFile(std::span<const std::uint8_t> bytes, std::size_t recordSize)
-      : data(bytes.data()), recordSize(recordSize), count(bytes.size() / recordSize) {}
-
-  // Record `n`, or null when the file does not hold all of it.
-  const std::uint8_t* Record(std::uint64_t n) const {
-    return n < count ? data + n * recordSize : nullptr;
-  }
-
-  const std::uint8_t* data;
-  std::size_t recordSize;
-  std::uint64_t count;
-};
-
-// The record of a block given its difference position: the difference
-// file's when listed, the base file's otherwise; null when absent.
-const std::uint8_t* RecordOf(const RecordFile& baseFile, const RecordFile& differenceFile,
-                             std::uint32_t block, std::int32_t position) {
-  if (position == -1) return baseFile.Record(block);
-  if (position < 0) return nullptr;  // before the start of the file
-  return differenceFile.Record(static_cast<std::uint64_t>(position));
+const std::uint8_t* EntryOf(const RecordFile& baseFile, const RecordFile& differenceFile,
+                            std::uint32_t block, std::int32_t position) {
+  const RecordSource source = EffectiveRecordSource(block, position);
+  if (source.absent) return nullptr;
+  return (source.fromDifference ? differenceFile : baseFile).Record(source.record);
 }
 
 // The highest static object of each cell of one block. A cell without one
@@ -115,26 +92,19 @@ struct TopStatics {
   // `entry`: the block's 12-byte index entry, or null when absent.
   void Gather(const std::uint8_t* entry, std::span<const std::uint8_t> staticsFile) {
     any = false;
-    if (entry == nullptr) return;
-    const std::span<const std::uint8_t> entryBytes(entry, kStaticIndexEntrySize);
-    const std::uint32_t offset = ReadU32LE(entryBytes, 0);
-    if (offset == kNoStatics) return;
-    const std::uint64_t length = std::uint64_t{ReadU32LE(entryBytes, 4)} / kStaticRecordSize *
-                                 kStaticRecordSize;
-    // A run that reaches past its file is absent as a whole.
-    if (length == 0 || offset > staticsFile.size() || length > staticsFile.size() - offset) return;
+    const std::span<const std::uint8_t> run = StaticRun(entry, staticsFile);
+    if (run.empty()) return;
     altitude.fill(kNone);
-    const std::uint8_t* p = staticsFile.data() + offset;
-    const std::uint8_t* const stop = p + length;
+    const std::uint8_t* p = run.data();
+    const std::uint8_t* const stop = p + run.size();
     for (; p < stop; p += kStaticRecordSize) {
-      const std::uint8_t cellX = p[2], cellY = p[3];
-      if (cellX >= kBlockEdge || cellY >= kBlockEdge) continue;  // stands on no cell
-      const int k = cellY * kBlockEdge + cellX;
-      const std::int16_t alt = static_cast<std::int8_t>(p[4]);
+      const int k = StaticCellIndex(p);
+      if (k < 0) continue;  // stands on no cell
+      const std::int16_t alt = StaticAltitude(p);
       // Of equal altitudes the later record wins.
       if (altitude[k] <= alt) {
         altitude[k] = alt;
-        colourIndex[k] = StaticColourIndex(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+        colourIndex[k] = StaticColourIndex(StaticItemId(p));
         any = true;
       }
     }
@@ -194,10 +164,11 @@ class Composer {
     // Per column, where its blocks stand in the two difference lists.
     m_mapCursor.resize(cols.size());
     m_staticsCursor.resize(cols.size());
+    m_mapSegment.assign(cols.size(), 0);
     for (std::size_t c = 0; c < cols.size(); ++c) {
       const std::uint32_t first = BlockNumber(cols[c].block, rows.front().block, m_bh);
-      m_mapCursor[c] = LowerBound(m_sources.mapDifferences, first);
-      m_staticsCursor[c] = LowerBound(m_sources.staticsDifferences, first);
+      m_mapCursor[c] = DifferenceCursor(m_sources.mapDifferences, first);
+      m_staticsCursor[c] = DifferenceCursor(m_sources.staticsDifferences, first);
     }
 
     // Strips of a few block columns, each band by band: the blocks of a
@@ -238,8 +209,8 @@ class Composer {
   void Prefetch(std::int32_t by, std::size_t c0, std::size_t c1) const {
     for (std::size_t c = c0; c < c1; ++c) {
       const Lane& col = m_columns.lanes[c];
-      const std::uint64_t block = BlockNumber(col.block, by, m_bh);
-      if (const std::uint8_t* p = m_map.Record(block)) {
+      const std::uint32_t block = BlockNumber(col.block, by, m_bh);
+      if (const std::uint8_t* p = m_map.Peek(block, m_mapSegment[c])) {
         __builtin_prefetch(p);
         __builtin_prefetch(p + 64);
         __builtin_prefetch(p + 128);
@@ -258,8 +229,8 @@ class Composer {
       const Lane& col = m_columns.lanes[c];
       const std::uint8_t* entry = m_staticIndex.Record(BlockNumber(col.block, by, m_bh));
       if (entry == nullptr) continue;
-      const std::uint32_t offset = ReadU32LE({entry, kStaticIndexEntrySize}, 0);
-      const std::uint32_t length = ReadU32LE({entry, kStaticIndexEntrySize}, 4);
+      const std::uint32_t offset = EntryOffset(entry);
+      const std::uint32_t length = EntryLength(entry);
       if (offset == kNoStatics || offset >= data.size()) continue;
       const std::size_t end = std::min<std::size_t>(data.size(), std::size_t{offset} + length);
       for (std::size_t at = offset; at < end; at += 64) __builtin_prefetch(data.data() + at);
@@ -278,9 +249,11 @@ class Composer {
     const std::int32_t spb = m_g.samplesPerBlock;
     const std::int32_t bx = m_columns.lanes[c].block;
     const std::uint32_t block = BlockNumber(bx, by, m_bh);
-    const std::int32_t mapPosition = AdvanceCursor(m_sources.mapDifferences, m_mapCursor[c], block);
+    const std::int32_t mapPosition = m_mapCursor[c].Advance(m_sources.mapDifferences, block);
     const std::uint8_t* record =
-        ColumnSkipped(bx) ? nullptr : RecordOf(m_map, m_mapDifference, block, mapPosition);
+        ColumnSkipped(bx) ? nullptr
+                          : BlockRecordOf(m_map, m_mapDifference, block, mapPosition, m_mapSegment[c],
+                                          m_scratch.data());
     std::uint32_t* tile = &m_tile[c * spb];
     if (record == nullptr) {
       for (std::int32_t j = 0; j < spb; ++j) std::fill_n(tile + j * tileStride, spb, 0u);
@@ -289,15 +262,15 @@ class Composer {
     TopStatics top;
     if (m_statics) {
       const std::int32_t p =
-          AdvanceCursor(m_sources.staticsDifferences, m_staticsCursor[c], block);
-      const bool patched = p != -1;
-      top.Gather(RecordOf(m_staticIndex, m_staticIndexDifference, block, p),
-                 patched ? m_files.staticsDifferenceFile : m_files.staticsFile);
+          m_staticsCursor[c].Advance(m_sources.staticsDifferences, block);
+      top.Gather(EntryOf(m_staticIndex, m_staticIndexDifference, block, p),
+                 EffectiveRecordSource(block, p).fromDifference ? m_files.staticsDifferenceFile
+                                                                : m_files.staticsFile);
     }
     if (!top.any) {
-      ColourTerrain(record + 4, m_sources.radarColours, spb, tile, tileStride);
+      ColourTerrain(BlockCells(record), m_sources.radarColours, spb, tile, tileStride);
     } else {
-      ColourTerrainAndStatics(record + 4, m_sources.radarColours, top, spb, tile, tileStride);
+      ColourTerrainAndStatics(BlockCells(record), m_sources.radarColours, top, spb, tile, tileStride);
     }
   }
 
@@ -309,7 +282,7 @@ class Composer {
     for (std::int32_t j = 0; j < spb; ++j, tile += stride) {
       const std::uint8_t* cell = cells + 3 * (j * cellStep * kBlockEdge);
       for (std::int32_t i = 0; i < spb; ++i, cell += 3 * cellStep) {
-        tile[i] = PixelOfColor(radar[static_cast<std::uint16_t>(cell[0] | cell[1] << 8)]);
+        tile[i] = PixelOfColor(radar[CellTileId(cell)]);
       }
     }
   }
@@ -325,9 +298,9 @@ class Composer {
         const std::uint8_t* cell = cells + 3 * k;
         // A static at the terrain's height or above covers it. Chosen by a
         // mask rather than a branch: covered cells follow no pattern.
-        const std::uint32_t covered = top.altitude[k] >= static_cast<std::int8_t>(cell[2]);
+        const std::uint32_t covered = top.altitude[k] >= CellAltitude(cell);
         const std::uint32_t mask = 0u - covered;
-        const std::uint32_t terrain = cell[0] | cell[1] << 8;
+        const std::uint32_t terrain = CellTileId(cell);
         const std::uint32_t entry = (top.colourIndex[k] & mask) | (terrain & ~mask);
         tile[i] = PixelOfColor(radar[entry]);
       }
@@ -385,11 +358,13 @@ class Composer {
         if (ColumnSkipped(bxs[a])) continue;
         for (int b = 0; b < ny && !found; ++b) {
           const std::uint32_t block = BlockNumber(bxs[a], bys[b], m_bh);
-          const std::uint8_t* record = RecordOf(m_map, m_mapDifference, block,
-                                                FindDifferencePosition(m_sources.mapDifferences, block));
+          std::size_t hint = 0;
+          const std::uint8_t* record =
+              BlockRecordOf(m_map, m_mapDifference, block,
+                            FindDifferencePosition(m_sources.mapDifferences, block), hint, m_scratch.data());
           if (record == nullptr) continue;
           // One sample per block, its first cell; no statics this far out.
-          pixel = PixelOfColor(m_sources.radarColours[static_cast<std::uint16_t>(record[4] | record[5] << 8)]);
+          pixel = PixelOfColor(m_sources.radarColours[CellTileId(BlockCells(record))]);
           found = true;
         }
       }
@@ -408,7 +383,7 @@ class Composer {
   const ViewGeometry& m_g;
   const MapFileBytes& m_files;
   const CompositionSources& m_sources;
-  const RecordFile m_map;
+  const SegmentedRecordFile m_map;
   const RecordFile m_mapDifference;
   const RecordFile m_staticIndex;
   const RecordFile m_staticIndexDifference;
@@ -423,24 +398,15 @@ class Composer {
   Lanes m_rows;
   std::vector<std::uint32_t> m_tile;
   std::vector<std::uint32_t> m_columnSample;
-  std::vector<std::size_t> m_mapCursor;
-  std::vector<std::size_t> m_staticsCursor;
+  std::vector<DifferenceCursor> m_mapCursor;
+  std::vector<DifferenceCursor> m_staticsCursor;
+  // Per column, the map file segment of its last block.
+  std::vector<std::size_t> m_mapSegment;
+  // A block record that lies across two segments of the map file.
+  std::array<std::uint8_t, kMapBlockSize> m_scratch;
 };
 
-std::span<const std::uint8_t> BytesOf(const platform::MappedFile& file) { return file.bytes(); }
-
 }  // namespace
-
-MapFileSetPaths MapFileSetPathsOf(const FileTable& table, const MapFileSet& set) {
-  return MapFileSetPaths{
-      GetFilePath(table, set.mapFile),
-      GetFilePath(table, set.staticIndexFile),
-      GetFilePath(table, set.staticsFile),
-      GetFilePath(table, set.mapDifferenceFile),
-      GetFilePath(table, set.staticsDifferenceFile),
-      GetFilePath(table, set.staticIndexDifferenceFile),
-  };
-}
 
 BlockWindow ComputeBlockWindow(const ViewState& view, const ViewGeometry& g) {
   const std::int32_t bw = view.MapWidth() / kBlockEdge;
@@ -472,31 +438,11 @@ void ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
   Composer(view, geometry, files, sources).Compose(frame);
 }
 
-bool ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
-                     const MapFileSetPaths& paths, const CompositionSources& sources,
+void ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
+                     const OpenedMapFileSet& files, const RadarColourTable& radarColours,
                      std::vector<std::uint8_t>& frame) {
-  // All six are opened, in this order, before any is judged; the mappings
-  // close with this scope, on every path out of it.
-  platform::MappedFile map, staticIndex, statics, mapDifference, staticsDifference,
-      staticIndexDifference;
-  const bool mapOpen = map.Open(paths.mapFile);
-  const bool staticIndexOpen = staticIndex.Open(paths.staticIndexFile);
-  const bool staticsOpen = statics.Open(paths.staticsFile);
-  mapDifference.Open(paths.mapDifferenceFile);
-  staticsDifference.Open(paths.staticsDifferenceFile);
-  staticIndexDifference.Open(paths.staticIndexDifferenceFile);
-  if (!mapOpen || !staticIndexOpen || !staticsOpen) return false;
-
-  const MapFileBytes files{
-      .mapFile = BytesOf(map),
-      .staticIndexFile = BytesOf(staticIndex),
-      .staticsFile = BytesOf(statics),
-      .mapDifferenceFile = BytesOf(mapDifference),
-      .staticIndexDifferenceFile = BytesOf(staticIndexDifference),
-      .staticsDifferenceFile = BytesOf(staticsDifference),
-  };
-  ComposeMapImage(view, geometry, files, sources, frame);
-  return true;
+  const CompositionSources sources{files.mapDifferences(), files.staticsDifferences(), radarColours};
+  ComposeMapImage(view, geometry, files.bytes(), sources, frame);
 }
 
 }  // namespace orvane

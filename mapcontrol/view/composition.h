@@ -8,27 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "mapcontrol/data/opened_map_file_set.h"
 #include "mapcontrol/data/difference_list.h"
-#include "mapcontrol/data/effective_records.h"
-#include "mapcontrol/data/file_table.h"
-#include "mapcontrol/data/map_file_set.h"
+#include "mapcontrol/data/map_file_bytes.h"
 #include "mapcontrol/data/radar_colours.h"
 #include "mapcontrol/view/view_state.h"
 
 namespace orvane {
-
-// The six files a composition reads, in the order they are opened.
-struct MapFileSetPaths {
-  std::u16string mapFile;
-  std::u16string staticIndexFile;
-  std::u16string staticsFile;
-  std::u16string mapDifferenceFile;
-  std::u16string staticsDifferenceFile;
-  std::u16string staticIndexDifferenceFile;
-};
-
-// The current paths of `set`'s six files in the file table.
-MapFileSetPaths MapFileSetPathsOf(const FileTable& table, const MapFileSet& set);
 
 // What a composition reads besides the files: the two difference lists of
 // the map number and the radar colours.
@@ -51,22 +37,19 @@ BlockWindow ComputeBlockWindow(const ViewState& view, const ViewGeometry& geomet
 // higher (further out they are not even read).
 bool StaticsDrawn(const ViewState& view, const ViewGeometry& geometry);
 
-// Opens the six files through read-only mappings, composes the frame and
-// releases every file before returning. `frame` becomes frameWidth x
-// frameHeight pixels of blue, green, red, rows top-down; everything the
-// map does not cover is black. Returns false, with `frame` unspecified,
-// when the map file, the static index file or the statics file cannot be
-// opened; a difference file that cannot be opened counts as empty. Throws
-// std::bad_alloc when memory runs out; the files are released then too.
-bool ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
-                     const MapFileSetPaths& paths, const CompositionSources& sources,
-                     std::vector<std::uint8_t>& frame);
-
-// The same from file contents already at hand (mapped or in memory). A
-// record a file does not hold is absent: its block stays black, its
-// statics are none. Nothing outside the given bytes is read.
+// Composes the frame from file contents already at hand (the opened map
+// file set of one composition, or buffers in tests). `frame` becomes
+// frameWidth x frameHeight pixels of blue, green, red, rows top-down;
+// everything the map does not cover is black. A record a file does not
+// hold is absent: its block stays black, its statics are none. Nothing
+// outside the given bytes is read. Throws std::bad_alloc when memory runs out.
 void ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
                      const MapFileBytes& files, const CompositionSources& sources,
+                     std::vector<std::uint8_t>& frame);
+
+// The same from an opened map file set and its two lists.
+void ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
+                     const OpenedMapFileSet& files, const RadarColourTable& radarColours,
                      std::vector<std::uint8_t>& frame);
 
 }  // namespace orvane

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "mapcontrol/data/map_records.h"
-#include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/view/composition_reference.h"
 
 namespace orvane::reference {
@@ -45,6 +44,27 @@ void GatherStatics(const MapFileBytes& files, const DifferenceList& staticsList,
     const int k = s.cellX + 8 * s.cellY;
     if (!table[k].used || table[k].altitude <= s.altitude) table[k] = {true, s.itemId, s.altitude};
   }
+}
+
+// Copies bytes [begin, begin + size) of the segmented map file into `out`
+// where segments hold them, and tells for each 196-byte block of that range
+// whether all of its bytes were there.
+void GatherColumn(const SegmentedBytes& file, std::uint64_t begin, std::size_t size,
+                  std::vector<std::uint8_t>& out, std::vector<bool>& whole) {
+  std::vector<std::size_t> held(whole.size(), 0);  // bytes found per block
+  for (const FileSegment& s : file.segments()) {
+    const std::uint64_t from = std::max(begin, s.offset);
+    const std::uint64_t to = std::min(begin + size, s.offset + s.bytes.size());
+    if (from >= to) continue;
+    std::memcpy(out.data() + (from - begin), s.bytes.data() + (from - s.offset),
+                static_cast<std::size_t>(to - from));
+    for (std::size_t r = 0; r < whole.size(); ++r) {
+      const std::uint64_t blockFrom = std::max(from, begin + r * 196);
+      const std::uint64_t blockTo = std::min(to, begin + (r + 1) * 196);
+      if (blockFrom < blockTo) held[r] += static_cast<std::size_t>(blockTo - blockFrom);
+    }
+  }
+  for (std::size_t r = 0; r < whole.size(); ++r) whole[r] = held[r] == 196;
 }
 
 }  // namespace
@@ -84,12 +104,9 @@ void ComposeMapImagePlain(const ViewState& view, const ViewGeometry& g, const Ma
     std::fill(present.begin(), present.end(), false);
     const std::int64_t n = std::int64_t{bx} * bh + yStart;
     if (n < 0 || n >= std::int64_t{bw} * bh) continue;
-    // The column in one piece, as far as the file holds whole blocks.
-    const std::uint64_t begin = static_cast<std::uint64_t>(n) * 196;
-    const std::uint64_t held = files.mapFile.size() > begin ? (files.mapFile.size() - begin) / 196 : 0;
-    const std::size_t copied = static_cast<std::size_t>(std::min<std::uint64_t>(held, rows));
-    if (copied > 0) std::memcpy(buffer.data(), files.mapFile.data() + begin, copied * 196);
-    for (std::size_t r = 0; r < copied; ++r) present[r] = true;
+    // The column in one piece, block by block as far as the file holds
+    // whole blocks.
+    GatherColumn(files.mapFile, static_cast<std::uint64_t>(n) * 196, rows * 196, buffer, present);
     for (std::int32_t by = yStart; by < yEnd; ++by) {
       const std::size_t r = static_cast<std::size_t>(by - yStart);
       const std::int32_t p =
@@ -135,27 +152,6 @@ void ComposeMapImagePlain(const ViewState& view, const ViewGeometry& g, const Ma
       }
     }
   }
-}
-
-bool ComposeMapImagePlain(const ViewState& view, const ViewGeometry& g, const MapFileSetPaths& paths,
-                          const CompositionSources& sources, std::vector<std::uint8_t>& frame) {
-  platform::MappedFile files[6];
-  const std::u16string* names[6] = {&paths.mapFile,           &paths.staticIndexFile,
-                                    &paths.staticsFile,       &paths.mapDifferenceFile,
-                                    &paths.staticsDifferenceFile, &paths.staticIndexDifferenceFile};
-  bool open[6];
-  for (int f = 0; f < 6; ++f) open[f] = files[f].Open(*names[f]);
-  if (!open[0] || !open[1] || !open[2]) return false;
-  const MapFileBytes bytes{
-      .mapFile = files[0].bytes(),
-      .staticIndexFile = files[1].bytes(),
-      .staticsFile = files[2].bytes(),
-      .mapDifferenceFile = files[3].bytes(),
-      .staticIndexDifferenceFile = files[5].bytes(),
-      .staticsDifferenceFile = files[4].bytes(),
-  };
-  ComposeMapImagePlain(view, g, bytes, sources, frame);
-  return true;
 }
 
 }  // namespace orvane::reference

@@ -13,9 +13,6 @@
 
 namespace orvane::reference {
 
-bool ComposeMapImagePlain(const ViewState& view, const ViewGeometry& geometry,
-                          const MapFileSetPaths& paths, const CompositionSources& sources,
-                          std::vector<std::uint8_t>& frame);
 void ComposeMapImagePlain(const ViewState& view, const ViewGeometry& geometry,
                           const MapFileBytes& files, const CompositionSources& sources,
                           std::vector<std::uint8_t>& frame);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 
 #include "mapcontrol/data/radar_colours.h"
@@ -13,7 +11,6 @@
 namespace orvane {
 namespace {
 
-using testing::ClientBuilder;
 using testing::MapFileBuilder;
 using testing::StaticsBuilder;
 
@@ -39,14 +36,17 @@ std::uint32_t Static(std::uint16_t itemId) { return kColours[StaticColourIndex(i
 struct Client {
   Client() : map(kBlocks, {1, 0}), statics(kBlocks) {}
 
-  // Writes the files as set up so far.
+  // Takes the files' bytes as set up so far, in the order map, static
+  // index, statics, map difference, static index difference, statics
+  // difference; a difference file not set up is missing.
   void Write() {
-    dir.Map("map.mul", map);
-    dir.Statics("staidx.mul", "statics.mul", statics);
-    if (mapDifference) dir.Map("mapdif.mul", *mapDifference);
-    if (staticsDifference) dir.Statics("stadifi.mul", "stadif.mul", *staticsDifference);
-    paths = {dir.PathOf("map.mul"),    dir.PathOf("staidx.mul"), dir.PathOf("statics.mul"),
-             dir.PathOf("mapdif.mul"), dir.PathOf("stadif.mul"), dir.PathOf("stadifi.mul")};
+    contents[0] = map.bytes();
+    contents[1] = statics.IndexBytes();
+    contents[2] = statics.DataBytes();
+    contents[3] = mapDifference ? mapDifference->bytes() : std::vector<std::uint8_t>{};
+    contents[4] = staticsDifference ? staticsDifference->IndexBytes() : std::vector<std::uint8_t>{};
+    contents[5] = staticsDifference ? staticsDifference->DataBytes() : std::vector<std::uint8_t>{};
+    files = MapFileBytes{contents[0], contents[1], contents[2], contents[3], contents[4], contents[5]};
   }
 
   ViewState View(std::int16_t zoom = 0, bool drawStatics = false, std::int16_t x = 40,
@@ -64,8 +64,8 @@ struct Client {
     const ViewGeometry g = v.ComputeViewGeometry(width, height);
     const CompositionSources sources{mapList, staticsList, kColours};
     std::vector<std::uint8_t> fast, plain;
-    EXPECT_TRUE(ComposeMapImage(v, g, paths, sources, fast));
-    EXPECT_TRUE(reference::ComposeMapImagePlain(v, g, paths, sources, plain));
+    ComposeMapImage(v, g, files, sources, fast);
+    reference::ComposeMapImagePlain(v, g, files, sources, plain);
     EXPECT_EQ(fast, plain);
     frameWidth = g.frameWidth;
     return fast;
@@ -76,13 +76,13 @@ struct Client {
     return p[2] | p[1] << 8 | static_cast<std::uint32_t>(p[0]) << 16;
   }
 
-  ClientBuilder dir;
   MapFileBuilder map;
   StaticsBuilder statics;
   std::optional<MapFileBuilder> mapDifference;
   std::optional<StaticsBuilder> staticsDifference;
   DifferenceList mapList, staticsList;
-  MapFileSetPaths paths;
+  std::vector<std::uint8_t> contents[6];
+  MapFileBytes files;
   int frameWidth = 0;
 };
 
@@ -232,29 +232,6 @@ TEST(ComposeMapImageTest, PatchedBlocksAndPatchedStatics) {
   EXPECT_EQ(c.At(frame, 8, 0), Terrain(1));  // statics taken away
 }
 
-TEST(ComposeMapImageTest, MissingFiles) {
-  struct Case { const char* removed; bool draws; };
-  const Case cases[] = {
-      {"map.mul", false}, {"staidx.mul", false}, {"statics.mul", false},
-      {"mapdif.mul", true}, {"stadif.mul", true}, {"stadifi.mul", true},
-  };
-  for (const Case& t : cases) {
-    SCOPED_TRACE(t.removed);
-    Client c;
-    c.mapDifference.emplace(1);
-    c.staticsDifference.emplace(1);
-    c.Write();
-    c.dir.Remove(t.removed);
-    const ViewState v = c.View();  // statics off: the statics files are needed all the same
-    const ViewGeometry g = v.ComputeViewGeometry(64, 64);
-    std::vector<std::uint8_t> frame;
-    EXPECT_EQ(ComposeMapImage(v, g, c.paths, {c.mapList, c.staticsList, kColours}, frame), t.draws);
-    if (t.draws) {
-      EXPECT_EQ(c.At(frame, 5, 5), Terrain(1));
-    }
-  }
-}
-
 TEST(ComposeMapImageTest, LaterBlockAtZoomMinus4WinsTheSharedPixels) {
   // At -4 with the window starting an odd number of blocks from the origin
   // block, the blocks at offsets -1 and +1 both land on pixel column 0 (and
@@ -324,16 +301,11 @@ TEST(ComposeMapImageTest, MatchesThePlainCompositionOnRandomViews) {
       const ViewGeometry g = v.ComputeViewGeometry(width, height);
       const CompositionSources sources{c.mapList, c.staticsList, kColours};
       std::vector<std::uint8_t> fast(uniform(0, 1000), 0xAB), plain;
-      ASSERT_TRUE(ComposeMapImage(v, g, c.paths, sources, fast));
-      ASSERT_TRUE(reference::ComposeMapImagePlain(v, g, c.paths, sources, plain));
+      ComposeMapImage(v, g, c.files, sources, fast);
+      reference::ComposeMapImagePlain(v, g, c.files, sources, plain);
       ASSERT_EQ(fast, plain);
     }
   }
-}
-
-std::vector<std::uint8_t> ReadFile(const std::u16string& path) {
-  std::ifstream in(std::filesystem::path(path), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Every file cut at record boundaries and inside records: records the file
@@ -355,10 +327,7 @@ TEST(ComposeMapImageTest, TruncatedFilesAreNeverReadPastTheirEnd) {
   }
   InsertDifferenceEntry(c.mapList, Block(3, 3), -5);
   c.Write();
-  const std::vector<std::uint8_t> original[6] = {
-      ReadFile(c.paths.mapFile),           ReadFile(c.paths.staticIndexFile),
-      ReadFile(c.paths.staticsFile),       ReadFile(c.paths.mapDifferenceFile),
-      ReadFile(c.paths.staticIndexDifferenceFile), ReadFile(c.paths.staticsDifferenceFile)};
+  const std::vector<std::uint8_t>(&original)[6] = c.contents;
   const std::size_t recordSize[6] = {196, 12, 7, 196, 12, 7};
   const CompositionSources sources{c.mapList, c.staticsList, kColours};
   for (int file = 0; file < 6; ++file) {
@@ -381,6 +350,58 @@ TEST(ComposeMapImageTest, TruncatedFilesAreNeverReadPastTheirEnd) {
         ComposeMapImage(v, g, bytes, sources, fast);
         reference::ComposeMapImagePlain(v, g, bytes, sources, plain);
         ASSERT_EQ(fast, plain) << "zoom " << zoom;
+      }
+    }
+  }
+}
+
+// The map file in segments, as a packed container hands it over: cut at
+// random places, inside blocks too, the image is the one of the whole file;
+// with a gap, the blocks it touches are absent in both compositions alike.
+TEST(ComposeMapImageTest, SegmentedMapFileComposesLikeTheWholeFile) {
+  std::mt19937 rng(20261222);
+  auto uniform = [&](std::size_t lo, std::size_t hi) {
+    return std::uniform_int_distribution<std::size_t>(lo, hi)(rng);
+  };
+  Client c;
+  for (std::uint32_t b = 0; b < kBlocks; ++b) {
+    for (int k = 0; k < 64; k += 5) c.map.SetCell(b, k, {static_cast<std::uint16_t>(b * 7 + k), 0});
+  }
+  c.statics.Add(Block(2, 3), {0x0B00, 1, 1, 100, 0});
+  c.mapDifference.emplace(2, MapCell{0x0C00, 0});
+  InsertDifferenceEntry(c.mapList, Block(3, 3), 1);
+  c.Write();
+  const std::vector<std::uint8_t>& whole = c.contents[0];
+  const CompositionSources sources{c.mapList, c.staticsList, kColours};
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    // Segments of 1 byte up to a few blocks; in odd rounds one gap.
+    const bool withGap = round % 2 == 1;
+    const std::size_t gapAt = uniform(0, whole.size() / 2), gapSize = uniform(1, 3 * kMapBlockSize);
+    std::vector<FileSegment> segments;
+    for (std::size_t at = 0; at < whole.size();) {
+      std::size_t size = std::min(whole.size() - at, round < 2 ? uniform(1, 8) : uniform(1, 5 * kMapBlockSize));
+      if (withGap && at <= gapAt && gapAt < at + size) {
+        size = gapAt - at;
+        if (size > 0) segments.push_back({at, std::span(whole).subspan(at, size)});
+        at = std::min(whole.size(), gapAt + gapSize);
+        continue;
+      }
+      segments.push_back({at, std::span(whole).subspan(at, size)});
+      at += size;
+    }
+    MapFileBytes split = c.files;
+    split.mapFile = SegmentedBytes(segments);
+    for (std::int16_t zoom : {-4, -2, 0, 1, 4}) {
+      const ViewState v = c.View(zoom, true, 60, 60);
+      const ViewGeometry g = v.ComputeViewGeometry(160, 120);
+      std::vector<std::uint8_t> fast, plain, unsplit;
+      ComposeMapImage(v, g, split, sources, fast);
+      reference::ComposeMapImagePlain(v, g, split, sources, plain);
+      ASSERT_EQ(fast, plain) << "zoom " << zoom;
+      if (!withGap) {
+        ComposeMapImage(v, g, c.files, sources, unsplit);
+        ASSERT_EQ(fast, unsplit) << "zoom " << zoom;
       }
     }
   }

@@ -1,0 +1,132 @@
+#include "mapcontrol/data/client_files.h"
+
+#include <array>
+
+#include "mapcontrol/data/effective_records.h"
+#include "mapcontrol/data/map_records.h"
+#include "mapcontrol/data/mapped_bytes.h"
+#include "mapcontrol/platform/positioned_file.h"
+
+namespace orvane {
+
+ClientFiles::ClientFiles(platform::MachineRegistry& registry)
+    : m_directory(ReadClientDirectory(registry)),
+      m_radarColours(std::make_unique<RadarColourTable>()) {
+  LoadRadarColours(m_directory, *m_radarColours);
+  m_fileTable.Reset(m_directory);
+  LoadDifferenceLists();
+}
+
+ClientFiles::~ClientFiles() {
+  for (int map = 0; map < kMapCount; ++map) {
+    ClearDifferenceList(m_differenceLists.map[map]);
+    ClearDifferenceList(m_differenceLists.statics[map]);
+  }
+}
+
+void ClientFiles::SetClientPath(const std::u16string& pszClientPath) {
+  m_directory = NormaliseClientDirectory(pszClientPath);
+  m_fileTable.ChangeDirectory(m_directory);
+  Reload();
+}
+
+bool ClientFiles::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath) {
+  if (!m_fileTable.SetCustomMulPath(sFileIndex, pszFilePath)) return false;
+  if (DifferenceList* list = DifferenceListOfSlot(m_differenceLists, sFileIndex)) {
+    LoadDifferenceList(pszFilePath, *list);
+  }
+  return true;
+}
+
+std::u16string ClientFiles::GetCustomMulPath(std::int16_t sFileIndex) const {
+  return m_fileTable.GetCustomMulPath(sFileIndex);
+}
+
+void ClientFiles::Reload() {
+  LoadRadarColours(m_directory, *m_radarColours);
+  LoadDifferenceLists();
+}
+
+void ClientFiles::LoadDifferenceLists() {
+  for (std::size_t n = 0; n < kMapFileSets.size(); ++n) {
+    LoadDifferenceList(m_fileTable.Path(kMapFileSets[n].mapDifferenceListFile),
+                       m_differenceLists.map[n]);
+  }
+  for (std::size_t n = 0; n < kMapFileSets.size(); ++n) {
+    LoadDifferenceList(m_fileTable.Path(kMapFileSets[n].staticsDifferenceListFile),
+                       m_differenceLists.statics[n]);
+  }
+}
+
+namespace {
+
+// Maps one of the files besides the map file; its bytes stay valid while
+// the returned holder lives.
+std::unique_ptr<MappedBytes> MapFile(const std::u16string& path, bool& opened) {
+  auto mapped = std::make_unique<MappedBytes>();
+  opened = mapped->file.Open(path);
+  return mapped;
+}
+
+}  // namespace
+
+std::optional<OpenedMapFileSet> ClientFiles::OpenMapFileSet(int mapNumber) const {
+  const MapFileSet* set = FindMapFileSet(mapNumber);
+  if (set == nullptr) return std::nullopt;
+  const auto n = static_cast<std::size_t>(mapNumber);
+
+  OpenedMapFile map;
+  const bool mapOpen = m_mapFiles->Open(m_fileTable.Path(set->mapFile), map);
+  bool staticIndexOpen = false, staticsOpen = false, unused = false;
+  auto staticIndex = MapFile(m_fileTable.Path(set->staticIndexFile), staticIndexOpen);
+  auto statics = MapFile(m_fileTable.Path(set->staticsFile), staticsOpen);
+  auto mapDifference = MapFile(m_fileTable.Path(set->mapDifferenceFile), unused);
+  auto staticsDifference = MapFile(m_fileTable.Path(set->staticsDifferenceFile), unused);
+  auto staticIndexDifference = MapFile(m_fileTable.Path(set->staticIndexDifferenceFile), unused);
+  if (!mapOpen || !staticIndexOpen || !staticsOpen) return std::nullopt;
+
+  MapFileBytes bytes{
+      .mapFile = std::move(map.bytes),
+      .staticIndexFile = staticIndex->file.bytes(),
+      .staticsFile = statics->file.bytes(),
+      .mapDifferenceFile = mapDifference->file.bytes(),
+      .staticIndexDifferenceFile = staticIndexDifference->file.bytes(),
+      .staticsDifferenceFile = staticsDifference->file.bytes(),
+  };
+  std::vector<std::unique_ptr<HeldBytes>> held;
+  held.reserve(6);
+  if (map.held) held.push_back(std::move(map.held));
+  held.push_back(std::move(staticIndex));
+  held.push_back(std::move(statics));
+  held.push_back(std::move(mapDifference));
+  held.push_back(std::move(staticsDifference));
+  held.push_back(std::move(staticIndexDifference));
+  return OpenedMapFileSet(std::move(bytes), m_differenceLists.map[n], m_differenceLists.statics[n],
+                          std::move(held));
+}
+
+std::int16_t ClientFiles::GetMapHeight(int mapNumber, std::int16_t x, std::int16_t y) const {
+  const MapFileSet* set = FindMapFileSet(mapNumber);
+  if (set == nullptr) return 0;
+  if (x < 0 || y < 0 || x >= set->width || y >= set->height) return 0;
+
+  const std::uint32_t block = BlockNumberOfCell(x, y, set->height);
+  const DifferenceList& list = m_differenceLists.map[static_cast<std::size_t>(mapNumber)];
+  const RecordSource source = EffectiveRecordSource(block, FindDifferencePosition(list, block));
+  if (source.absent) return 0;
+
+  std::array<std::uint8_t, kMapBlockSize> record{};
+  const std::uint64_t offset = std::uint64_t{source.record} * kMapBlockSize;
+  std::size_t got = 0;
+  if (source.fromDifference) {
+    platform::PositionedFile file;
+    if (!file.Open(m_fileTable.Path(set->mapDifferenceFile))) return 0;
+    got = file.ReadAt(offset, record.data(), record.size());
+  } else {
+    got = m_mapFiles->ReadAt(m_fileTable.Path(set->mapFile), offset, record.data(), record.size());
+  }
+  if (got != record.size()) return 0;
+  return ReadBlockCell(record, CellIndexOfCell(x, y)).altitude;
+}
+
+}  // namespace orvane

@@ -1,0 +1,81 @@
+#pragma once
+// The client's files, owned in one place: the client directory, the file
+// table of 79 slots with their custom marks, the eight difference lists and
+// the radar colour table. Everything that reads a client file goes through
+// it: the opened map file set of one composition and the height query.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "mapcontrol/data/difference_list.h"
+#include "mapcontrol/data/file_table.h"
+#include "mapcontrol/data/map_file_set.h"
+#include "mapcontrol/data/map_file_source.h"
+#include "mapcontrol/data/opened_map_file_set.h"
+#include "mapcontrol/data/radar_colours.h"
+#include "mapcontrol/platform/registry.h"
+
+namespace orvane {
+
+class ClientFiles {
+ public:
+  // Reads the client directory from `registry` (ReadClientDirectory), the
+  // radar colours from it, then writes the default file table and loads the
+  // eight difference lists from their slots.
+  explicit ClientFiles(platform::MachineRegistry& registry);
+  ClientFiles(const ClientFiles&) = delete;
+  ClientFiles& operator=(const ClientFiles&) = delete;
+  ~ClientFiles();
+
+  const std::u16string& directory() const { return m_directory; }
+  const FileTable& fileTable() const { return m_fileTable; }
+  const RadarColourTable& radarColours() const { return *m_radarColours; }
+  const DifferenceLists& differenceLists() const { return m_differenceLists; }
+
+  // Makes a new client directory take effect: stores it (normalised, see
+  // NormaliseClientDirectory), rewrites the default path of every slot not
+  // set by SetCustomMulPath, then reloads. The caller invalidates its image.
+  void SetClientPath(const std::u16string& pszClientPath);
+
+  // FileTable::SetCustomMulPath; when the slot is a difference list file,
+  // that list is reloaded from the new path.
+  bool SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath);
+  std::u16string GetCustomMulPath(std::int16_t sFileIndex) const;
+
+  // Reads the radar colour table again from the client directory and the
+  // eight difference lists from their slots' current paths.
+  void Reload();
+
+  // Opens the six files of map `mapNumber`'s file set from their slots'
+  // current paths: all six, in the order map, static index, statics, map
+  // difference, statics difference, static index difference, before any is
+  // judged. Nothing when the map number lies outside 0 to 3 or when the map
+  // file, the static index file or the statics file cannot be opened (the
+  // files opened are released again); a difference file that cannot be
+  // opened counts as empty.
+  std::optional<OpenedMapFileSet> OpenMapFileSet(int mapNumber) const;
+
+  // The `altitude` of cell (x, y) of map `mapNumber`, from the map
+  // difference file when the map's difference list names the cell's block
+  // (that file alone, then) and from the map file otherwise. Each call opens
+  // the one file, reads the block's 196 bytes at one position and closes it;
+  // nothing is cached. Returns 0 when the file cannot be opened or does not
+  // hold the whole block, and, without opening any file, for a map number
+  // outside 0 to 3, a cell outside that map or a block whose record no file
+  // holds.
+  std::int16_t GetMapHeight(int mapNumber, std::int16_t x, std::int16_t y) const;
+
+ private:
+  void LoadDifferenceLists();
+
+  std::u16string m_directory;
+  std::unique_ptr<RadarColourTable> m_radarColours;
+  FileTable m_fileTable;
+  DifferenceLists m_differenceLists;
+  PlainMapFileSource m_plainMapFiles;
+  const MapFileSource* m_mapFiles = &m_plainMapFiles;
+};
+
+}  // namespace orvane

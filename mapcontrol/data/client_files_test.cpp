@@ -1,0 +1,125 @@
+// The opened map file set of one composition: which files it needs, what it
+// holds, and that it opens each file once.
+
+#include "mapcontrol/data/client_files.h"
+
+#include <gtest/gtest.h>
+
+#include "mapcontrol/platform/fake_registry.h"
+#include "mapcontrol/platform/open_counter.h"
+#include "testing/client_builder.h"
+
+namespace orvane {
+namespace {
+
+using testing::ClientBuilder;
+using testing::MapFileBuilder;
+using testing::StaticsBuilder;
+
+std::vector<std::uint8_t> Bytes(const SegmentedBytes& file) {
+  std::vector<std::uint8_t> bytes;
+  for (const FileSegment& s : file.segments()) {
+    EXPECT_EQ(s.offset, bytes.size());
+    bytes.insert(bytes.end(), s.bytes.begin(), s.bytes.end());
+  }
+  return bytes;
+}
+std::vector<std::uint8_t> Bytes(std::span<const std::uint8_t> file) { return {file.begin(), file.end()}; }
+
+// Map 2's six files and two lists.
+void WriteMapTwo(ClientBuilder& client) {
+  client.Map("map2.mul", MapFileBuilder(3, {1, 0}))
+      .Statics("staidx2.mul", "statics2.mul", StaticsBuilder(3).Add(1, {5, 0, 0, 0, 0}))
+      .Map("mapdif2.mul", MapFileBuilder(1, {2, 0}))
+      .Statics("stadifi2.mul", "stadif2.mul", StaticsBuilder(1).Add(0, {6, 0, 0, 0, 0}))
+      .DifferenceList("mapdifl2.mul", {2})
+      .DifferenceList("stadifl2.mul", {0, 1});
+}
+
+std::unique_ptr<ClientFiles> FilesOf(const ClientBuilder& client) {
+  static platform::FakeRegistry none;  // no client registered
+  auto files = std::make_unique<ClientFiles>(none);
+  files->SetClientPath(client.ClientDirectory());
+  return files;
+}
+
+class OpenMapFileSetTest : public ::testing::Test {
+ protected:
+  OpenMapFileSetTest() { WriteMapTwo(client); }
+  std::unique_ptr<ClientFiles> Files() { return FilesOf(client); }
+
+  ClientBuilder client;
+};
+
+TEST_F(OpenMapFileSetTest, HoldsTheSixFilesAndTheTwoLists) {
+  auto files = Files();
+  const std::uint64_t before = platform::FileOpenCount();
+  std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);
+  EXPECT_EQ(platform::FileOpenCount(), before + 6);
+  ASSERT_TRUE(set);
+  EXPECT_EQ(Bytes(set->bytes().mapFile), MapFileBuilder(3, {1, 0}).bytes());
+  EXPECT_EQ(Bytes(set->bytes().staticIndexFile), StaticsBuilder(3).Add(1, {5, 0, 0, 0, 0}).IndexBytes());
+  EXPECT_EQ(Bytes(set->bytes().staticsFile), StaticsBuilder(3).Add(1, {5, 0, 0, 0, 0}).DataBytes());
+  EXPECT_EQ(Bytes(set->bytes().mapDifferenceFile), MapFileBuilder(1, {2, 0}).bytes());
+  EXPECT_EQ(Bytes(set->bytes().staticIndexDifferenceFile), StaticsBuilder(1).Add(0, {6, 0, 0, 0, 0}).IndexBytes());
+  EXPECT_EQ(Bytes(set->bytes().staticsDifferenceFile), StaticsBuilder(1).Add(0, {6, 0, 0, 0, 0}).DataBytes());
+  EXPECT_EQ(&set->mapDifferences(), &files->differenceLists().map[2]);
+  EXPECT_EQ(&set->staticsDifferences(), &files->differenceLists().statics[2]);
+  EXPECT_EQ(set->mapDifferences().size(), 1u);
+  EXPECT_EQ(set->staticsDifferences().size(), 2u);
+
+  // A moved set keeps its bytes; the files go with the last owner.
+  OpenedMapFileSet moved = std::move(*set);
+  set.reset();
+  EXPECT_EQ(Bytes(moved.bytes().mapFile), MapFileBuilder(3, {1, 0}).bytes());
+}
+
+TEST(OpenMapFileSetCasesTest, NeedsTheMapAndStaticsFilesButNoDifferenceFile) {
+  struct Case {
+    const char* removed;
+    bool opens;
+  } cases[] = {
+      {"map2.mul", false},   {"staidx2.mul", false}, {"statics2.mul", false},
+      {"mapdif2.mul", true}, {"stadif2.mul", true},  {"stadifi2.mul", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removed);
+    ClientBuilder client;
+    WriteMapTwo(client);
+    client.Remove(c.removed);
+    auto files = FilesOf(client);
+    const std::uint64_t before = platform::FileOpenCount();
+    std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);
+    EXPECT_EQ(platform::FileOpenCount(), before + 6) << "all six are tried";
+    EXPECT_EQ(set.has_value(), c.opens);
+    if (set && std::string(c.removed) == "mapdif2.mul") {
+      EXPECT_TRUE(set->bytes().mapDifferenceFile.empty());
+      EXPECT_FALSE(set->bytes().mapFile.empty());
+    }
+  }
+}
+
+TEST_F(OpenMapFileSetTest, EmptyFilesOpenAndMapNumbersOutsideTheFourDoNot) {
+  client.File("map2.mul", {}).File("staidx2.mul", {}).File("statics2.mul", {});
+  auto files = Files();
+  std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);
+  ASSERT_TRUE(set);
+  EXPECT_TRUE(set->bytes().mapFile.empty());
+  EXPECT_TRUE(set->bytes().staticIndexFile.empty());
+  const std::uint64_t before = platform::FileOpenCount();
+  EXPECT_FALSE(files->OpenMapFileSet(-1));
+  EXPECT_FALSE(files->OpenMapFileSet(4));
+  EXPECT_EQ(platform::FileOpenCount(), before);
+}
+
+TEST_F(OpenMapFileSetTest, PathsAreTakenAtEachOpening) {
+  auto files = Files();
+  client.Map("elsewhere.mul", MapFileBuilder(1, {9, 0}));
+  ASSERT_TRUE(files->SetCustomMulPath(37, client.PathOf("elsewhere.mul")));
+  std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);
+  ASSERT_TRUE(set);
+  EXPECT_EQ(Bytes(set->bytes().mapFile), MapFileBuilder(1, {9, 0}).bytes());
+}
+
+}  // namespace
+}  // namespace orvane
