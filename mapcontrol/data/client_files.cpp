@@ -5,6 +5,7 @@
 #include "mapcontrol/data/effective_records.h"
 #include "mapcontrol/data/map_records.h"
 #include "mapcontrol/data/mapped_bytes.h"
+#include "mapcontrol/platform/file_exists.h"
 #include "mapcontrol/platform/positioned_file.h"
 
 namespace orvane {
@@ -70,13 +71,29 @@ std::unique_ptr<MappedBytes> MapFile(const std::u16string& path, bool& opened) {
 
 }  // namespace
 
+ClientFiles::MapFileChoice ClientFiles::ChooseMapFile(const MapFileSet& set) const {
+  const std::u16string& path = m_fileTable.Path(set.mapFile);
+  if (m_fileTable.IsCustom(set.mapFile)) return {&m_customMapFiles, path};
+  // Asked without opening anything, so that a plain client opens exactly
+  // the files it always did.
+  if (!platform::IsExistingFile(path)) {
+    std::u16string packed = PackedMapFileName(DefaultFileName(set.mapFile));
+    if (!packed.empty()) {
+      packed.insert(0, m_directory);
+      if (platform::IsExistingFile(packed)) return {&m_packedMapFiles, std::move(packed)};
+    }
+  }
+  return {&m_plainMapFiles, path};
+}
+
 std::optional<OpenedMapFileSet> ClientFiles::OpenMapFileSet(int mapNumber) const {
   const MapFileSet* set = FindMapFileSet(mapNumber);
   if (set == nullptr) return std::nullopt;
   const auto n = static_cast<std::size_t>(mapNumber);
 
   OpenedMapFile map;
-  const bool mapOpen = m_mapFiles->Open(m_fileTable.Path(set->mapFile), map);
+  const MapFileChoice mapFile = ChooseMapFile(*set);
+  const bool mapOpen = mapFile.source->Open(mapFile.path, map);
   bool staticIndexOpen = false, staticsOpen = false, unused = false;
   auto staticIndex = MapFile(m_fileTable.Path(set->staticIndexFile), staticIndexOpen);
   auto statics = MapFile(m_fileTable.Path(set->staticsFile), staticsOpen);
@@ -123,7 +140,8 @@ std::int16_t ClientFiles::GetMapHeight(int mapNumber, std::int16_t x, std::int16
     if (!file.Open(m_fileTable.Path(set->mapDifferenceFile))) return 0;
     got = file.ReadAt(offset, record.data(), record.size());
   } else {
-    got = m_mapFiles->ReadAt(m_fileTable.Path(set->mapFile), offset, record.data(), record.size());
+    const MapFileChoice mapFile = ChooseMapFile(*set);
+    got = mapFile.source->ReadAt(mapFile.path, offset, record.data(), record.size());
   }
   if (got != record.size()) return 0;
   return ReadBlockCell(record, CellIndexOfCell(x, y)).altitude;

@@ -101,6 +101,11 @@ const std::u16string& FileTable::Path(int fileIndex) const {
   return m_paths[static_cast<std::size_t>(fileIndex)];
 }
 
+bool FileTable::IsCustom(int fileIndex) const {
+  assert(fileIndex >= 0 && fileIndex < kFileTableSize);
+  return m_custom[static_cast<std::size_t>(fileIndex)];
+}
+
 bool IsHostFileIndex(std::int16_t sFileIndex) {
   if (sFileIndex < 0) return false;
   if (sFileIndex >= kFileTableSize) return false;

@@ -56,6 +56,8 @@ class FileTable {
 
   // Slot `fileIndex`, which must lie in 0 to 78; an empty slot opens nothing.
   const std::u16string& Path(int fileIndex) const;
+  // Whether a host has set slot `fileIndex` (0 to 78) with SetCustomMulPath.
+  bool IsCustom(int fileIndex) const;
 
  private:
   void WriteDefault(const std::u16string& clientDirectory, int fileIndex);

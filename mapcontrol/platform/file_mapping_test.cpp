@@ -1,4 +1,5 @@
 #include "mapcontrol/platform/file_mapping.h"
+#include "mapcontrol/platform/file_exists.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,20 @@ TEST(MappedFileTest, NamesMatchWithoutRegardToCase) {
   }
   MappedFile missing;
   EXPECT_FALSE(missing.Open(dir.PathOf(u"client/map1.mul")));
+}
+
+TEST(FileExistsTest, FilesButNotFoldersAndNotWhatIsMissing) {
+  TempDir dir;
+  dir.MakeDir(u"Client");
+  dir.Write(u"Client/Map0LegacyMUL.uop", Pattern(4));
+  const auto before = FileOpenCount();
+  EXPECT_TRUE(IsExistingFile(dir.PathOf(u"Client/Map0LegacyMUL.uop")));
+  EXPECT_TRUE(IsExistingFile(dir.PathOf(u"client/map0legacymul.uop")));
+  EXPECT_FALSE(IsExistingFile(dir.PathOf(u"Client")));
+  EXPECT_FALSE(IsExistingFile(dir.PathOf(u"Client/map2LegacyMUL.uop")));
+  EXPECT_FALSE(IsExistingFile(u""));
+  EXPECT_FALSE(IsExistingFile(dir.PathOf(u"Client/Map0LegacyMUL.uop") + std::u16string(1, u'\0') + u"x"));
+  EXPECT_EQ(FileOpenCount(), before) << "asking opens nothing";
 }
 
 TEST(MappedFileTest, PathsJoinWithThePlatformSeparator) {
