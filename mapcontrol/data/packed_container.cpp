@@ -167,10 +167,15 @@ PackedMapLayout LayOutPackedMap(std::span<const PackedEntry> entries, int mapNum
   std::vector<const PackedEntry*> found;
   std::size_t lastPresent = 0;
   std::uint32_t longest = 0;
-  for (std::uint64_t i = 0; i < tries && i <= std::numeric_limits<std::uint32_t>::max(); ++i) {
+  // Once every entry is accounted for no further chunk can be found.
+  std::size_t matched = 0;
+  for (std::uint64_t i = 0; i < tries && matched < byHash.size() &&
+                            i <= std::numeric_limits<std::uint32_t>::max();
+       ++i) {
     const auto it = byHash.find(HashEntryName(PackedChunkName(mapNumber, static_cast<std::uint32_t>(i))));
     found.push_back(it == byHash.end() ? nullptr : it->second);
     if (found.back() != nullptr) {
+      ++matched;
       lastPresent = found.size();
       longest = std::max(longest, found.back()->length);
     }
