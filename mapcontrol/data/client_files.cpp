@@ -5,7 +5,7 @@
 #include "mapcontrol/data/effective_records.h"
 #include "mapcontrol/data/map_records.h"
 #include "mapcontrol/data/mapped_bytes.h"
-#include "mapcontrol/platform/file_exists.h"
+#include "mapcontrol/platform/file_info.h"
 #include "mapcontrol/platform/positioned_file.h"
 
 namespace orvane {

@@ -32,8 +32,8 @@ class PositionedContainerBytes final : public ContainerBytes {
   std::uint64_t m_size;
 };
 
-// The chunks of the map file the container at `path` holds.
-PackedMapLayout LayOut(ContainerBytes& container, const std::u16string& path) {
+// The chunks of the map file the container holds, read from its tables.
+PackedMapLayout ReadLayout(ContainerBytes& container, const std::u16string& path) {
   const std::vector<PackedEntry> entries = ReadPackedEntries(container);
   std::optional<int> mapNumber = PackedMapNumberOfName(path);
   if (!mapNumber) mapNumber = PackedMapNumberOfEntries(entries);
@@ -41,10 +41,11 @@ PackedMapLayout LayOut(ContainerBytes& container, const std::u16string& path) {
   return LayOutPackedMap(entries, *mapNumber);
 }
 
-// Segments of the map file out of a container mapped in `held`.
-SegmentedBytes SegmentsOf(PackedBytes& held, const std::u16string& path) {
+// Segments of the map file out of a container mapped in `held`. A chunk
+// that does not lie in the mapping (a file changed since its layout was
+// read) is a gap.
+SegmentedBytes SegmentsOf(PackedBytes& held, const PackedMapLayout& layout) {
   SpanContainerBytes container(held.file.bytes());
-  const PackedMapLayout layout = LayOut(container, path);
   std::vector<FileSegment> segments;
   segments.reserve(layout.chunks.size());
   for (const PackedChunk& chunk : layout.chunks) {
@@ -78,46 +79,70 @@ std::u16string PackedMapFileName(std::u16string_view mapFileName) {
   return std::u16string(kPrefix) + std::u16string(number) + u"LegacyMUL.uop";
 }
 
+const PackedMapLayout& PackedLayoutCache::Get(const std::u16string& path,
+                                              const std::optional<platform::FileStamp>& stamp,
+                                              ContainerBytes& container) {
+  if (!stamp) {
+    m_uncached = ReadLayout(container, path);
+    return m_uncached;
+  }
+  for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+    if (it->path != path) continue;
+    if (it->stamp == *stamp && stamp->size == container.Size()) return it->layout;
+    m_entries.erase(it);
+    break;
+  }
+  if (m_entries.size() == kEntries) m_entries.erase(m_entries.begin());
+  m_entries.push_back({path, *stamp, ReadLayout(container, path)});
+  return m_entries.back().layout;
+}
+
 bool PackedMapFileSource::Open(const std::u16string& path, OpenedMapFile& file) const {
-  file = {};
-  auto held = std::make_unique<PackedBytes>();
-  if (!held->file.Open(path)) return false;
-  file.bytes = SegmentsOf(*held, path);
-  file.held = std::move(held);
-  return true;
+  return Open(path, false, file);
+}
+
+bool PackedMapFileSource::OpenByContent(const std::u16string& path, OpenedMapFile& file) const {
+  return Open(path, true, file);
 }
 
 std::size_t PackedMapFileSource::ReadAt(const std::u16string& path, std::uint64_t offset,
                                         void* buffer, std::size_t count) const {
-  platform::PositionedFile file;
-  if (!file.Open(path)) return 0;
-  PositionedContainerBytes container(file);
-  return ReadPackedMapBytes(container, LayOut(container, path), offset, buffer, count);
+  return ReadAt(path, false, offset, buffer, count);
 }
 
-bool CustomMapFileSource::Open(const std::u16string& path, OpenedMapFile& file) const {
+std::size_t PackedMapFileSource::ReadAtByContent(const std::u16string& path, std::uint64_t offset,
+                                                 void* buffer, std::size_t count) const {
+  return ReadAt(path, true, offset, buffer, count);
+}
+
+bool PackedMapFileSource::Open(const std::u16string& path, bool byContent, OpenedMapFile& file) const {
   file = {};
+  const std::optional<platform::FileStamp> stamp = platform::StampOfFile(path);
   auto held = std::make_unique<PackedBytes>();
   if (!held->file.Open(path)) return false;
-  if (StartsWithMagic(held->file.bytes())) {
-    file.bytes = SegmentsOf(*held, path);
-  } else {
+  if (byContent && !StartsWithMagic(held->file.bytes())) {
     file.bytes = SegmentedBytes(held->file.bytes());
+  } else {
+    SpanContainerBytes container(held->file.bytes());
+    file.bytes = SegmentsOf(*held, m_layouts.Get(path, stamp, container));
   }
   file.held = std::move(held);
   return true;
 }
 
-std::size_t CustomMapFileSource::ReadAt(const std::u16string& path, std::uint64_t offset,
-                                        void* buffer, std::size_t count) const {
+std::size_t PackedMapFileSource::ReadAt(const std::u16string& path, bool byContent,
+                                        std::uint64_t offset, void* buffer, std::size_t count) const {
+  const std::optional<platform::FileStamp> stamp = platform::StampOfFile(path);
   platform::PositionedFile file;
   if (!file.Open(path)) return 0;
-  std::array<std::uint8_t, 4> head{};
-  if (file.ReadAt(0, head.data(), head.size()) == head.size() && StartsWithMagic(head)) {
-    PositionedContainerBytes container(file);
-    return ReadPackedMapBytes(container, LayOut(container, path), offset, buffer, count);
+  if (byContent) {
+    std::array<std::uint8_t, 4> head{};
+    if (file.ReadAt(0, head.data(), head.size()) != head.size() || !StartsWithMagic(head)) {
+      return file.ReadAt(offset, buffer, count);
+    }
   }
-  return file.ReadAt(offset, buffer, count);
+  PositionedContainerBytes container(file);
+  return ReadPackedMapBytes(container, m_layouts.Get(path, stamp, container), offset, buffer, count);
 }
 
 }  // namespace orvane

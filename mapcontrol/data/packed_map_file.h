@@ -7,10 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mapcontrol/data/map_file_source.h"
+#include "mapcontrol/data/packed_container.h"
+#include "mapcontrol/platform/file_info.h"
 
 namespace orvane {
 
@@ -18,6 +22,28 @@ namespace orvane {
 // `mapFileName` ("map0.mul" gives "map0LegacyMUL.uop"); empty for a name
 // that is not "map<N>.mul".
 std::u16string PackedMapFileName(std::u16string_view mapFileName);
+
+// The chunk layouts of the last few containers read, each kept while its
+// file's size and modification time stay the same, so that a composition
+// or a height query does not walk the tables again. For use on one thread.
+class PackedLayoutCache {
+ public:
+  // The layout of the map file in the container at `path`, whose stamp was
+  // `stamp` before it was opened as `container`; read from the container
+  // when not cached (and cached when the stamp is known).
+  const PackedMapLayout& Get(const std::u16string& path, const std::optional<platform::FileStamp>& stamp,
+                             ContainerBytes& container);
+
+ private:
+  static constexpr std::size_t kEntries = 4;
+  struct Entry {
+    std::u16string path;
+    platform::FileStamp stamp;
+    PackedMapLayout layout;
+  };
+  std::vector<Entry> m_entries;  // the most recently read last
+  PackedMapLayout m_uncached;
+};
 
 // A map file read out of a container at the given path. The map number
 // whose chunks make the map file is the one the container's file name
@@ -29,15 +55,35 @@ class PackedMapFileSource final : public MapFileSource {
   bool Open(const std::u16string& path, OpenedMapFile& file) const override;
   std::size_t ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
                      std::size_t count) const override;
+
+  // Opens `path` as a container when its first bytes are the container's
+  // magic, as a plain map file otherwise.
+  bool OpenByContent(const std::u16string& path, OpenedMapFile& file) const;
+  std::size_t ReadAtByContent(const std::u16string& path, std::uint64_t offset, void* buffer,
+                              std::size_t count) const;
+
+ private:
+  bool Open(const std::u16string& path, bool byContent, OpenedMapFile& file) const;
+  std::size_t ReadAt(const std::u16string& path, bool byContent, std::uint64_t offset, void* buffer,
+                     std::size_t count) const;
+
+  mutable PackedLayoutCache m_layouts;
 };
 
 // A map file set by a host: a container when the file starts with the
 // container's magic, a plain map file otherwise.
 class CustomMapFileSource final : public MapFileSource {
  public:
-  bool Open(const std::u16string& path, OpenedMapFile& file) const override;
+  bool Open(const std::u16string& path, OpenedMapFile& file) const override {
+    return m_packed.OpenByContent(path, file);
+  }
   std::size_t ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
-                     std::size_t count) const override;
+                     std::size_t count) const override {
+    return m_packed.ReadAtByContent(path, offset, buffer, count);
+  }
+
+ private:
+  PackedMapFileSource m_packed;
 };
 
 }  // namespace orvane

@@ -209,6 +209,29 @@ TEST(PackedMapFileTest, AMissingChunkIsAGapAndTheRestStays) {
   }
 }
 
+TEST(PackedMapFileTest, AChangedContainerIsReadAgain) {
+  // The tables are read once and kept while the file stays the same; a
+  // container written anew is read anew, by composition and height query.
+  ClientBuilder client;
+  WriteStatics(client);
+  const MapFileBuilder first = MapTwo(5), second = MapFileBuilder(kBlocks / 2, {8, 88});
+  client.File("map2LegacyMUL.uop", PackMapFile(first.bytes(), 2, OddChunks()));
+  auto files = FilesOf(client);
+  for (int i = 0; i < 2; ++i) {
+    std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(Bytes(set->bytes().mapFile), first.bytes());
+  }
+  EXPECT_EQ(HeightOfBlockCell(*files, 10, 0), static_cast<std::int8_t>(first.bytes()[10 * 196 + 6]));
+  PackOptions options = OddChunks();
+  options.chunkLength = 1000;
+  client.File("map2LegacyMUL.uop", PackMapFile(second.bytes(), 2, options));
+  EXPECT_EQ(HeightOfBlockCell(*files, 10, 0), 88);
+  std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);
+  ASSERT_TRUE(set);
+  EXPECT_EQ(Bytes(set->bytes().mapFile), second.bytes());
+}
+
 TEST(PackedMapFileTest, AFileWithoutTheMagicUnderTheContainersNameHoldsNothing) {
   ClientBuilder client;
   WriteStatics(client);

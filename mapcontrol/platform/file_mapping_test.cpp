@@ -1,5 +1,5 @@
 #include "mapcontrol/platform/file_mapping.h"
-#include "mapcontrol/platform/file_exists.h"
+#include "mapcontrol/platform/file_info.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,30 @@
+#include <sys/stat.h>
+
+#include "mapcontrol/platform/file_info.h"
+#include "mapcontrol/platform/posix/path_case_posix.h"
+#include "mapcontrol/platform/text.h"
+
+namespace orvane::platform {
+namespace {
+
+bool StatFile(const std::u16string& path, struct stat& st) {
+  if (path.empty() || path.find(u'\0') != std::u16string::npos) return false;
+  const std::string native = ResolvePathIgnoringCase(Utf16ToUtf8(path));
+  return ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool IsExistingFile(const std::u16string& path) {
+  struct stat st {};
+  return StatFile(path, st);
+}
+
+std::optional<FileStamp> StampOfFile(const std::u16string& path) {
+  struct stat st {};
+  if (!StatFile(path, st)) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace orvane::platform
