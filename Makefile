@@ -3,9 +3,12 @@
 
 JOBS ?= $(shell nproc)
 PRESETS := native asan win32 win64
+# The release builds: only what is shipped (see packaging/release.txt).
+RELEASE_PRESETS := release-win32 release-win64
 DEMO_DIR := build/native/demo
 
-.PHONY: all deps demo test fuzz $(addprefix build-,$(PRESETS)) $(addprefix test-,$(PRESETS)) clean
+.PHONY: all deps demo test fuzz dist test-dist $(addprefix build-,$(PRESETS) $(RELEASE_PRESETS)) \
+	$(addprefix test-,$(PRESETS)) clean
 
 all: demo
 
@@ -13,7 +16,7 @@ deps:
 	@sh scripts/install-deps.sh
 
 # Static pattern rules: make never applies an implicit rule to a phony target.
-$(addprefix build-,$(PRESETS)): build-%: deps
+$(addprefix build-,$(PRESETS) $(RELEASE_PRESETS)): build-%: deps
 	cmake --preset $* >/dev/null
 	cmake --build --preset $* -j$(JOBS)
 
@@ -25,7 +28,19 @@ test: deps
 	  echo "=== preset $$p ==="; \
 	  $(MAKE) --no-print-directory test-$$p; \
 	done
-	@echo "All presets passed: $(PRESETS)"
+	@echo "=== the release ==="
+	@$(MAKE) --no-print-directory test-dist
+	@echo "All presets passed: $(PRESETS); the release passed its tests"
+
+# The release under build/dist: the setup program, the zip, the developer
+# kit, the debug information and SHA256SUMS.
+dist: $(addprefix build-,$(RELEASE_PRESETS))
+	sh packaging/make-dist.sh build/release-win32/packaging/stage build/release-win64/packaging/stage build/dist
+
+# Installs and uninstalls the release under Wine in fresh prefixes; compares
+# the binaries with those of the win32 and win64 test builds where they exist.
+test-dist: dist
+	bash packaging/tests/dist_test.sh build/dist build/dist-test build
 
 demo: build-native
 	sh scripts/demo.sh build/native $(DEMO_DIR)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/text.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_input.h"
 #include "mapcontrol/framework/headless/headless_container.h"
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 8; ++i) {
     const std::uint8_t presence = in.U8();
     const std::string bytes = in.Bytes(in.U16() % kMaxLength[i]);
-    fuzz::WriteFuzzFile(platform::Utf16ToUtf8(names.Path(slots[i])), bytes, presence != 0xFF);
+    fuzz::WriteFuzzFile(base::Utf16ToUtf8(names.Path(slots[i])), bytes, presence != 0xFF);
   }
 
   // Distinct colours for every tile and item, written once.

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "mapcontrol/platform/text.h"
+#include "base/text.h"
 
 namespace orvane::fuzz {
 
@@ -25,7 +25,7 @@ inline const std::filesystem::path& FuzzFolder() {
 
 // The folder as a client directory, ending with a separator.
 inline std::u16string FuzzClientDirectory() {
-  return platform::Utf8ToUtf16(FuzzFolder().string() + "/");
+  return base::Utf8ToUtf16(FuzzFolder().string() + "/");
 }
 
 // Writes `bytes` as file `name` of the folder; an absent file when `present` is false.
@@ -39,7 +39,7 @@ inline std::u16string WriteFuzzFile(std::string_view name, std::string_view byte
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
-  return platform::Utf8ToUtf16(path.string());
+  return base::Utf8ToUtf16(path.string());
 }
 
 }  // namespace orvane::fuzz

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/text.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_input.h"
 #include "mapcontrol/data/client_files.h"
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const MapFileSet& set = kMapFileSets[static_cast<std::size_t>(map < 0 ? -map % 4 : map % 4)];
   const auto name = [&](int slot) {
     const std::u16string path = table.Path(slot);
-    return platform::Utf16ToUtf8(path.substr(fuzz::FuzzClientDirectory().size()));
+    return base::Utf16ToUtf8(path.substr(fuzz::FuzzClientDirectory().size()));
   };
   fuzz::WriteFuzzFile(name(set.mapFile), mapBytes, presence & 1);
   fuzz::WriteFuzzFile(name(set.mapDifferenceFile), difBytes, presence & 2);

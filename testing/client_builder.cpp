@@ -4,16 +4,6 @@
 
 namespace orvane::testing {
 
-void AppendU16LE(std::vector<std::uint8_t>& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void AppendU32LE(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  AppendU16LE(out, static_cast<std::uint16_t>(value));
-  AppendU16LE(out, static_cast<std::uint16_t>(value >> 16));
-}
-
 void AppendMapBlock(std::vector<std::uint8_t>& out, const MapBlock& block) {
   AppendU32LE(out, block.header);
   for (const MapCell& cell : block.cells) {

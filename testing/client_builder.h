@@ -17,14 +17,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "mapcontrol/data/map_records.h"
 #include "testing/temp_dir.h"
 
 namespace orvane::testing {
 
-// Little-endian encoders, the inverse of the data layer's decoders.
-void AppendU16LE(std::vector<std::uint8_t>& out, std::uint16_t value);
-void AppendU32LE(std::vector<std::uint8_t>& out, std::uint32_t value);
+// Encoders of the records, the inverse of the data layer's decoders.
+using base::AppendU16LE;
+using base::AppendU32LE;
 void AppendMapBlock(std::vector<std::uint8_t>& out, const MapBlock& block);
 void AppendStaticIndexEntry(std::vector<std::uint8_t>& out, const StaticIndexEntry& entry);
 void AppendStaticRecord(std::vector<std::uint8_t>& out, const StaticRecord& record);

@@ -7,15 +7,11 @@
 
 #include "mapcontrol/data/name_hash.h"
 #include "mapcontrol/data/packed_container.h"
+#include "base/little_endian.h"
 #include "testing/client_builder.h"
 
 namespace orvane::testing {
 namespace {
-
-void AppendU64LE(std::vector<std::uint8_t>& out, std::uint64_t value) {
-  AppendU32LE(out, static_cast<std::uint32_t>(value));
-  AppendU32LE(out, static_cast<std::uint32_t>(value >> 32));
-}
 
 void PutU64LE(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -36,12 +32,12 @@ std::vector<std::size_t> Shuffled(std::size_t n, std::uint32_t seed) {
 std::vector<std::uint8_t> PackEntries(const std::vector<PackedFileEntry>& entries,
                                       const PackOptions& options) {
   std::vector<std::uint8_t> out;
-  AppendU32LE(out, kPackedContainerMagic);
-  AppendU32LE(out, 5);           // version
-  AppendU32LE(out, 0xFD23EC43);  // signature
-  AppendU64LE(out, 0);           // first table block, filled in below
-  AppendU32LE(out, options.tableCapacity);
-  AppendU32LE(out, static_cast<std::uint32_t>(entries.size()));
+  base::AppendU32LE(out, kPackedContainerMagic);
+  base::AppendU32LE(out, 5);           // version
+  base::AppendU32LE(out, 0xFD23EC43);  // signature
+  base::AppendU64LE(out, 0);           // first table block, filled in below
+  base::AppendU32LE(out, options.tableCapacity);
+  base::AppendU32LE(out, static_cast<std::uint32_t>(entries.size()));
   out.resize(40, 0);  // the rest of the header, not interpreted
 
   // Each table block is followed by the data of the entries it lists. The
@@ -57,8 +53,8 @@ std::vector<std::uint8_t> PackEntries(const std::vector<PackedFileEntry>& entrie
     previousNext = at + 4;
     const std::size_t begin = k * capacity;
     const std::size_t count = std::min(listed.size(), begin + capacity) - begin;
-    AppendU32LE(out, static_cast<std::uint32_t>(capacity));
-    AppendU64LE(out, 0);  // next block, filled in by the next one
+    base::AppendU32LE(out, static_cast<std::uint32_t>(capacity));
+    base::AppendU64LE(out, 0);  // next block, filled in by the next one
     out.resize(out.size() + capacity * kPackedEntrySize, 0);
     for (std::size_t j : Shuffled(count, options.seed * 7 + static_cast<std::uint32_t>(k))) {
       const PackedFileEntry& e = entries[listed[begin + j]];
@@ -70,15 +66,15 @@ std::vector<std::uint8_t> PackEntries(const std::vector<PackedFileEntry>& entrie
         stored.resize(size);
       }
       std::vector<std::uint8_t> entry;
-      AppendU64LE(entry, out.size());
-      AppendU32LE(entry, options.dataHeaderLength);
-      AppendU32LE(entry, static_cast<std::uint32_t>(stored.size()));
-      AppendU32LE(entry, static_cast<std::uint32_t>(e.data.size()));
-      AppendU64LE(entry, HashEntryName(e.name));
-      AppendU32LE(entry, static_cast<std::uint32_t>(
+      base::AppendU64LE(entry, out.size());
+      base::AppendU32LE(entry, options.dataHeaderLength);
+      base::AppendU32LE(entry, static_cast<std::uint32_t>(stored.size()));
+      base::AppendU32LE(entry, static_cast<std::uint32_t>(e.data.size()));
+      base::AppendU64LE(entry, HashEntryName(e.name));
+      base::AppendU32LE(entry, static_cast<std::uint32_t>(
                              adler32(adler32(0, nullptr, 0), e.data.data(),
                                      static_cast<uInt>(e.data.size()))));
-      AppendU16LE(entry, options.zlib ? kPackedZlib : kPackedStored);
+      base::AppendU16LE(entry, options.zlib ? kPackedZlib : kPackedStored);
       std::copy(entry.begin(), entry.end(),
                 out.begin() + static_cast<std::ptrdiff_t>(at + kPackedTableHeaderSize + j * kPackedEntrySize));
       for (std::uint32_t i = 0; i < options.dataHeaderLength; ++i) {

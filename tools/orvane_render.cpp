@@ -18,9 +18,9 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "base/text.h"
 #include "mapcontrol/framework/headless/headless_container.h"
 #include "mapcontrol/host/orvane_ctrl.h"
-#include "mapcontrol/platform/text.h"
 
 namespace {
 
@@ -158,14 +158,14 @@ int main(int argc, char** argv) {
   std::string error;
   if (client.empty()) {
     // The control has read the registry while it was created.
-    client = orvane::platform::Utf16ToUtf8(
+    client = orvane::base::Utf16ToUtf8(
         static_cast<orvane::COrvaneCtrl&>(host.control()).clientDirectory());
     if (client.empty()) {
       return Fail("no client is registered (on POSIX in the Wine prefix $WINEPREFIX, else ~/.wine); "
                   "give --client DIR");
     }
     std::fprintf(stderr, "orvane-render: using the client in %s\n", client.c_str());
-  } else if (!Check(host.Call(u"SetClientPath", {Variant::Str(orvane::platform::Utf8ToUtf16(client))}),
+  } else if (!Check(host.Call(u"SetClientPath", {Variant::Str(orvane::base::Utf8ToUtf16(client))}),
                     "SetClientPath", error)) {
     return Fail(error);
   }

@@ -8,7 +8,7 @@
 
 #include "mapcontrol/data/client_directory_test_cases.h"
 #include "mapcontrol/data/file_table.h"
-#include "mapcontrol/platform/text.h"
+#include "base/text.h"
 
 namespace orvane {
 namespace {
@@ -62,7 +62,7 @@ TEST(ClientDirectoryWin32Test, ReadsTheRealRegistry) {
     if (c.secondKey) CreateKey(kThirdDawnRegistryKey, c.secondExePath);
     const std::u16string directory = ReadClientDirectory(platform::SystemRegistry());
     DeleteCompanyKey();
-    EXPECT_EQ(platform::Utf16ToUtf8(directory), platform::Utf16ToUtf8(c.expected));
+    EXPECT_EQ(base::Utf16ToUtf8(directory), base::Utf16ToUtf8(c.expected));
   }
   EXPECT_FALSE(CompanyKeyExists());
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "mapcontrol/data/byte_reader.h"
+#include "base/little_endian.h"
 #include "mapcontrol/platform/positioned_file.h"
 
 namespace orvane {
@@ -33,7 +33,7 @@ void LoadDifferenceList(const std::u16string& path, DifferenceList& list) {
     const std::span<const std::uint8_t> bytes(chunk.data(), whole);
     for (std::size_t at = 0; at < whole; at += kDifferenceListElementSize) {
       if (position == std::numeric_limits<std::int32_t>::max()) break;  // positions are 32-bit
-      gathered.push_back(DifferenceEntry{position++, ReadU32LE(bytes, at)});
+      gathered.push_back(DifferenceEntry{position++, base::ReadU32LE(bytes, at)});
     }
     // A short read is the end of the file; a fragment there is dropped.
     if (got < chunk.size()) break;

@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "mapcontrol/data/difference_list.h"
 #include "mapcontrol/data/map_file_bytes.h"
 #include "mapcontrol/data/map_records.h"
@@ -156,21 +157,13 @@ class SegmentedRecordFile {
 
 // Terrain cell `cellIndex` of a block record: tile and altitude.
 inline const std::uint8_t* BlockCells(const std::uint8_t* blockRecord) { return blockRecord + 4; }
-inline std::uint16_t CellTileId(const std::uint8_t* cell) {
-  return static_cast<std::uint16_t>(cell[0] | cell[1] << 8);
-}
+inline std::uint16_t CellTileId(const std::uint8_t* cell) { return base::ReadU16LE(cell); }
 inline std::int8_t CellAltitude(const std::uint8_t* cell) { return static_cast<std::int8_t>(cell[2]); }
 
-inline std::uint32_t ReadU32At(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-inline std::uint32_t EntryOffset(const std::uint8_t* entry) { return ReadU32At(entry); }
-inline std::uint32_t EntryLength(const std::uint8_t* entry) { return ReadU32At(entry + 4); }
+inline std::uint32_t EntryOffset(const std::uint8_t* entry) { return base::ReadU32LE(entry); }
+inline std::uint32_t EntryLength(const std::uint8_t* entry) { return base::ReadU32LE(entry + 4); }
 
-inline std::uint16_t StaticItemId(const std::uint8_t* record) {
-  return static_cast<std::uint16_t>(record[0] | record[1] << 8);
-}
+inline std::uint16_t StaticItemId(const std::uint8_t* record) { return base::ReadU16LE(record); }
 inline std::int8_t StaticAltitude(const std::uint8_t* record) { return static_cast<std::int8_t>(record[4]); }
 
 // The cell index within its block of a static record, or -1 for a record

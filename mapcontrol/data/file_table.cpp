@@ -3,7 +3,7 @@
 #include <cassert>
 #include <optional>
 
-#include "mapcontrol/data/byte_reader.h"
+#include "base/little_endian.h"
 #include "mapcontrol/platform/text.h"
 
 namespace orvane {
@@ -48,7 +48,7 @@ std::optional<std::u16string> QueryExePath(platform::RegistryKey& key) {
   if (!key.QueryValue(kExePathValue, buffer.data(), kExePathBufferBytes, &size)) return std::nullopt;
   std::u16string text;
   for (std::size_t at = 0; at + 2 <= buffer.size(); at += 2) {
-    const char16_t c = ReadU16LE(buffer, at);
+    const char16_t c = base::ReadU16LE(buffer, at);
     if (c == 0) return text;
     text.push_back(c);
   }

@@ -5,6 +5,7 @@
 
 #include "mapcontrol/data/client_directory_test_cases.h"
 #include "mapcontrol/platform/fake_registry.h"
+#include "base/text.h"
 #include "mapcontrol/platform/text.h"
 #include "testing/client_builder.h"
 
@@ -41,7 +42,7 @@ TEST(FileTableTest, ClientDirectoryFromTheRegistry) {
     if (c.secondExePath) {
       registry.SetValue(kThirdDawnRegistryKey, kExePathValue, ValueData(*c.secondExePath));
     }
-    EXPECT_EQ(platform::Utf16ToUtf8(ReadClientDirectory(registry)), platform::Utf16ToUtf8(c.expected));
+    EXPECT_EQ(base::Utf16ToUtf8(ReadClientDirectory(registry)), base::Utf16ToUtf8(c.expected));
   }
 }
 
@@ -73,7 +74,7 @@ TEST(FileTableTest, DefaultsFollowTheClientDirectory) {
 void WriteListsNamingTheirSlots(ClientBuilder& client, std::uint32_t extra = 0) {
   for (const MapFileSet& set : kMapFileSets) {
     for (int slot : {set.mapDifferenceListFile, set.staticsDifferenceListFile}) {
-      client.DifferenceList(platform::Utf16ToUtf8(DefaultFileName(slot)),
+      client.DifferenceList(base::Utf16ToUtf8(DefaultFileName(slot)),
                             {static_cast<std::uint32_t>(slot) + extra});
     }
   }
@@ -168,7 +169,7 @@ TEST(FileTableTest, NormalisesAClientDirectory) {
   } cases[] = {{u"", u""}, {u"C:\\Game\\", u"C:\\Game\\"}, {u"/srv/uo/", u"/srv/uo/"},
                {u"C:\\Game", u"C:\\Game" + sep}, {u"uo", u"uo" + sep}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(platform::Utf16ToUtf8(c.in));
+    SCOPED_TRACE(base::Utf16ToUtf8(c.in));
     EXPECT_EQ(NormaliseClientDirectory(c.in), c.out);
   }
 }

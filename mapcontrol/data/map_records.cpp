@@ -2,38 +2,38 @@
 
 #include <cassert>
 
-#include "mapcontrol/data/byte_reader.h"
+#include "base/little_endian.h"
 
 namespace orvane {
 
 std::optional<MapCell> DecodeMapCell(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kMapCellSize) return std::nullopt;
-  return MapCell{ReadU16LE(bytes, 0), ReadS8(bytes, 2)};
+  return MapCell{base::ReadU16LE(bytes, 0), base::ReadS8(bytes, 2)};
 }
 
 std::optional<MapBlock> DecodeMapBlock(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kMapBlockSize) return std::nullopt;
   MapBlock block;
-  block.header = ReadU32LE(bytes, 0);
+  block.header = base::ReadU32LE(bytes, 0);
   for (int k = 0; k < kCellsPerBlock; ++k) block.cells[k] = ReadBlockCell(bytes, k);
   return block;
 }
 
 std::optional<StaticIndexEntry> DecodeStaticIndexEntry(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kStaticIndexEntrySize) return std::nullopt;
-  return StaticIndexEntry{ReadU32LE(bytes, 0), ReadU32LE(bytes, 4), ReadU32LE(bytes, 8)};
+  return StaticIndexEntry{base::ReadU32LE(bytes, 0), base::ReadU32LE(bytes, 4), base::ReadU32LE(bytes, 8)};
 }
 
 std::optional<StaticRecord> DecodeStaticRecord(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kStaticRecordSize) return std::nullopt;
-  return StaticRecord{ReadU16LE(bytes, 0), ReadU8(bytes, 2), ReadU8(bytes, 3), ReadS8(bytes, 4),
-                      ReadU16LE(bytes, 5)};
+  return StaticRecord{base::ReadU16LE(bytes, 0), base::ReadU8(bytes, 2), base::ReadU8(bytes, 3), base::ReadS8(bytes, 4),
+                      base::ReadU16LE(bytes, 5)};
 }
 
 MapCell ReadBlockCell(std::span<const std::uint8_t> blockRecord, int cellIndex) {
   assert(blockRecord.size() >= kMapBlockSize && cellIndex >= 0 && cellIndex < kCellsPerBlock);
   const std::size_t at = 4 + kMapCellSize * static_cast<std::size_t>(cellIndex);
-  return MapCell{ReadU16LE(blockRecord, at), ReadS8(blockRecord, at + 2)};
+  return MapCell{base::ReadU16LE(blockRecord, at), base::ReadS8(blockRecord, at + 2)};
 }
 
 std::span<const std::uint8_t> RecordBytes(std::span<const std::uint8_t> file,

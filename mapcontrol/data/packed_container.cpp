@@ -10,7 +10,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "mapcontrol/data/byte_reader.h"
+#include "base/little_endian.h"
 #include "mapcontrol/data/name_hash.h"
 
 namespace orvane {
@@ -21,19 +21,19 @@ namespace {
 constexpr std::size_t kEntriesPerRead = 1024;
 
 std::optional<PackedEntry> DecodeEntry(std::span<const std::uint8_t> bytes, std::uint64_t fileSize) {
-  const auto offset = static_cast<std::int64_t>(ReadU64LE(bytes, 0));
+  const auto offset = static_cast<std::int64_t>(base::ReadU64LE(bytes, 0));
   if (offset <= 0) return std::nullopt;  // unused, or before the file's start
   PackedEntry entry;
-  entry.dataOffset = static_cast<std::uint64_t>(offset) + ReadU32LE(bytes, 8);
-  entry.storedLength = ReadU32LE(bytes, 12);
-  entry.nameHash = ReadU64LE(bytes, 20);
-  entry.compression = ReadU16LE(bytes, 32);
+  entry.dataOffset = static_cast<std::uint64_t>(offset) + base::ReadU32LE(bytes, 8);
+  entry.storedLength = base::ReadU32LE(bytes, 12);
+  entry.nameHash = base::ReadU64LE(bytes, 20);
+  entry.compression = base::ReadU16LE(bytes, 32);
   if (entry.dataOffset > fileSize || entry.storedLength > fileSize - entry.dataOffset) {
     return std::nullopt;
   }
   switch (entry.compression) {
     case kPackedStored: entry.length = entry.storedLength; break;
-    case kPackedZlib: entry.length = ReadU32LE(bytes, 16); break;
+    case kPackedZlib: entry.length = base::ReadU32LE(bytes, 16); break;
     default: return std::nullopt;
   }
   return entry;
@@ -55,7 +55,7 @@ std::span<const std::uint8_t> SpanContainerBytes::Slice(std::uint64_t offset,
 }
 
 bool HasPackedMagic(std::span<const std::uint8_t> head) {
-  return head.size() >= 4 && ReadU32LE(head, 0) == kPackedContainerMagic;
+  return head.size() >= 4 && base::ReadU32LE(head, 0) == kPackedContainerMagic;
 }
 
 std::vector<PackedEntry> ReadPackedEntries(ContainerBytes& file) {
@@ -69,12 +69,12 @@ std::vector<PackedEntry> ReadPackedEntries(ContainerBytes& file) {
   std::uint64_t budget = fileSize / kPackedEntrySize;
   std::set<std::uint64_t> visited;
   std::vector<std::uint8_t> piece;
-  std::uint64_t at = ReadU64LE(header, kPackedFirstTableField);
+  std::uint64_t at = base::ReadU64LE(header, kPackedFirstTableField);
   while (at != 0 && visited.insert(at).second) {
     std::array<std::uint8_t, kPackedTableHeaderSize> block{};
     if (!file.Read(at, block.data(), block.size())) break;
-    const auto declared = static_cast<std::int32_t>(ReadU32LE(block, 0));
-    const std::uint64_t next = ReadU64LE(block, 4);
+    const auto declared = static_cast<std::int32_t>(base::ReadU32LE(block, 0));
+    const std::uint64_t next = base::ReadU64LE(block, 4);
     const std::uint64_t first = at + kPackedTableHeaderSize;
     const std::uint64_t room = (fileSize - first) / kPackedEntrySize;
     const std::uint64_t wanted = declared > 0 ? static_cast<std::uint64_t>(declared) : 0;

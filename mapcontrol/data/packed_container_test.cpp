@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mapcontrol/data/byte_reader.h"
+#include "base/little_endian.h"
 #include "mapcontrol/data/name_hash.h"
 #include "testing/packed_container_writer.h"
 
@@ -45,13 +45,13 @@ struct TableWalk {
 };
 TableWalk WalkTables(std::span<const std::uint8_t> file) {
   TableWalk walk;
-  for (std::uint64_t at = ReadU64LE(file, kPackedFirstTableField); at != 0;
-       at = ReadU64LE(file, at + 4)) {
+  for (std::uint64_t at = base::ReadU64LE(file, kPackedFirstTableField); at != 0;
+       at = base::ReadU64LE(file, at + 4)) {
     walk.blocks.push_back(at);
-    const std::uint32_t count = ReadU32LE(file, at);
+    const std::uint32_t count = base::ReadU32LE(file, at);
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint64_t e = at + kPackedTableHeaderSize + i * kPackedEntrySize;
-      if (ReadU64LE(file, e) != 0) walk.entries.push_back(e);
+      if (base::ReadU64LE(file, e) != 0) walk.entries.push_back(e);
     }
   }
   return walk;
@@ -61,7 +61,7 @@ TableWalk WalkTables(std::span<const std::uint8_t> file) {
 std::uint64_t EntryOfChunk(std::span<const std::uint8_t> file, int mapNumber, std::uint32_t chunk) {
   const std::uint64_t hash = HashEntryName(PackedChunkName(mapNumber, chunk));
   for (std::uint64_t e : WalkTables(file).entries) {
-    if (ReadU64LE(file, e + 20) == hash) return e;
+    if (base::ReadU64LE(file, e + 20) == hash) return e;
   }
   ADD_FAILURE() << "no entry for chunk " << chunk;
   return 0;
@@ -185,7 +185,7 @@ TEST(PackedContainerTest, DamagedContainersGiveAbsentChunksAndReadNothingOutside
   ASSERT_EQ(walk.blocks.size(), 4u);
   const auto dataOf = [&](std::uint32_t chunk) {
     const std::uint64_t e = EntryOfChunk(good, 2, chunk);
-    return ReadU64LE(good, e) + ReadU32LE(good, e + 8);
+    return base::ReadU64LE(good, e) + base::ReadU32LE(good, e + 8);
   };
   // Chunks listed in each table block, in chain order.
   std::vector<std::set<std::uint32_t>> listedIn(walk.blocks.size());
@@ -254,7 +254,7 @@ TEST(PackedContainerTest, DamagedContainersGiveAbsentChunksAndReadNothingOutside
       std::set<std::uint32_t> gone;
       for (std::uint32_t ch = 0; ch < 17; ++ch) {
         const std::uint64_t e = EntryOfChunk(good, 2, ch);
-        if (dataOf(ch) + ReadU32LE(good, e + 12) > file.size()) gone.insert(ch);
+        if (dataOf(ch) + base::ReadU32LE(good, e + 12) > file.size()) gone.insert(ch);
       }
       ASSERT_TRUE(gone.count(9));
       c.chunks = 17;
@@ -309,7 +309,7 @@ TEST(PackedContainerTest, ZlibEntryThatDoesNotDecompressIsAbsent) {
   const std::uint64_t e3 = EntryOfChunk(file, 2, 3);
   const std::uint64_t e4 = EntryOfChunk(file, 2, 4);
   // Chunk 3's stream damaged, chunk 4 claiming a larger decompressed size.
-  file[ReadU64LE(file, e3) + ReadU32LE(file, e3 + 8) + 2] ^= 0xFF;
+  file[base::ReadU64LE(file, e3) + base::ReadU32LE(file, e3 + 8) + 2] ^= 0xFF;
   PutU32(file, e4 + 16, 701);
   SpanContainerBytes bytes(file);
   const PackedMapLayout layout = LayOutPackedMap(ReadPackedEntries(bytes), 2);

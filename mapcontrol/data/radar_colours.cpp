@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "mapcontrol/data/byte_reader.h"
+#include "base/little_endian.h"
 #include "mapcontrol/platform/positioned_file.h"
 
 namespace orvane {
@@ -17,7 +17,7 @@ void LoadRadarColours(const std::u16string& clientDirectory, RadarColourTable& t
   file.Close();
   const std::span<const std::uint8_t> bytes(buffer);
   for (std::size_t i = 0; i < kRadarColourCount; ++i) {
-    table[i] = ConvertRadarColour(ReadU16LE(bytes, 2 * i));
+    table[i] = ConvertRadarColour(base::ReadU16LE(bytes, 2 * i));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "base/little_endian.h"
 #include "mapcontrol/framework/ole_control.h"
 #include "mapcontrol/framework/prop_bag_exchange.h"
 
@@ -15,34 +16,10 @@ namespace {
 constexpr std::array<std::uint8_t, 4> kMagic = {'O', 'R', 'V', 'P'};
 constexpr std::size_t kMaxNameLength = 255;
 
-std::uint16_t ReadU16LE(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t ReadU32LE(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void AppendU16LE(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void AppendU32LE(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  AppendU16LE(out, static_cast<std::uint16_t>(v));
-  AppendU16LE(out, static_cast<std::uint16_t>(v >> 16));
-}
-
-void PutU16LE(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutU32LE(std::uint8_t* p, std::uint32_t v) {
-  PutU16LE(p, static_cast<std::uint16_t>(v));
-  PutU16LE(p + 2, static_cast<std::uint16_t>(v >> 16));
-}
+using base::AppendU16LE;
+using base::AppendU32LE;
+using base::ReadU16LE;
+using base::ReadU32LE;
 
 void AppendUnits(std::vector<std::uint8_t>& out, std::u16string_view s) {
   for (char16_t c : s) AppendU16LE(out, static_cast<std::uint16_t>(c));
@@ -206,10 +183,10 @@ std::vector<std::uint8_t> SaveToStream(COleControl& control) {
   const std::span<const std::uint8_t> payload(out.data() + kPropStreamHeaderSize,
                                               out.size() - kPropStreamHeaderSize);
   std::copy(kMagic.begin(), kMagic.end(), out.begin());
-  PutU16LE(out.data() + 4, kPropStreamFormatVersion);
-  PutU16LE(out.data() + 6, static_cast<std::uint16_t>(bag.entries().size()));
-  PutU32LE(out.data() + 8, static_cast<std::uint32_t>(payload.size()));
-  PutU32LE(out.data() + 12, Crc32(payload));
+  base::StoreU16LE(out.data() + 4, kPropStreamFormatVersion);
+  base::StoreU16LE(out.data() + 6, static_cast<std::uint16_t>(bag.entries().size()));
+  base::StoreU32LE(out.data() + 8, static_cast<std::uint32_t>(payload.size()));
+  base::StoreU32LE(out.data() + 12, Crc32(payload));
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/little_endian.h"
+
 namespace orvane::platform {
 namespace {
 
@@ -52,12 +54,8 @@ FakeRegistry::Values& FakeRegistry::CreateKey(const std::u16string& subKey) {
 void FakeRegistry::SetString(const std::u16string& subKey, const std::u16string& name,
                              const std::u16string& text) {
   std::vector<std::uint8_t> data;
-  for (char16_t c : text) {
-    data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    data.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  data.push_back(0);
-  data.push_back(0);
+  for (char16_t c : text) base::AppendU16LE(data, c);
+  base::AppendU16LE(data, 0);
   SetValue(subKey, name, std::move(data));
 }
 

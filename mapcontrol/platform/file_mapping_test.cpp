@@ -9,6 +9,7 @@
 
 #include "mapcontrol/platform/open_counter.h"
 #include "mapcontrol/platform/test_files.h"
+#include "base/text.h"
 #include "mapcontrol/platform/text.h"
 
 namespace orvane::platform {
@@ -46,7 +47,7 @@ TEST(MappedFileTest, MapsExistingFilesWhole) {
       {u"map\u00FC \U0001D11E.mul", 196},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(Utf16ToUtf8(c.name));
+    SCOPED_TRACE(base::Utf16ToUtf8(c.name));
     const auto bytes = Pattern(c.size);
     const auto path = dir.Write(c.name, bytes);
     MappedFile file;
@@ -80,7 +81,7 @@ TEST(MappedFileTest, RefusesWhatIsNoExistingFile) {
       present + std::u16string(1, u'\0') + u"x",
   };
   for (const auto& path : paths) {
-    SCOPED_TRACE(Utf16ToUtf8(path));
+    SCOPED_TRACE(base::Utf16ToUtf8(path));
     MappedFile file;
     EXPECT_FALSE(file.Open(path));
     ExpectClosed(file);
@@ -98,7 +99,7 @@ TEST(MappedFileTest, NamesMatchWithoutRegardToCase) {
   dir.Write(u"Client/Map0.MUL", bytes);
   for (const auto* name : {u"Client/Map0.MUL", u"client/map0.mul", u"CLIENT/MAP0.mul"}) {
     MappedFile file;
-    ASSERT_TRUE(file.Open(dir.PathOf(name))) << Utf16ToUtf8(name);
+    ASSERT_TRUE(file.Open(dir.PathOf(name))) << base::Utf16ToUtf8(name);
     EXPECT_EQ(Bytes(file), bytes);
   }
   MappedFile missing;
@@ -135,7 +136,7 @@ TEST(MappedFileTest, CountsEveryOpenAttempt) {
   const auto empty = dir.Write(u"b.mul", {});
   const std::u16string paths[] = {present, empty, dir.PathOf(u"missing.mul"), dir.path()};
   for (const auto& path : paths) {
-    SCOPED_TRACE(Utf16ToUtf8(path));
+    SCOPED_TRACE(base::Utf16ToUtf8(path));
     const auto before = FileOpenCount();
     MappedFile file;
     file.Open(path);

@@ -10,6 +10,7 @@
 
 #include "mapcontrol/platform/open_counter.h"
 #include "mapcontrol/platform/test_files.h"
+#include "base/text.h"
 #include "mapcontrol/platform/text.h"
 
 namespace orvane::platform {
@@ -78,7 +79,7 @@ TEST(PositionedFileTest, NamesMatchWithoutRegardToCase) {
   dir.Write(u"Client/RadarCol.mul", Pattern(10));
   for (const auto* name : {u"Client/RadarCol.mul", u"client/radarcol.mul", u"CLIENT/RADARCOL.MUL"}) {
     PositionedFile file;
-    ASSERT_TRUE(file.Open(dir.PathOf(name))) << Utf16ToUtf8(name);
+    ASSERT_TRUE(file.Open(dir.PathOf(name))) << base::Utf16ToUtf8(name);
     EXPECT_EQ(file.Size(), 10u);
   }
   PositionedFile missing;
@@ -120,7 +121,7 @@ TEST(PositionedFileTest, RefusesWhatIsNoExistingFile) {
       present + std::u16string(1, u'\0') + u"x",
   };
   for (const auto& path : paths) {
-    SCOPED_TRACE(Utf16ToUtf8(path));
+    SCOPED_TRACE(base::Utf16ToUtf8(path));
     const auto before = FileOpenCount();
     PositionedFile file;
     EXPECT_FALSE(file.Open(path));

@@ -15,9 +15,6 @@ orvane_add_test(platform_file_mapping_test
 orvane_add_test(platform_positioned_file_test
   SOURCES positioned_file_test.cpp
   LIBS orvane_platform_test_files)
-orvane_add_test(platform_text_test
-  SOURCES text_test.cpp
-  LIBS orvane_platform)
 
 if(ORVANE_WINDOWS)
   orvane_add_test(platform_registry_test

@@ -2,6 +2,7 @@
 
 #include "mapcontrol/platform/file_info.h"
 #include "mapcontrol/platform/posix/path_case_posix.h"
+#include "base/text.h"
 #include "mapcontrol/platform/text.h"
 
 namespace orvane::platform {
@@ -9,7 +10,7 @@ namespace {
 
 bool StatFile(const std::u16string& path, struct stat& st) {
   if (path.empty() || path.find(u'\0') != std::u16string::npos) return false;
-  const std::string native = ResolvePathIgnoringCase(Utf16ToUtf8(path));
+  const std::string native = ResolvePathIgnoringCase(base::Utf16ToUtf8(path));
   return ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 

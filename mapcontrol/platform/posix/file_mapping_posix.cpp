@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/text.h"
 #include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/platform/open_counter.h"
 #include "mapcontrol/platform/posix/path_case_posix.h"
-#include "mapcontrol/platform/text.h"
 
 namespace orvane::platform {
 
@@ -31,7 +31,7 @@ bool MappedFile::Open(const std::u16string& path) {
   CountFileOpen();
   // A NUL inside the path would cut it short and name another file.
   if (path.find(u'\0') != std::u16string::npos) return false;
-  const std::string native = Utf16ToUtf8(path);
+  const std::string native = base::Utf16ToUtf8(path);
   const int fd = OpenIgnoringCase(native);
   if (fd < 0) return false;
   struct stat st {};

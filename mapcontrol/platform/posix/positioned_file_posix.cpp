@@ -7,7 +7,7 @@
 #include "mapcontrol/platform/open_counter.h"
 #include "mapcontrol/platform/posix/path_case_posix.h"
 #include "mapcontrol/platform/positioned_file.h"
-#include "mapcontrol/platform/text.h"
+#include "base/text.h"
 
 namespace orvane::platform {
 
@@ -29,7 +29,7 @@ bool PositionedFile::Open(const std::u16string& path) {
   CountFileOpen();
   // A NUL inside the path would cut it short and name another file.
   if (path.find(u'\0') != std::u16string::npos) return false;
-  const std::string native = Utf16ToUtf8(path);
+  const std::string native = base::Utf16ToUtf8(path);
   const int fd = OpenIgnoringCase(native);
   if (fd < 0) return false;
   struct stat st {};

@@ -16,6 +16,7 @@
 #include "mapcontrol/platform/registry.h"
 #include "mapcontrol/platform/registry_contract.h"
 #include "mapcontrol/platform/test_files.h"
+#include "base/text.h"
 #include "mapcontrol/platform/text.h"
 
 namespace orvane::platform {
@@ -201,7 +202,7 @@ TEST(WineRegistryTest, ReadsWhatTheWineServerWrites) {
       {u"", Utf16Data(u"default")},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(Utf16ToUtf8(c.name));
+    SCOPED_TRACE(base::Utf16ToUtf8(c.name));
     EXPECT_EQ(Value(registry, key, c.name), c.data);
   }
   EXPECT_EQ(Value(registry, u"Software\\Odd]Name", u"v"), Utf16Data(u"1"));
@@ -235,7 +236,7 @@ TEST(WineRegistryTest, NoPrefixOrNoFileOpensNoKey) {
 TEST(SystemRegistryTest, OpensNoKey) {
   // Without a prefix's registry no key ever opens.
   TempDir empty;
-  ScopedEnvironment prefix("WINEPREFIX", Utf16ToUtf8(empty.path()));
+  ScopedEnvironment prefix("WINEPREFIX", base::Utf16ToUtf8(empty.path()));
   for (const auto* name : {u"", u"SOFTWARE", u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion"}) {
     EXPECT_EQ(SystemRegistry().OpenKey(name), nullptr);
   }
@@ -289,7 +290,7 @@ TEST(WineRegistryTest, WindowsPathsLeadIntoThePrefix) {
       {&devices, u"C:relative", u"C:relative"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(Utf16ToUtf8(c.windows));
+    SCOPED_TRACE(base::Utf16ToUtf8(c.windows));
     EXPECT_EQ(c.registry->FileSystemPath(c.windows), c.posix);
   }
   // The translated folder is the prefix's: a file put in drive_c is there.

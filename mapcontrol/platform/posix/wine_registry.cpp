@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/text.h"
 #include "mapcontrol/platform/text.h"
 
 // system.reg is a text file written by the Wine server:
@@ -292,7 +293,7 @@ std::unique_ptr<RegistryKey> WineRegistry::OpenKey(const std::u16string& subKey)
   std::ifstream in(*prefix / "system.reg", std::ios::binary);
   if (!in) return nullptr;
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::vector<std::u16string> lines = LogicalLines(Utf8ToUtf16(bytes));
+  const std::vector<std::u16string> lines = LogicalLines(base::Utf8ToUtf16(bytes));
 
   std::vector<std::u16string> wanted = {Fold(subKey)};
   constexpr std::u16string_view kSoftware = u"software\\";

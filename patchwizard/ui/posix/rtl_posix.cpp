@@ -10,88 +10,18 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/text.h"
 #include "patchwizard/ui/rtl.h"
 
 namespace orvane::ui {
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Unpaired surrogates become U+FFFD.
-std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    AppendUtf8(out, cp);
-  }
-  return out;
-}
-
-// Malformed sequences become U+FFFD, one per offending byte.
-std::u16string FromUtf8(std::string_view text) {
-  static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-  std::u16string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t extra = lead < 0x80 ? 0 : lead < 0xC0 ? 4 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2
-                              : lead < 0xF8 ? 3 : 4;
-    char32_t cp = 0xFFFD;
-    std::size_t length = 1;
-    if (extra == 0) {
-      cp = lead;
-    } else if (extra < 4 && i + extra < text.size()) {
-      char32_t value = lead & (0x3F >> extra);
-      std::size_t k = 1;
-      for (; k <= extra; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) break;
-        value = (value << 6) | (next & 0x3F);
-      }
-      if (k > extra && value >= kMinimum[extra] && value <= 0x10FFFF &&
-          !(value >= 0xD800 && value <= 0xDFFF)) {
-        cp = value;
-        length = extra + 1;
-      }
-    }
-    if (cp >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += length;
-  }
-  return out;
-}
+using base::Utf16ToUtf8;
+using base::Utf8ToUtf16;
 
 std::string NativePath(std::u16string_view fileName) {
-  std::string path = ToUtf8(fileName);
+  std::string path = Utf16ToUtf8(fileName);
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
@@ -99,11 +29,11 @@ std::string NativePath(std::u16string_view fileName) {
 }
 
 std::u16string Describe(const char* operation, std::u16string_view fileName, int error) {
-  std::u16string text = FromUtf8(operation);
+  std::u16string text = Utf8ToUtf16(operation);
   text += u" \"";
   text += fileName;
   text += u"\": ";
-  text += FromUtf8(std::strerror(error));
+  text += Utf8ToUtf16(std::strerror(error));
   return text;
 }
 
@@ -117,7 +47,7 @@ std::vector<std::u16string> ProcessArguments() {
   while (start < all.size()) {
     std::size_t end = all.find('\0', start);
     if (end == std::string::npos) end = all.size();
-    arguments.push_back(FromUtf8(std::string_view(all).substr(start, end - start)));
+    arguments.push_back(Utf8ToUtf16(std::string_view(all).substr(start, end - start)));
     start = end + 1;
   }
   return arguments;

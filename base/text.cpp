@@ -1,6 +1,6 @@
-#include "mapcontrol/platform/text.h"
+#include "base/text.h"
 
-namespace orvane::platform {
+namespace orvane::base {
 
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
@@ -94,4 +94,4 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-}  // namespace orvane::platform
+}  // namespace orvane::base

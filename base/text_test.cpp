@@ -1,8 +1,8 @@
-#include "mapcontrol/platform/text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 
-namespace orvane::platform {
+namespace orvane::base {
 namespace {
 
 std::string Hex(std::string_view bytes) {
@@ -100,4 +100,4 @@ TEST(TextTest, UnpairedSurrogatesBecomeReplacementCharacters) {
 }
 
 }  // namespace
-}  // namespace orvane::platform
+}  // namespace orvane::base

@@ -1,0 +1,29 @@
+#include "base/status.h"
+
+namespace orvane::base {
+
+Status Status::Failure(std::u16string_view operation, std::u16string_view path,
+                       std::uint32_t systemError, std::u16string_view systemMessage) {
+  Status status;
+  status.m_failed = true;
+  status.m_operation = operation;
+  status.m_path = path;
+  status.m_systemError = systemError;
+  status.m_systemMessage = systemMessage;
+  return status;
+}
+
+std::u16string Status::ToString() const {
+  if (ok()) return u"OK";
+  std::u16string text = u"cannot " + m_operation + u" \"" + m_path + u"\"";
+  if (!m_systemMessage.empty()) text += u": " + m_systemMessage;
+  std::u16string number;
+  for (std::uint32_t n = m_systemError;; n /= 10) {
+    number.insert(number.begin(), static_cast<char16_t>(u'0' + n % 10));
+    if (n < 10) break;
+  }
+  text += u" (error " + number + u")";
+  return text;
+}
+
+}  // namespace orvane::base

@@ -1,0 +1,378 @@
+#!/bin/bash
+# Tests of a release made by make-dist.sh, under Wine in fresh prefixes:
+#   dist_test.sh DIST WORK [BUILD]
+# DIST is what make-dist.sh wrote, WORK a scratch folder (emptied first),
+# BUILD the build folder whose win32 and win64 test builds the release is
+# compared with (optional). Prints one line per check and a summary.
+#
+# - the release files: checksums, imports of system DLLs only, no debug
+#   information inside but a link to it, sizes;
+# - a 64-bit prefix: silent install, both controls registered in both
+#   registry views, a script through the 64-bit and the 32-bit cscript and a
+#   C++ host built against the kit (both bits) read a height from a synthetic
+#   client, kdpatch.exe runs, the uninstall entry is there; silent uninstall
+#   leaves the registry and the file tree as they were; then installed twice
+#   and uninstalled once, the same;
+# - a 32-bit prefix: the same with the 32-bit control only.
+# The two prefixes are tested at the same time, each with its own
+# wineserver and display.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+dist=$(cd "$1" && pwd)
+work=$2
+build=${3:-}
+
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+version=$(sed -n 's/^[0-9a-f]*  orvane-\(.*\)-setup\.exe$/\1/p' "$dist/SHA256SUMS")
+setup="$dist/orvane-$version-setup.exe"
+
+passed=0
+failed=0
+log() { echo "$*"; }
+pass() { passed=$((passed + 1)); log "ok    $*"; }
+fail() { failed=$((failed + 1)); log "FAIL  $*"; }
+check() {  # DESCRIPTION COMMAND...: passes when COMMAND succeeds
+  local what=$1
+  shift
+  if "$@" >"$work/check.out" 2>&1; then pass "$what"; else fail "$what"; sed 's/^/      /' "$work/check.out"; fi
+}
+
+# --- The release files -------------------------------------------------------
+
+# The lines of release.txt: bits target file kind.
+release_files() { grep -E '^[0-9]' "$here/../release.txt"; }
+
+check_release_files() {
+  check "SHA256SUMS matches every file of the release" \
+    sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
+  check "the setup program orvane-$version-setup.exe has the version $version in its version block" \
+    sh -c "i686-w64-mingw32-windres -i '$setup' -O rc | grep -q '^ *FILEVERSION ${version//./, }, 0\$'"
+
+  mkdir -p "$work/zip"
+  check "the zip unpacks" unzip -q "$dist/orvane-$version.zip" -d "$work/zip"
+  local top="$work/zip/orvane-$version"
+  local f objdump dlls bad
+  for f in $(release_files | awk '{ print $1 "-bit/" $3 }'); do
+    case $f in 64-bit/*) objdump=x86_64-w64-mingw32-objdump ;; *) objdump=i686-w64-mingw32-objdump ;; esac
+    if [ ! -f "$top/$f" ]; then fail "zip has no $f"; continue; fi
+    # Only DLLs every Windows has: no runtime of the compiler.
+    dlls=$("$objdump" -p "$top/$f" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
+    bad=$(for d in $dlls; do
+      case $d in
+        kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | ole32.dll | oleaut32.dll | \
+          comctl32.dll | comdlg32.dll | shell32.dll | shlwapi.dll | msvcrt.dll) ;;
+        *) echo "$d" ;;
+      esac
+    done)
+    if [ -n "$dlls" ] && [ -z "$bad" ]; then pass "$f imports only system DLLs: $dlls"; else fail "$f imports $bad"; fi
+    # The version of the release, which the setup's name gives, in the version block.
+    check "$f has the version $version in its version block" \
+      sh -c "${objdump%objdump}windres -i '$top/$f' -O rc | grep -q '^ *FILEVERSION ${version//./, }, 0\$'"
+    if "$objdump" -h "$top/$f" | grep -q '\.debug_'; then fail "$f carries debug information"; else pass "$f is stripped"; fi
+    check "$f links to its debug information $(basename "$f").debug" \
+      sh -c "'$objdump' -h '$top/$f' | grep -q gnu_debuglink && [ -s '$dist/debug/$f.debug' ]"
+  done
+
+  # The sizes against the test builds, which keep their debug information.
+  local bits size test_size
+  for bits in 32 64; do
+    size=$(stat -c %s "$top/$bits-bit/ORVANE.OCX" 2>/dev/null || echo 0)
+    test_size=
+    [ -n "$build" ] && test_size=$(stat -c %s "$build/win$bits/mapcontrol/host/win32/ORVANE.OCX" 2>/dev/null)
+    if [ -n "$test_size" ] && [ "$size" -gt 0 ]; then
+      log "      ORVANE.OCX $bits-bit: release $size bytes, test build $test_size bytes" \
+        "($((test_size / size)) times as large)"
+      if [ $((size * 4)) -lt "$test_size" ]; then pass "release ORVANE.OCX $bits-bit is much smaller than the test build"
+      else fail "release ORVANE.OCX $bits-bit is $size bytes, the test build $test_size"; fi
+    else
+      log "      ORVANE.OCX $bits-bit: release $size bytes"
+    fi
+  done
+
+  check "the kit has the type library, the header, the GUID file and the samples" \
+    test -s "$dist/kit/orvane.tlb" -a -s "$dist/kit/include/orvane.h" -a -s "$dist/kit/include/orvane_i.c" \
+    -a -s "$dist/kit/samples/kit_host.cpp" -a -s "$dist/kit/samples/orvane-demo.vbs"
+}
+
+# --- A C++ host built against the kit ------------------------------------------
+
+build_kit_hosts() {
+  local bits triple
+  for bits in 32 64; do
+    if [ $bits = 64 ]; then triple=x86_64-w64-mingw32; else triple=i686-w64-mingw32; fi
+    # Nothing but the kit and the system's libraries.
+    check "kit_host.cpp ($bits-bit) builds against the kit's header" \
+      "$triple-g++-posix" -std=c++17 -O1 -Wall -I"$dist/kit/include" "$dist/kit/samples/kit_host.cpp" \
+      -x c "$dist/kit/include/orvane_i.c" -static -lole32 -loleaut32 -luuid -o "$work/kit_host$bits.exe"
+  done
+}
+
+# --- One Wine prefix -------------------------------------------------------------
+
+# The control is asked for the height of cell (3, 5) of map 0 of this client:
+# one block of map 0, whose cell (3, 5) (index 43, altitude at byte
+# 4 + 43 * 3 + 2) is 42 high.
+write_client() {
+  mkdir -p "$1"
+  { head -c 135 /dev/zero; printf '\052'; head -c 60 /dev/zero; } >"$1/map0.mul"
+  : >"$1/patch.kd2"
+}
+
+# Runs the tests of one prefix; ARCH is win64 or win32. Output goes to the
+# caller, who runs two of these at once and prints each log afterwards.
+test_prefix() {
+  local arch=$1
+  local dir="$work/$arch"
+  local prefix="$dir/prefix"
+  mkdir -p "$dir"
+  export WINEPREFIX="$prefix" WINEARCH=$arch WINEDEBUG=-all
+  # No Mono or Gecko dialogs, no menu entries written into the desktop.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  local wine=wine
+  if [ "$arch" = win64 ]; then
+    wine=/usr/lib/wine/wine64
+    [ -x "$wine" ] || wine=wine64
+  fi
+  local wineserver=/usr/lib/wine/wineserver64
+  [ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver32
+  [ -x "$wineserver" ] || wineserver=wineserver
+  # Every Wine program gets a generous time limit, so that a hung one fails
+  # its check instead of stopping the run.
+  W() { timeout 300 "$wine" "$@" </dev/null; }
+  # Waits until every program of the prefix has ended, also those that were
+  # started by others and run on (the uninstaller runs from a copy of
+  # itself).
+  idle() { timeout 300 "$wineserver" -w; }
+
+  # A display of its own, for kdpatch.exe's window.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  local xvfb=$!
+  local tries=0
+  while [ ! -s "$dir/display" ] && [ $tries -lt 300 ]; do sleep 0.1; tries=$((tries + 1)); done
+  export DISPLAY=":$(head -n 1 "$dir/display")"
+
+  check "$arch: a fresh prefix" W wineboot -i
+  idle
+  local client="$dir/client"
+  write_client "$client"
+  local wclient="Z:${client//\//\\}"
+  local script="Z:${here//\//\\}\\height.vbs"
+  local pf32='C:\Program Files'
+  local sysdir32='C:\windows\system32'
+  if [ "$arch" = win64 ]; then pf32='C:\Program Files (x86)'; sysdir32='C:\windows\syswow64'; fi
+  local pf64='C:\Program Files'
+  local clsid='{C5D39103-7BCA-420C-8167-F45A9C068BFB}'
+  local libid='{C9166E88-525A-4C39-9378-F24749938ED0}'
+  local uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvane'
+
+  # The script hosts register their own type library when first used, so
+  # they run once before the registry is taken as it was.
+  W "$sysdir32\\cscript.exe" //nologo "$script" >/dev/null 2>&1
+  [ "$arch" = win64 ] && W cscript.exe //nologo "$script" >/dev/null 2>&1
+  snapshot "$dir/before"
+
+  check "$arch: silent install" W "Z:${setup//\//\\}" /S
+  idle
+  check_installed "$arch" 1
+
+  # Uninstalled as the installed programs list does it.
+  local quiet
+  quiet=$(W reg query "$uninstall_key" /v QuietUninstallString /reg:32 | tr -d '\r' |
+    sed -n 's/^ *QuietUninstallString *REG_SZ *//p')
+  check "$arch: the quiet uninstall command is the uninstaller with /S" \
+    test "$quiet" = "\"$pf32\\Orvane\\uninstall.exe\" /S"
+  check "$arch: silent uninstall" W "$pf32\\Orvane\\uninstall.exe" /S
+  idle
+  check_removed "$arch" "after uninstalling"
+
+  # An upgrade: a second install over the first, then one uninstall.
+  check "$arch: silent install" W "Z:${setup//\//\\}" /S
+  idle
+  check "$arch: silent install over the installed one" W "Z:${setup//\//\\}" /S
+  idle
+  check_installed "$arch" 2
+  check "$arch: silent uninstall" W "$pf32\\Orvane\\uninstall.exe" /S
+  idle
+  check_removed "$arch" "after installing twice and uninstalling once"
+
+  "$wineserver" -k
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+}
+
+# The registry and the file tree of the prefix, in a form to compare. The
+# restart performs what was left for the next boot (the uninstaller's copy of
+# itself in the temporary folder is deleted then); the temporary folders
+# themselves are scratch space and not compared.
+snapshot() {
+  W wineboot -r
+  idle
+  W regedit /E "Z:${1//\//\\}.reg"
+  idle
+  # Wine's display driver stamps its date at every start.
+  iconv -f UTF-16 -t UTF-8 "$1.reg" | tr -d '\r' | grep -v '^"DriverDate\(Data\)\?"=' >"$1.registry"
+  rm -f "$1.reg"
+  (cd "$WINEPREFIX/drive_c" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune -o -print |
+    LC_ALL=C sort) >"$1.files"
+}
+
+# The installed state; ROUND tells the checks of one install from another.
+check_installed() {
+  local arch=$1 round=$2
+  local view bits path
+  for view in 32 64; do
+    [ "$arch" = win32 ] && [ $view = 64 ] && continue
+    if [ $view = 64 ]; then path="$pf64\\Orvane\\ORVANE.OCX"; else path="$pf32\\Orvane\\ORVANE.OCX"; fi
+    check "$arch ($round): the $view-bit control is registered in the $view-bit registry view" \
+      sh -c "'$wine' reg query 'HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32' /ve /reg:$view </dev/null |
+        tr -d '\\r' | grep -qiF '$path'"
+    check "$arch ($round): $view-bit programs find ORVANE.OrvaneCtrl.1" \
+      sh -c "'$wine' '$(reg_exe $view)' query 'HKCR\\ORVANE.OrvaneCtrl.1\\CLSID' /ve </dev/null | grep -qF '$clsid'"
+  done
+  W reg query "HKLM\Software\Classes\TypeLib\\$libid\1.0" /s | tr -d '\r' >"$dir/typelib.txt"
+  check "$arch ($round): the type library is registered for the 32-bit control" \
+    test "$(typelib_path 32)" = "$pf32\Orvane\ORVANE.OCX"
+  [ "$arch" = win64 ] && check "$arch ($round): the type library is registered for the 64-bit control" \
+    test "$(typelib_path 64)" = "$pf64\Orvane\ORVANE.OCX"
+  check "$arch ($round): the uninstall entry" \
+    sh -c "'$wine' reg query '$uninstall_key' /v DisplayName /reg:32 </dev/null | grep -q 'Orvane $version'"
+  check "$arch ($round): the Start-menu folder" \
+    test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orvane/Uninstall Orvane.lnk"
+  local b target file kind folder
+  while read -r b target file kind; do
+    [ "$arch" = win32 ] && [ "$b" = 64 ] && continue
+    if [ "$b" = 64 ]; then folder=$pf64; else folder=$pf32; fi
+    check "$arch ($round): $b-bit $file in $folder\\Orvane" test -s "$(unix_path "$folder")/Orvane/$file"
+    [ "$kind" = program ] && check "$arch ($round): a Start-menu shortcut to $file" \
+      test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orvane/${file%.*}.lnk"
+  done < <(release_files)
+  check "$arch ($round): the samples and the read-me" \
+    test -f "$(unix_path "$pf32")/Orvane/samples/orvane-demo.vbs" -a -f "$(unix_path "$pf32")/Orvane/README.txt"
+
+  # The control in use: a script through each script host and the kit's host.
+  check_output "$arch ($round): a script through the 32-bit cscript reads a height" "x86 42" \
+    W "$sysdir32\\cscript.exe" //nologo "$script" "$wclient"
+  if [ "$arch" = win64 ]; then
+    check_output "$arch ($round): a script through the 64-bit cscript reads a height" "AMD64 42" \
+      W cscript.exe //nologo "$script" "$wclient"
+    check_output "$arch ($round): the 64-bit kit host reads a height through _DOrvane" \
+      "height of cell (3, 5) of map 0: 42" W "Z:${work//\//\\}\\kit_host64.exe" "$wclient" 3 5
+  else
+    check "$arch ($round): the installed control is the 32-bit one" \
+      sh -c "i686-w64-mingw32-objdump -f '$(unix_path "$pf32")/Orvane/ORVANE.OCX' | grep -q 'file format pei-i386'"
+    check "$arch ($round): no 64-bit folder in the uninstall entry" \
+      sh -c "'$wine' reg query '$uninstall_key' /v InstallLocation64 </dev/null | tr -d '\\r' | grep -q 'InstallLocation64 *REG_SZ *\$'"
+  fi
+  check_output "$arch ($round): the 32-bit kit host reads a height through _DOrvane" \
+    "height of cell (3, 5) of map 0: 42" W "Z:${work//\//\\}\\kit_host32.exe" "$wclient" 3 5
+  [ "$round" = 1 ] && check_kdpatch "$arch"
+}
+
+typelib_path() {  # the file registered for the type library's BITS, from typelib.txt
+  awk -v want="\\\\win$1\$" '/^HKEY/ { key = $0; next }
+    key ~ want && /REG_SZ/ { sub(/.*REG_SZ +/, ""); print; exit }' "$dir/typelib.txt"
+}
+
+reg_exe() {  # the reg.exe of 32-bit or 64-bit programs
+  if [ "$1" = 64 ]; then echo 'C:\windows\system32\reg.exe'; else echo "$sysdir32\\reg.exe"; fi
+}
+
+unix_path() {  # a C:\ path of the prefix
+  local p=${1#C:}
+  echo "$WINEPREFIX/drive_c${p//\\//}"
+}
+
+check_output() {  # DESCRIPTION EXPECTED COMMAND...: COMMAND succeeds and prints EXPECTED
+  local what=$1 expected=$2
+  shift 2
+  local got
+  got=$("$@" 2>&1 | tr -d '\r')
+  local rc=$?
+  if [ $rc -eq 0 ] && printf '%s\n' "$got" | grep -qxF "$expected"; then pass "$what"
+  else fail "$what"; printf '      expected "%s", got:\n%s\n' "$expected" "$(printf '%s\n' "$got" | sed 's/^/      /')"; fi
+}
+
+# kdpatch.exe runs: its first page comes up on the display, and it ends when
+# asked to close.
+check_kdpatch() {
+  local arch=$1
+  local exe="$pf32\\Orvane\\kdpatch.exe"
+  "$wine" "$exe" "$wclient\\patch.kd2" "$wclient" "$wclient" </dev/null >"$dir/kdpatch.log" 2>&1 &
+  local pid=$!
+  if timeout 120 xdotool search --sync --onlyvisible --name "Kelderan Patch 1" >/dev/null 2>&1; then
+    pass "$arch: kdpatch.exe shows its first page"
+  else
+    fail "$arch: kdpatch.exe shows no window"
+  fi
+  W taskkill /im kdpatch.exe >/dev/null 2>&1
+  # The wizard closes on WM_CLOSE; a generous wait for a slow machine.
+  local tries=0
+  while kill -0 $pid 2>/dev/null && [ $tries -lt 1200 ]; do sleep 0.1; tries=$((tries + 1)); done
+  if kill -0 $pid 2>/dev/null; then
+    fail "$arch: kdpatch.exe does not close"
+    W taskkill /f /im kdpatch.exe >/dev/null 2>&1
+  else
+    pass "$arch: kdpatch.exe closes when asked"
+  fi
+  wait $pid 2>/dev/null
+}
+
+# Nothing of the install is left: the registry and the file tree are as
+# before it, but for the two component categories the control registered,
+# which stay defined as shared categories do.
+check_removed() {
+  local arch=$1 when=$2
+  local view
+  for view in 32 64; do
+    [ "$arch" = win32 ] && [ $view = 64 ] && continue
+    check "$arch: no CLSID of the control in the $view-bit view $when" \
+      sh -c "! '$wine' reg query 'HKLM\\Software\\Classes\\CLSID\\$clsid' /reg:$view </dev/null >/dev/null 2>&1"
+    check "$arch: $view-bit programs find no ORVANE.OrvaneCtrl.1 $when" \
+      sh -c "! '$wine' '$(reg_exe $view)' query 'HKCR\\ORVANE.OrvaneCtrl.1' </dev/null >/dev/null 2>&1"
+    check "$arch: no type library in the $view-bit view $when" \
+      sh -c "! '$wine' reg query 'HKLM\\Software\\Classes\\TypeLib\\$libid' /reg:$view </dev/null >/dev/null 2>&1"
+  done
+  check "$arch: no uninstall entry $when" \
+    sh -c "! '$wine' reg query '$uninstall_key' /reg:32 </dev/null >/dev/null 2>&1"
+  snapshot "$dir/after"
+  # Keys of a regedit export start with a [key] line and end with a blank one.
+  awk 'BEGIN { RS = ""; ORS = "\n\n" }
+       !/^\[HKEY_[A-Z_]*\\Software\\Classes\\(Wow6432Node\\)?Component Categories\\\{7DD9580[12]-9882-11CF-9FA9-00AA006C42C4\}\]/' \
+    "$dir/after.registry" >"$dir/after.filtered"
+  awk 'BEGIN { RS = ""; ORS = "\n\n" }
+       !/^\[HKEY_[A-Z_]*\\Software\\Classes\\(Wow6432Node\\)?Component Categories\\\{7DD9580[12]-9882-11CF-9FA9-00AA006C42C4\}\]/' \
+    "$dir/before.registry" >"$dir/before.filtered"
+  check "$arch: the registry is as before the install $when" diff "$dir/before.filtered" "$dir/after.filtered"
+  check "$arch: the files are as before the install $when" diff "$dir/before.files" "$dir/after.files"
+}
+
+# --- Main ------------------------------------------------------------------------
+
+for tool in makensis unzip Xvfb xdotool i686-w64-mingw32-objdump x86_64-w64-mingw32-objdump; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "dist_test: $tool is missing (make deps)"; exit 1; }
+done
+check_release_files
+build_kit_hosts
+summary=$passed/$failed
+
+# Both prefixes at once; each keeps its own count, added up below.
+for arch in win64 win32; do
+  (
+    passed=0 failed=0
+    test_prefix $arch
+    echo "$passed $failed" >"$work/$arch.count"
+  ) >"$work/$arch.log" 2>&1 &
+done
+wait
+for arch in win64 win32; do
+  cat "$work/$arch.log"
+  read -r p f <"$work/$arch.count" 2>/dev/null || { p=0; f=1; echo "FAIL  $arch: the tests did not finish"; }
+  passed=$((passed + p))
+  failed=$((failed + f))
+done
+echo "dist: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
