@@ -117,9 +117,9 @@ std::size_t PackedMapFileSource::ReadAtByContent(const std::u16string& path, std
 
 bool PackedMapFileSource::Open(const std::u16string& path, bool byContent, OpenedMapFile& file) const {
   file = {};
-  const std::optional<platform::FileStamp> stamp = platform::StampOfFile(path);
   auto held = std::make_unique<PackedBytes>();
   if (!held->file.Open(path)) return false;
+  const std::optional<platform::FileStamp> stamp = held->file.Stamp();
   if (byContent && !StartsWithMagic(held->file.bytes())) {
     file.bytes = SegmentedBytes(held->file.bytes());
   } else {
@@ -132,9 +132,9 @@ bool PackedMapFileSource::Open(const std::u16string& path, bool byContent, Opene
 
 std::size_t PackedMapFileSource::ReadAt(const std::u16string& path, bool byContent,
                                         std::uint64_t offset, void* buffer, std::size_t count) const {
-  const std::optional<platform::FileStamp> stamp = platform::StampOfFile(path);
   platform::PositionedFile file;
   if (!file.Open(path)) return 0;
+  const std::optional<platform::FileStamp> stamp = file.Stamp();
   if (byContent) {
     std::array<std::uint8_t, 4> head{};
     if (file.ReadAt(0, head.data(), head.size()) != head.size() || !StartsWithMagic(head)) {

@@ -28,9 +28,9 @@ std::u16string PackedMapFileName(std::u16string_view mapFileName);
 // or a height query does not walk the tables again. For use on one thread.
 class PackedLayoutCache {
  public:
-  // The layout of the map file in the container at `path`, whose stamp was
-  // `stamp` before it was opened as `container`; read from the container
-  // when not cached (and cached when the stamp is known).
+  // The layout of the map file in the container at `path`, opened as
+  // `container` with the stamp `stamp`; read from the container when not
+  // cached (and cached when the stamp is known).
   const PackedMapLayout& Get(const std::u16string& path, const std::optional<platform::FileStamp>& stamp,
                              ContainerBytes& container);
 

@@ -12,16 +12,13 @@ namespace orvane::platform {
 // open it).
 bool IsExistingFile(const std::u16string& path);
 
-// A file's size and last modification time; while both stay the same, what
+// A file's size and last modification time (of an open file: see
+// PositionedFile::Stamp, MappedFile::Stamp); while both stay the same, what
 // was read from the file may be taken as still true.
 struct FileStamp {
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // in the system's own units and epoch
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
-
-// The stamp of the existing file `path` (found as IsExistingFile finds it),
-// or nothing.
-std::optional<FileStamp> StampOfFile(const std::u16string& path);
 
 }  // namespace orvane::platform

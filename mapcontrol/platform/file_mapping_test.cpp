@@ -120,6 +120,22 @@ TEST(FileExistsTest, FilesButNotFoldersAndNotWhatIsMissing) {
   EXPECT_EQ(FileOpenCount(), before) << "asking opens nothing";
 }
 
+TEST(MappedFileTest, StampTellsTheSizeAndChangesWithTheFile) {
+  TempDir dir;
+  const std::u16string path = dir.Write(u"a.mul", Pattern(300));
+  MappedFile file;
+  EXPECT_FALSE(file.Stamp());
+  ASSERT_TRUE(file.Open(path));
+  const std::optional<FileStamp> first = file.Stamp();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size, 300u);
+  file.Close();
+  dir.Write(u"a.mul", Pattern(301));
+  ASSERT_TRUE(file.Open(path));
+  ASSERT_TRUE(file.Stamp());
+  EXPECT_NE(*file.Stamp(), *first);
+}
+
 TEST(MappedFileTest, PathsJoinWithThePlatformSeparator) {
   TempDir dir;
   const auto bytes = Pattern(5);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "mapcontrol/platform/file_info.h"
+
 namespace orvane::platform {
 
 class PositionedFile {
@@ -32,6 +34,10 @@ class PositionedFile {
 
   // The file's size in bytes, or nothing when it cannot be read.
   std::optional<std::uint64_t> Size();
+
+  // The open file's size and modification time, or nothing when they
+  // cannot be read.
+  std::optional<FileStamp> Stamp();
 
  private:
   struct Handle;  // the back end's file, closed by its destructor

@@ -86,6 +86,22 @@ TEST(PositionedFileTest, NamesMatchWithoutRegardToCase) {
   EXPECT_FALSE(missing.Open(dir.PathOf(u"client/radarcol.mu")));
 }
 
+TEST(PositionedFileTest, StampTellsTheSizeAndChangesWithTheFile) {
+  TempDir dir;
+  const std::u16string path = dir.Write(u"a.mul", Pattern(40));
+  PositionedFile file;
+  EXPECT_FALSE(file.Stamp());
+  ASSERT_TRUE(file.Open(path));
+  const std::optional<FileStamp> first = file.Stamp();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size, 40u);
+  EXPECT_EQ(file.Stamp(), first);
+  SharedWriter writer(path);
+  ASSERT_TRUE(writer.Append(Pattern(2)));
+  ASSERT_TRUE(file.Stamp());
+  EXPECT_EQ(file.Stamp()->size, 42u);
+}
+
 TEST(PositionedFileTest, ReadsTheSameBytesInAnyOrder) {
   TempDir dir;
   const auto content = Pattern(64);

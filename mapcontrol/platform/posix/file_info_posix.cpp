@@ -21,9 +21,9 @@ bool IsExistingFile(const std::u16string& path) {
   return StatFile(path, st);
 }
 
-std::optional<FileStamp> StampOfFile(const std::u16string& path) {
+std::optional<FileStamp> StampOfDescriptor(int fd) {
   struct stat st {};
-  if (!StatFile(path, st)) return std::nullopt;
+  if (::fstat(fd, &st) != 0) return std::nullopt;
   return FileStamp{static_cast<std::uint64_t>(st.st_size),
                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }

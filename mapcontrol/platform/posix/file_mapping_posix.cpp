@@ -53,4 +53,9 @@ bool MappedFile::Open(const std::u16string& path) {
   return true;
 }
 
+std::optional<FileStamp> MappedFile::Stamp() const {
+  if (!m_handles) return std::nullopt;
+  return StampOfDescriptor(m_handles->fd);
+}
+
 }  // namespace orvane::platform

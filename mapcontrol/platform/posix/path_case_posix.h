@@ -22,3 +22,14 @@ namespace orvane::platform {
 int OpenIgnoringCase(const std::string& path);
 
 }  // namespace orvane::platform
+
+#include <optional>
+
+#include "mapcontrol/platform/file_info.h"
+
+namespace orvane::platform {
+
+// The stamp of the open file `fd`.
+std::optional<FileStamp> StampOfDescriptor(int fd);
+
+}  // namespace orvane::platform

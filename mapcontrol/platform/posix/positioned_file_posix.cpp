@@ -62,4 +62,9 @@ std::optional<std::uint64_t> PositionedFile::Size() {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+std::optional<FileStamp> PositionedFile::Stamp() {
+  if (!m_handle) return std::nullopt;
+  return StampOfDescriptor(m_handle->fd);
+}
+
 }  // namespace orvane::platform

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "mapcontrol/platform/file_info.h"
+#include "mapcontrol/platform/win32/file_handle_stamp.h"
 #include "mapcontrol/platform/win32/wide_string.h"
 
 namespace orvane::platform {
@@ -19,12 +20,16 @@ bool IsExistingFile(const std::u16string& path) {
   return FileAttributes(path, data);
 }
 
-std::optional<FileStamp> StampOfFile(const std::u16string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!FileAttributes(path, data)) return std::nullopt;
-  return FileStamp{(std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
-                   static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
-                                             data.ftLastWriteTime.dwLowDateTime)};
+namespace win32 {
+
+std::optional<FileStamp> StampOfHandle(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
+  return FileStamp{(std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+                   static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                             info.ftLastWriteTime.dwLowDateTime)};
 }
+
+}  // namespace win32
 
 }  // namespace orvane::platform

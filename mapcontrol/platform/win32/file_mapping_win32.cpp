@@ -4,6 +4,7 @@
 
 #include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/platform/open_counter.h"
+#include "mapcontrol/platform/win32/file_handle_stamp.h"
 #include "mapcontrol/platform/win32/wide_string.h"
 
 namespace orvane::platform {
@@ -50,6 +51,11 @@ bool MappedFile::Open(const std::u16string& path) {
   }
   m_handles = std::move(handles);
   return true;
+}
+
+std::optional<FileStamp> MappedFile::Stamp() const {
+  if (!m_handles) return std::nullopt;
+  return win32::StampOfHandle(m_handles->file);
 }
 
 }  // namespace orvane::platform
