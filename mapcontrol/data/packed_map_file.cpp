@@ -19,8 +19,8 @@ struct PackedBytes final : HeldBytes {
 // A container read piece by piece through positioned reads.
 class PositionedContainerBytes final : public ContainerBytes {
  public:
-  explicit PositionedContainerBytes(platform::PositionedFile& file)
-      : m_file(file), m_size(file.Size().value_or(0)) {}
+  PositionedContainerBytes(platform::PositionedFile& file, std::uint64_t size)
+      : m_file(file), m_size(size) {}
   std::uint64_t Size() const override { return m_size; }
   bool Read(std::uint64_t offset, void* buffer, std::size_t count) override {
     if (offset > m_size || count > m_size - offset) return false;
@@ -141,7 +141,7 @@ std::size_t PackedMapFileSource::ReadAt(const std::u16string& path, bool byConte
       return file.ReadAt(offset, buffer, count);
     }
   }
-  PositionedContainerBytes container(file);
+  PositionedContainerBytes container(file, stamp ? stamp->size : file.Size().value_or(0));
   return ReadPackedMapBytes(container, m_layouts.Get(path, stamp, container), offset, buffer, count);
 }
 

@@ -10,8 +10,12 @@ namespace {
 
 bool StatFile(const std::u16string& path, struct stat& st) {
   if (path.empty() || path.find(u'\0') != std::u16string::npos) return false;
-  const std::string native = ResolvePathIgnoringCase(base::Utf16ToUtf8(path));
-  return ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  const std::string native = base::Utf16ToUtf8(path);
+  if (::stat(native.c_str(), &st) != 0) {
+    const std::string resolved = ResolvePathIgnoringCase(native);
+    if (resolved == native || ::stat(resolved.c_str(), &st) != 0) return false;
+  }
+  return !S_ISDIR(st.st_mode);
 }
 
 }  // namespace
