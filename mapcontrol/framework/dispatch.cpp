@@ -40,47 +40,41 @@ std::optional<DISPID> FindDispatchId(DispatchTable table, std::u16string_view na
   return std::nullopt;
 }
 
-HRESULT InvokeEntry(COleControl& control, const DispatchEntry& entry, std::uint16_t flags,
-                    std::span<Variant> args, Variant* result, ExceptionInfo* excep,
-                    unsigned* argError) {
-  if (entry.kind == DispatchKind::Property) {
+HRESULT PrepareCall(DispatchTable table, DISPID dispid, std::uint16_t flags, std::size_t argCount,
+                    DispatchCall* call, ExceptionInfo* excep) {
+  const DispatchEntry* entry = FindDispatchEntry(table, dispid);
+  if (entry == nullptr) return kDISP_E_MEMBERNOTFOUND;
+  *call = DispatchCall{entry, flags, {}, argCount};
+  if (entry->kind == DispatchKind::Property) {
     if (flags & (kDispatchPropertyPut | kDispatchPropertyPutRef)) {
-      if (args.size() != 1) return kDISP_E_BADPARAMCOUNT;
-      if (entry.put == nullptr) {
+      if (argCount != 1) return kDISP_E_BADPARAMCOUNT;
+      if (entry->put == nullptr) {
         if (excep) {
           excep->scode = kCTL_E_SETNOTSUPPORTED;
           excep->description = u"Property is read-only";
         }
         return kDISP_E_EXCEPTION;
       }
-      if (args[0].IsMissing()) {
-        if (argError) *argError = 0;
-        return kDISP_E_PARAMNOTOPTIONAL;
-      }
-      Variant value;
-      const HRESULT hr = ChangeType(args[0], entry.type, &value);
-      if (Failed(hr)) {
-        if (argError) *argError = 0;
-        return hr;
-      }
-      entry.put(control, value);
+      call->params[0] = DispatchParam{entry->type, false, nullptr};
       return kS_OK;
     }
     if (flags & (kDispatchPropertyGet | kDispatchMethod)) {
-      if (!args.empty()) return kDISP_E_BADPARAMCOUNT;
-      Variant value = entry.get(control);
-      if (result) *result = std::move(value);
-      return kS_OK;
+      return argCount == 0 ? kS_OK : kDISP_E_BADPARAMCOUNT;
     }
     return kDISP_E_MEMBERNOTFOUND;
   }
-
   if (!(flags & (kDispatchMethod | kDispatchPropertyGet))) return kDISP_E_MEMBERNOTFOUND;
-  if (args.size() != static_cast<std::size_t>(entry.paramCount)) return kDISP_E_BADPARAMCOUNT;
+  if (argCount != static_cast<std::size_t>(entry->paramCount)) return kDISP_E_BADPARAMCOUNT;
+  for (std::size_t i = 0; i < argCount; ++i) call->params[i] = entry->params[i];
+  return kS_OK;
+}
 
+HRESULT RunCall(COleControl& control, const DispatchCall& call, std::span<Variant> args,
+                Variant* result, unsigned* argError) {
+  if (args.size() != call.count) return kDISP_E_BADPARAMCOUNT;
   DispatchArgs converted;
-  for (int i = 0; i < entry.paramCount; ++i) {
-    const DispatchParam& p = entry.params[i];
+  for (std::size_t i = 0; i < call.count; ++i) {
+    const DispatchParam& p = call.params[i];
     if (args[i].IsMissing()) {
       if (argError) *argError = static_cast<unsigned>(i);
       return kDISP_E_PARAMNOTOPTIONAL;
@@ -95,10 +89,19 @@ HRESULT InvokeEntry(COleControl& control, const DispatchEntry& entry, std::uint1
     converted.m_values[i] = std::move(value);
   }
 
+  const DispatchEntry& entry = *call.entry;
+  if (entry.kind == DispatchKind::Property) {
+    if (call.flags & (kDispatchPropertyPut | kDispatchPropertyPutRef)) {
+      entry.put(control, converted.m_values[0]);
+      return kS_OK;
+    }
+    Variant value = entry.get(control);
+    if (result) *result = std::move(value);
+    return kS_OK;
+  }
   entry.method(control, converted);
-
-  for (int i = 0; i < entry.paramCount; ++i) {
-    if (entry.params[i].byRef) WriteBack(args[i], converted.m_refI2[i]);
+  for (std::size_t i = 0; i < call.count; ++i) {
+    if (call.params[i].byRef) WriteBack(args[i], converted.m_refI2[i]);
   }
   if (result) *result = converted.m_result;
   return kS_OK;
@@ -107,10 +110,11 @@ HRESULT InvokeEntry(COleControl& control, const DispatchEntry& entry, std::uint1
 HRESULT Invoke(COleControl& control, DispatchTable table, DISPID dispid, std::uint16_t flags,
                std::span<Variant> args, Variant* result, ExceptionInfo* excep,
                unsigned* argError) {
-  const DispatchEntry* entry = FindDispatchEntry(table, dispid);
-  if (entry == nullptr) return kDISP_E_MEMBERNOTFOUND;
   try {
-    return InvokeEntry(control, *entry, flags, args, result, excep, argError);
+    DispatchCall call;
+    const HRESULT hr = PrepareCall(table, dispid, flags, args.size(), &call, excep);
+    if (Failed(hr)) return hr;
+    return RunCall(control, call, args, result, argError);
   } catch (const std::bad_alloc&) {
     return kE_OUTOFMEMORY;
   } catch (...) {

@@ -17,6 +17,7 @@
 namespace orvane {
 
 class COleControl;
+struct DispatchCall;
 struct DispatchEntry;
 struct ExceptionInfo;
 
@@ -47,8 +48,7 @@ class DispatchArgs {
   const Variant& result() const { return m_result; }
 
  private:
-  friend HRESULT InvokeEntry(COleControl&, const DispatchEntry&, std::uint16_t, std::span<Variant>,
-                             Variant*, ExceptionInfo*, unsigned*);
+  friend HRESULT RunCall(COleControl&, const DispatchCall&, std::span<Variant>, Variant*, unsigned*);
   std::array<Variant, kMaxDispatchParams> m_values;
   std::array<std::int16_t, kMaxDispatchParams> m_refI2{};
   Variant m_result;
@@ -86,7 +86,34 @@ const DispatchEntry* FindDispatchEntry(DispatchTable table, DISPID dispid);
 // The DISPID of `name`, matched without regard to case as automation does.
 std::optional<DISPID> FindDispatchId(DispatchTable table, std::u16string_view name);
 
-// Calls member `dispid` of `control` with `args` in declaration order (for a
+// A call that has passed every check that needs no argument's value: the
+// member, the kind of call, and the declared type of each of its arguments
+// (a method's parameters, or the one new value of a property put), in
+// declaration order.
+struct DispatchCall {
+  const DispatchEntry* entry = nullptr;
+  std::uint16_t flags = 0;
+  std::array<DispatchParam, kMaxDispatchParams> params{};
+  std::size_t count = 0;
+};
+
+// The checks of a call before its arguments are converted, made here for
+// every caller: member `dispid` called with `flags` and `argCount`
+// arguments. Results: S_OK with `*call` filled; DISP_E_MEMBERNOTFOUND (no
+// such member or wrong kind of call); DISP_E_BADPARAMCOUNT;
+// DISP_E_EXCEPTION with `*excep` filled (putting a read-only property).
+HRESULT PrepareCall(DispatchTable table, DISPID dispid, std::uint16_t flags, std::size_t argCount,
+                    DispatchCall* call, ExceptionInfo* excep = nullptr);
+
+// Runs a prepared call with its `call.count` arguments: each one missing is
+// DISP_E_PARAMNOTOPTIONAL, each is converted to its declared type
+// (DISP_E_TYPEMISMATCH / DISP_E_OVERFLOW), `*argError` being the argument's
+// index in declaration order; then the handler runs and by-reference
+// arguments are written back. E_OUTOFMEMORY. Nothing changes on failure.
+HRESULT RunCall(COleControl& control, const DispatchCall& call, std::span<Variant> args,
+                Variant* result, unsigned* argError = nullptr);
+
+// PrepareCall, then RunCall: calls member `dispid` of `control` with `args` in declaration order (for a
 // property put, the single new value). `flags` are the IDispatch::Invoke
 // flags. By-reference arguments (RefI2, RefVariant) are written back after
 // the handler ran. Results:

@@ -97,6 +97,44 @@ TEST(DispatchTest, FailedCallsLeaveTheControlUntouched) {
   }
 }
 
+// The checks that need no argument's value are made before any is looked
+// at, and give the declared types of what is to be converted.
+TEST(DispatchTest, PrepareCallChecksTheCallBeforeItsArguments) {
+  struct Case {
+    const char* what;
+    DISPID id;
+    std::uint16_t flags;
+    std::size_t count;
+    HRESULT hr;
+    std::vector<VarType> types;
+  };
+  const Case cases[] = {
+      {"method", 2, kDispatchMethod, 2, kS_OK, {VarType::I2, VarType::I4}},
+      {"method by get", 2, kDispatchPropertyGet, 2, kS_OK, {VarType::I2, VarType::I4}},
+      {"too few", 2, kDispatchMethod, 1, kDISP_E_BADPARAMCOUNT, {}},
+      {"too many", 4, kDispatchMethod, 7, kDISP_E_BADPARAMCOUNT, {}},
+      {"method as put", 2, kDispatchPropertyPut, 2, kDISP_E_MEMBERNOTFOUND, {}},
+      {"unknown", 99, kDispatchMethod, 0, kDISP_E_MEMBERNOTFOUND, {}},
+      {"get", 1, kDispatchPropertyGet, 0, kS_OK, {}},
+      {"get with an argument", 1, kDispatchPropertyGet, 1, kDISP_E_BADPARAMCOUNT, {}},
+      {"put", 1, kDispatchPropertyPut, 1, kS_OK, {VarType::I2}},
+      {"put of two", 1, kDispatchPropertyPut, 2, kDISP_E_BADPARAMCOUNT, {}},
+      {"read-only put", kDispidReadyState, kDispatchPropertyPut, 1, kDISP_E_EXCEPTION, {}},
+      {"no kind", 1, 0, 0, kDISP_E_MEMBERNOTFOUND, {}},
+  };
+  const TestControl c;
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    DispatchCall call;
+    ExceptionInfo excep;
+    ASSERT_EQ(PrepareCall(c.GetDispatchTable(), cs.id, cs.flags, cs.count, &call, &excep), cs.hr);
+    if (cs.hr == kDISP_E_EXCEPTION) EXPECT_EQ(excep.scode, kCTL_E_SETNOTSUPPORTED);
+    if (cs.hr != kS_OK) continue;
+    ASSERT_EQ(call.count, cs.count);
+    for (std::size_t i = 0; i < cs.types.size(); ++i) EXPECT_EQ(call.params[i].type, cs.types[i]) << i;
+  }
+}
+
 TEST(DispatchTest, PropertyGetAndPut) {
   TestControl c;
   std::vector<Variant> value = {Variant::Str(u"-3")};

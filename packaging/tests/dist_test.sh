@@ -154,6 +154,8 @@ test_prefix() {
   local tries=0
   while [ ! -s "$dir/display" ] && [ $tries -lt 300 ]; do sleep 0.1; tries=$((tries + 1)); done
   export DISPLAY=":$(head -n 1 "$dir/display")"
+  # The prefix's programs and the display end with the tests, however they end.
+  trap '"$wineserver" -k 2>/dev/null; kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null' EXIT
 
   check "$arch: a fresh prefix" W wineboot -i
   idle
@@ -198,10 +200,6 @@ test_prefix() {
   check "$arch: silent uninstall" W "$pf32\\Orvane\\uninstall.exe" /S
   idle
   check_removed "$arch" "after installing twice and uninstalling once"
-
-  "$wineserver" -k
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
 }
 
 # The registry and the file tree of the prefix, in a form to compare. The
@@ -269,7 +267,15 @@ check_installed() {
   fi
   check_output "$arch ($round): the 32-bit kit host reads a height through _DOrvane" \
     "height of cell (3, 5) of map 0: 42" W "Z:${work//\//\\}\\kit_host32.exe" "$wclient" 3 5
-  [ "$round" = 1 ] && check_kdpatch "$arch"
+  [ "$round" = 1 ] || return 0
+  check_runs "$arch: kdpatch.exe" "Kelderan Patch 1" "$pf32\\Orvane\\kdpatch.exe" \
+    "$wclient\\patch.kd2" "$wclient" "$wclient"
+  while read -r b target file kind; do
+    [ "$kind" = program ] || continue
+    [ "$arch" = win32 ] && [ "$b" = 64 ] && continue
+    if [ "$b" = 64 ]; then folder=$pf64; else folder=$pf32; fi
+    check_runs "$arch: $b-bit $file" "" "$folder\\Orvane\\$file"
+  done < <(release_files)
 }
 
 typelib_path() {  # the file registered for the type library's BITS, from typelib.txt
@@ -296,27 +302,31 @@ check_output() {  # DESCRIPTION EXPECTED COMMAND...: COMMAND succeeds and prints
   else fail "$what"; printf '      expected "%s", got:\n%s\n' "$expected" "$(printf '%s\n' "$got" | sed 's/^/      /')"; fi
 }
 
-# kdpatch.exe runs: its first page comes up on the display, and it ends when
-# asked to close.
-check_kdpatch() {
-  local arch=$1
-  local exe="$pf32\\Orvane\\kdpatch.exe"
-  "$wine" "$exe" "$wclient\\patch.kd2" "$wclient" "$wclient" </dev/null >"$dir/kdpatch.log" 2>&1 &
+# A program runs: a window of it comes up on the display (found by TITLE, or
+# by the class Wine gives the windows of a program, its file name), and it
+# ends when asked to close.
+check_runs() {  # DESCRIPTION TITLE EXE [ARGS...]; TITLE may be empty
+  local what=$1 title=$2 exe=$3
+  shift 3
+  local name=${exe##*\\}
+  "$wine" "$exe" "$@" </dev/null >"$dir/program.log" 2>&1 &
   local pid=$!
-  if timeout 120 xdotool search --sync --onlyvisible --name "Kelderan Patch 1" >/dev/null 2>&1; then
-    pass "$arch: kdpatch.exe shows its first page"
+  local search=(--classname "$(echo "$name" | tr 'A-Z' 'a-z')")
+  [ -n "$title" ] && search=(--name "$title")
+  if timeout 120 xdotool search --sync --onlyvisible "${search[@]}" >/dev/null 2>&1; then
+    pass "$what: shows its window"
   else
-    fail "$arch: kdpatch.exe shows no window"
+    fail "$what: shows no window"
   fi
-  W taskkill /im kdpatch.exe >/dev/null 2>&1
-  # The wizard closes on WM_CLOSE; a generous wait for a slow machine.
+  W taskkill /im "$name" >/dev/null 2>&1
+  # It closes on WM_CLOSE; a generous wait for a slow machine.
   local tries=0
   while kill -0 $pid 2>/dev/null && [ $tries -lt 1200 ]; do sleep 0.1; tries=$((tries + 1)); done
   if kill -0 $pid 2>/dev/null; then
-    fail "$arch: kdpatch.exe does not close"
-    W taskkill /f /im kdpatch.exe >/dev/null 2>&1
+    fail "$what: does not close when asked"
+    W taskkill /f /im "$name" >/dev/null 2>&1
   else
-    pass "$arch: kdpatch.exe closes when asked"
+    pass "$what: closes when asked"
   fi
   wait $pid 2>/dev/null
 }

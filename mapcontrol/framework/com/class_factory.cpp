@@ -10,7 +10,8 @@ CComClassFactory::CComClassFactory(CreateFunction create) : m_create(create) { O
 CComClassFactory::~CComClassFactory() { ObjectDestroyed(); }
 
 STDMETHODIMP CComClassFactory::QueryInterface(REFIID riid, void** ppv) noexcept {
-  static const QiEntry table[] = {{&IID_IClassFactory, 0}, {nullptr, 0}};
+  static const QiEntry table[] = {{&IID_IClassFactory, BaseOffset<IClassFactory>(this)},
+                                        {nullptr, 0}};
   const HRESULT hr = FindInterface(this, table, riid, ppv);
   if (SUCCEEDED(hr)) AddRef();
   return hr;

@@ -58,25 +58,24 @@ CComControl::~CComControl() {
 }
 
 STDMETHODIMP CComControl::QueryInterface(REFIID riid, void** ppv) noexcept {
-  using T = CComControl;
   static const QiEntry table[] = {
-      {&IID_IDispatch, BaseOffset<IDispatch, T>()},
-      {&IID_IProvideClassInfo, BaseOffset<IProvideClassInfo2, T>()},
-      {&IID_IProvideClassInfo2, BaseOffset<IProvideClassInfo2, T>()},
-      {&IID_IConnectionPointContainer, BaseOffset<IConnectionPointContainer, T>()},
-      {&IID_IOleObject, BaseOffset<IOleObject, T>()},
-      {&IID_IOleWindow, BaseOffset<IOleInPlaceObject, T>()},
-      {&IID_IOleInPlaceObject, BaseOffset<IOleInPlaceObject, T>()},
-      {&IID_IOleInPlaceActiveObject, BaseOffset<IOleInPlaceActiveObject, T>()},
-      {&IID_IOleControl, BaseOffset<IOleControl, T>()},
-      {&IID_IViewObject, BaseOffset<IViewObject2, T>()},
-      {&IID_IViewObject2, BaseOffset<IViewObject2, T>()},
-      {&IID_IPersist, BaseOffset<IPersistStreamInit, T>()},
-      {&IID_IPersistStreamInit, BaseOffset<IPersistStreamInit, T>()},
-      {&IID_IPersistStorage, BaseOffset<IPersistStorage, T>()},
-      {&IID_IPersistPropertyBag, BaseOffset<IPersistPropertyBag, T>()},
-      {&IID_ISpecifyPropertyPages, BaseOffset<ISpecifyPropertyPages, T>()},
-      {&IID_IPointerInactive, BaseOffset<IPointerInactive, T>()},
+      {&IID_IDispatch, BaseOffset<IDispatch>(this)},
+      {&IID_IProvideClassInfo, BaseOffset<IProvideClassInfo2>(this)},
+      {&IID_IProvideClassInfo2, BaseOffset<IProvideClassInfo2>(this)},
+      {&IID_IConnectionPointContainer, BaseOffset<IConnectionPointContainer>(this)},
+      {&IID_IOleObject, BaseOffset<IOleObject>(this)},
+      {&IID_IOleWindow, BaseOffset<IOleInPlaceObject>(this)},
+      {&IID_IOleInPlaceObject, BaseOffset<IOleInPlaceObject>(this)},
+      {&IID_IOleInPlaceActiveObject, BaseOffset<IOleInPlaceActiveObject>(this)},
+      {&IID_IOleControl, BaseOffset<IOleControl>(this)},
+      {&IID_IViewObject, BaseOffset<IViewObject2>(this)},
+      {&IID_IViewObject2, BaseOffset<IViewObject2>(this)},
+      {&IID_IPersist, BaseOffset<IPersistStreamInit>(this)},
+      {&IID_IPersistStreamInit, BaseOffset<IPersistStreamInit>(this)},
+      {&IID_IPersistStorage, BaseOffset<IPersistStorage>(this)},
+      {&IID_IPersistPropertyBag, BaseOffset<IPersistPropertyBag>(this)},
+      {&IID_ISpecifyPropertyPages, BaseOffset<ISpecifyPropertyPages>(this)},
+      {&IID_IPointerInactive, BaseOffset<IPointerInactive>(this)},
       {nullptr, 0},
   };
   HRESULT hr = FindInterface(this, table, riid, ppv);

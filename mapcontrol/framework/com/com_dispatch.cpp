@@ -5,7 +5,6 @@
 
 #include <oleauto.h>
 
-#include <algorithm>
 #include <array>
 
 #include "mapcontrol/framework/com/com_support.h"
@@ -128,6 +127,9 @@ STDMETHODIMP CComControl::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPP
   if (params->cArgs > 0 && params->rgvarg == nullptr) return E_POINTER;
   if (result) VariantInit(result);
   return Guarded([&]() -> HRESULT {
+    // What only automation has: the named argument of a put, and the
+    // arguments' order, last first. Everything else about the call is
+    // checked by the dispatch table, once, before any argument is read.
     const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
     if (put) {
       if (params->cNamedArgs != 1 || params->rgdispidNamedArgs == nullptr ||
@@ -137,61 +139,46 @@ STDMETHODIMP CComControl::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPP
     } else if (params->cNamedArgs > 0) {
       return DISP_E_NONAMEDARGS;
     }
-    const DispatchEntry* entry = FindDispatchEntry(m_control->GetDispatchTable(), id);
-    if (entry == nullptr) return DISP_E_MEMBERNOTFOUND;
     const UINT count = params->cArgs;
-    if (count > kMaxDispatchParams) return DISP_E_BADPARAMCOUNT;
-    if (entry->kind == DispatchKind::Method && count != static_cast<UINT>(entry->paramCount)) {
-      return DISP_E_BADPARAMCOUNT;
-    }
-
-    // The arguments the table converts: a method's parameters, or the new
-    // value of a writable property. The rest are counted by the table
-    // itself, which refuses them.
-    const bool method = entry->kind == DispatchKind::Method;
-    const UINT convertible = method ? count : (put && entry->put != nullptr ? std::min(count, 1u) : 0u);
-    std::array<Argument, kMaxDispatchParams> converted;
-    std::array<Variant, kMaxDispatchParams> values;
-    for (UINT i = 0; i < convertible; ++i) {
-      // Automation passes the arguments last first.
-      const UINT slot = count - 1 - i;
-      const DispatchParam param = method ? entry->params[i] : DispatchParam{entry->type, false, nullptr};
-      const HRESULT hr = ConvertArgument(&params->rgvarg[slot], param, &converted[i]);
-      if (FAILED(hr)) {
-        if (argError) *argError = slot;
-        return hr;
-      }
-      values[i] = converted[i].value;
-    }
-
-    Variant value;
+    DispatchCall call;
     ExceptionInfo info;
-    unsigned failedArg = 0;
-    const HRESULT hr = m_control->Invoke(id, flags, std::span<Variant>(values.data(), count),
-                                         &value, &info, &failedArg);
-    if (FAILED(hr)) {
-      if (argError && (hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW ||
-                       hr == DISP_E_PARAMNOTOPTIONAL)) {
+    HRESULT hr = PrepareCall(m_control->GetDispatchTable(), id, flags, count, &call, &info);
+    if (SUCCEEDED(hr)) {
+      std::array<Argument, kMaxDispatchParams> converted;
+      std::array<Variant, kMaxDispatchParams> values;
+      for (UINT i = 0; i < count; ++i) {
+        const UINT slot = count - 1 - i;
+        hr = ConvertArgument(&params->rgvarg[slot], call.params[i], &converted[i]);
+        if (FAILED(hr)) {
+          if (argError) *argError = slot;
+          return hr;
+        }
+        values[i] = converted[i].value;
+      }
+      Variant value;
+      unsigned failedArg = 0;
+      hr = RunCall(*m_control, call, std::span<Variant>(values.data(), count), &value, &failedArg);
+      if (SUCCEEDED(hr)) {
+        for (UINT i = 0; i < count; ++i) {
+          if (VARIANT* target = converted[i].writeBack) {
+            VariantClear(target);
+            ToComValue(converted[i].refTarget, target);
+          }
+        }
+        return result ? ToComValue(value, result) : S_OK;
+      }
+      if (argError && (hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW || hr == DISP_E_PARAMNOTOPTIONAL)) {
         *argError = count - 1 - failedArg;
       }
-      if (hr == DISP_E_EXCEPTION && excep != nullptr) {
-        *excep = EXCEPINFO{};
-        excep->scode = info.scode;
-        excep->bstrSource = SysAllocString(LoadModuleString(m_class.userTypeNameId).c_str());
-        excep->bstrDescription = SysAllocStringLen(
-            reinterpret_cast<const OLECHAR*>(info.description.data()),
-            static_cast<UINT>(info.description.size()));
-      }
-      return hr;
     }
-    for (UINT i = 0; i < count; ++i) {
-      if (VARIANT* target = converted[i].writeBack) {
-        VariantClear(target);
-        ToComValue(converted[i].refTarget, target);
-      }
+    if (hr == DISP_E_EXCEPTION && excep != nullptr) {
+      *excep = EXCEPINFO{};
+      excep->scode = info.scode;
+      excep->bstrSource = SysAllocString(LoadModuleString(m_class.userTypeNameId).c_str());
+      excep->bstrDescription = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(info.description.data()),
+                                                 static_cast<UINT>(info.description.size()));
     }
-    if (result) return ToComValue(value, result);
-    return S_OK;
+    return hr;
   });
 }
 

@@ -20,7 +20,8 @@ class CEnumConnectionPoints : public IEnumConnectionPoints {
   }
 
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    static const QiEntry table[] = {{&IID_IEnumConnectionPoints, 0}, {nullptr, 0}};
+    static const QiEntry table[] = {
+        {&IID_IEnumConnectionPoints, BaseOffset<IEnumConnectionPoints>(this)}, {nullptr, 0}};
     const HRESULT hr = FindInterface(this, table, riid, ppv);
     if (SUCCEEDED(hr)) AddRef();
     return hr;

@@ -116,7 +116,9 @@ CComPropertyPage::~CComPropertyPage() {
 
 STDMETHODIMP CComPropertyPage::QueryInterface(REFIID riid, void** ppv) noexcept {
   static const QiEntry table[] = {
-      {&IID_IPropertyPage, 0}, {&IID_IPropertyPage2, 0}, {nullptr, 0}};
+      {&IID_IPropertyPage, BaseOffset<IPropertyPage2>(this)},
+      {&IID_IPropertyPage2, BaseOffset<IPropertyPage2>(this)},
+      {nullptr, 0}};
   const HRESULT hr = FindInterface(this, table, riid, ppv);
   if (SUCCEEDED(hr)) AddRef();
   return hr;

@@ -11,16 +11,16 @@ HINSTANCE g_instance = nullptr;
 
 }  // namespace
 
-HRESULT FindInterface(void* object, const QiEntry* table, REFIID riid, void** ppv) {
+HRESULT FindInterfaceAt(char* object, const QiEntry* table, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (IsEqualIID(riid, IID_IUnknown)) {
-    *ppv = static_cast<char*>(object) + table[0].offset;
+    *ppv = object + table[0].offset;
     return S_OK;
   }
   for (const QiEntry* e = table; e->iid != nullptr; ++e) {
     if (IsEqualIID(riid, *e->iid)) {
-      *ppv = static_cast<char*>(object) + e->offset;
+      *ppv = object + e->offset;
       return S_OK;
     }
   }

@@ -41,17 +41,23 @@ struct QiEntry {
   std::ptrdiff_t offset;
 };
 
-// The offset of base `I` inside `T`, as a static_cast computes it.
+// Where base `I` sits inside `object`, as static_cast finds it. Bases that
+// are not virtual sit at the same offset in every object of a class, so a
+// QueryInterface table is a function-local static filled from the first
+// object that is asked: a live object, never storage cast to one.
 template <typename I, typename T>
-std::ptrdiff_t BaseOffset() {
-  alignas(T) static char probe[sizeof(T)];
-  T* object = reinterpret_cast<T*>(probe);
+std::ptrdiff_t BaseOffset(T* object) {
   return reinterpret_cast<char*>(static_cast<I*>(object)) - reinterpret_cast<char*>(object);
 }
 
-// Finds `riid` in `table`; IUnknown is answered by the first row. Clears
-// `*ppv` first; E_NOINTERFACE on a miss. Does not AddRef.
-HRESULT FindInterface(void* object, const QiEntry* table, REFIID riid, void** ppv);
+// Finds `riid` in `table` for `object`, the complete object the offsets
+// were taken from; IUnknown is answered by the first row. Clears `*ppv`
+// first; E_NOINTERFACE on a miss. Does not AddRef.
+HRESULT FindInterfaceAt(char* object, const QiEntry* table, REFIID riid, void** ppv);
+template <typename T>
+HRESULT FindInterface(T* object, const QiEntry* table, REFIID riid, void** ppv) {
+  return FindInterfaceAt(reinterpret_cast<char*>(object), table, riid, ppv);
+}
 
 // Runs `body` and turns any exception into a result, so that none crosses
 // an interface.
