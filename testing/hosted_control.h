@@ -20,11 +20,12 @@ struct HostedControl {
     container.ResetCounters();
   }
   COrvaneCtrl& ctrl() { return static_cast<COrvaneCtrl&>(container.control()); }
-  // Paints once, so that the frame is valid, the modified flag clear and no
-  // repaint counted.
+  // Paints once and takes the state as saved, so that the frame is valid,
+  // the modified flag clear and no repaint counted.
   void Settle() {
     platform::MemoryDeviceContext dc(645, 483);
     container.Paint(dc);
+    ctrl().SetModifiedFlag(false);
     container.ResetCounters();
   }
   ClientBuilder client;

@@ -70,7 +70,7 @@ HRESULT PrepareCall(DispatchTable table, DISPID dispid, std::uint16_t flags, std
 }
 
 HRESULT RunCall(COleControl& control, const DispatchCall& call, std::span<Variant> args,
-                Variant* result, unsigned* argError) {
+                Variant* result, unsigned* argError, ExceptionInfo* excep) {
   if (args.size() != call.count) return kDISP_E_BADPARAMCOUNT;
   DispatchArgs converted;
   for (std::size_t i = 0; i < call.count; ++i) {
@@ -100,6 +100,13 @@ HRESULT RunCall(COleControl& control, const DispatchCall& call, std::span<Varian
     return kS_OK;
   }
   entry.method(control, converted);
+  if (converted.m_failure != kS_OK) {
+    if (excep) {
+      excep->scode = converted.m_failure;
+      excep->description = std::move(converted.m_failureDescription);
+    }
+    return kDISP_E_EXCEPTION;
+  }
   for (std::size_t i = 0; i < call.count; ++i) {
     if (call.params[i].byRef) WriteBack(args[i], converted.m_refI2[i]);
   }
@@ -114,7 +121,7 @@ HRESULT Invoke(COleControl& control, DispatchTable table, DISPID dispid, std::ui
     DispatchCall call;
     const HRESULT hr = PrepareCall(table, dispid, flags, args.size(), &call, excep);
     if (Failed(hr)) return hr;
-    return RunCall(control, call, args, result, argError);
+    return RunCall(control, call, args, result, argError, excep);
   } catch (const std::bad_alloc&) {
     return kE_OUTOFMEMORY;
   } catch (...) {

@@ -47,11 +47,22 @@ class DispatchArgs {
   void SetResult(Variant v) { m_result = std::move(v); }
   const Variant& result() const { return m_result; }
 
+  // Refuses the call with an automation error: the caller gets
+  // DISP_E_EXCEPTION carrying `scode` and `description`, and no result or
+  // by-reference value is written back. The handler must have changed nothing.
+  void Fail(HRESULT scode, std::u16string description) {
+    m_failure = scode;
+    m_failureDescription = std::move(description);
+  }
+
  private:
-  friend HRESULT RunCall(COleControl&, const DispatchCall&, std::span<Variant>, Variant*, unsigned*);
+  friend HRESULT RunCall(COleControl&, const DispatchCall&, std::span<Variant>, Variant*, unsigned*,
+                         ExceptionInfo*);
   std::array<Variant, kMaxDispatchParams> m_values;
   std::array<std::int16_t, kMaxDispatchParams> m_refI2{};
   Variant m_result;
+  HRESULT m_failure = kS_OK;
+  std::u16string m_failureDescription;
 };
 
 using MethodHandler = void (*)(COleControl& control, DispatchArgs& args);
@@ -109,9 +120,11 @@ HRESULT PrepareCall(DispatchTable table, DISPID dispid, std::uint16_t flags, std
 // DISP_E_PARAMNOTOPTIONAL, each is converted to its declared type
 // (DISP_E_TYPEMISMATCH / DISP_E_OVERFLOW), `*argError` being the argument's
 // index in declaration order; then the handler runs and by-reference
-// arguments are written back. E_OUTOFMEMORY. Nothing changes on failure.
+// arguments are written back. DISP_E_EXCEPTION with `*excep` filled when
+// the handler refused the call (DispatchArgs::Fail). E_OUTOFMEMORY.
+// Nothing changes on failure.
 HRESULT RunCall(COleControl& control, const DispatchCall& call, std::span<Variant> args,
-                Variant* result, unsigned* argError = nullptr);
+                Variant* result, unsigned* argError = nullptr, ExceptionInfo* excep = nullptr);
 
 // PrepareCall, then RunCall: calls member `dispid` of `control` with `args` in declaration order (for a
 // property put, the single new value). `flags` are the IDispatch::Invoke
@@ -123,7 +136,8 @@ HRESULT RunCall(COleControl& control, const DispatchCall& call, std::span<Varian
 //   DISP_E_TYPEMISMATCH / DISP_E_OVERFLOW (conversion; `*argError` is the
 //   argument's index in declaration order);
 //   DISP_E_EXCEPTION with `*excep` filled (putting a read-only property:
-//   CTL_E_SETNOTSUPPORTED); E_OUTOFMEMORY. Nothing changes on failure.
+//   CTL_E_SETNOTSUPPORTED; a handler that refused the call through
+//   DispatchArgs::Fail: its code); E_OUTOFMEMORY. Nothing changes on failure.
 HRESULT Invoke(COleControl& control, DispatchTable table, DISPID dispid, std::uint16_t flags,
                std::span<Variant> args, Variant* result, ExceptionInfo* excep = nullptr,
                unsigned* argError = nullptr);

@@ -45,6 +45,18 @@ const DispatchEntry kEntries[] = {
        a.SetResult(Variant::Str(a.Str(0) + u"!"));
      },
      nullptr, nullptr, nullptr},
+    // Refuses negative values with an error of its own, writing nothing back.
+    {5, u"Checked", DispatchKind::Method, VarType::I2, {{{VarType::I2, true, u"v"}}}, 1,
+     [](COleControl& c, DispatchArgs& a) {
+       if (a.RefI2(0) < 0) {
+         a.Fail(kCTL_E_PERMISSIONDENIED, u"negative values are refused");
+         return;
+       }
+       ++Self(c).calls;
+       a.RefI2(0) = 100;
+       a.SetResult(Variant::I2(1));
+     },
+     nullptr, nullptr, nullptr},
 };
 
 DispatchTable TestControl::GetDispatchTable() const { return kEntries; }
@@ -160,6 +172,25 @@ TEST(DispatchTest, ByReferenceArgumentsAreWrittenBack) {
   std::vector<Variant> values = {Variant::I2(5), Variant::I2(6)};
   ASSERT_EQ(c.Invoke(3, kDispatchMethod, values, nullptr), kS_OK);
   EXPECT_EQ(values[0], Variant::I2(5));
+}
+
+TEST(DispatchTest, AHandlerMayRefuseWithAnAutomationError) {
+  TestControl c;
+  std::int16_t value = -1;
+  std::vector<Variant> args = {Variant::RefI2(&value)};
+  Variant result = Variant::I2(7);
+  ExceptionInfo excep;
+  EXPECT_EQ(c.Invoke(5, kDispatchMethod, args, &result, &excep), kDISP_E_EXCEPTION);
+  EXPECT_EQ(excep.scode, kCTL_E_PERMISSIONDENIED);
+  EXPECT_EQ(excep.description, u"negative values are refused");
+  EXPECT_EQ(value, -1) << "a refused call writes nothing back";
+  EXPECT_EQ(result, Variant::I2(7));
+  EXPECT_EQ(c.calls, 0);
+
+  value = 3;
+  ASSERT_EQ(c.Invoke(5, kDispatchMethod, args, &result, &excep), kS_OK);
+  EXPECT_EQ(value, 100);
+  EXPECT_EQ(result, Variant::I2(1));
 }
 
 TEST(DispatchTest, StringsInAndOut) {

@@ -77,6 +77,11 @@ void COleControl::OnResetState() {
   InvalidateControl();
 }
 
+void COleControl::OnInitNew() {
+  OnResetState();
+  SetModifiedFlag(false);
+}
+
 void COleControl::OnPropertiesLoaded() {
   SetModifiedFlag(false);
   InvalidateControl();

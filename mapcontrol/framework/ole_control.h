@@ -93,6 +93,12 @@ class COleControl {
   // site nothing is delivered.
   void FireEvent(DISPID dispid, std::initializer_list<Variant> args);
 
+  // Whether the container declared the control's automation callers
+  // untrusted (a web page's script): the control then refuses what such a
+  // caller must not do. Trusted until the container says otherwise.
+  void SetCallerUntrusted(bool untrusted) { m_callerUntrusted = untrusted; }
+  bool IsCallerUntrusted() const { return m_callerUntrusted; }
+
   // The stock ReadyState property.
   std::int32_t GetReadyState() const { return m_readyState; }
 
@@ -130,6 +136,9 @@ class COleControl {
   // After a successful load: the control matches its storage, so it counts
   // as unmodified, and it is repainted with the loaded state.
   void OnPropertiesLoaded();
+  // A new control with nothing to load: every property at its default, and
+  // nothing to save yet.
+  void OnInitNew();
   virtual std::uint32_t GetControlFlags() const { return kClipPaintDC; }
   // The class ids of the control's property pages.
   virtual std::span<const Guid> GetPropPageIDs() const { return {}; }
@@ -141,6 +150,7 @@ class COleControl {
  private:
   ControlSite* m_site = nullptr;
   bool m_modified = false;
+  bool m_callerUntrusted = false;
   const Guid* m_dispatchIid = nullptr;
   const Guid* m_eventIid = nullptr;
 };

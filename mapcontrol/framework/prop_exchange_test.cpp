@@ -119,6 +119,16 @@ TEST(PropertyBagTest, SaveStopsAtTheFirstFailedWrite) {
   EXPECT_EQ(bag.writes, 2);
 }
 
+TEST(PropertyBagTest, InitNewGivesDefaultsUnmodifiedAndRepaints) {
+  Hosted h;
+  h.ctrl().level = 42;
+  ASSERT_TRUE(h.ctrl().IsModified());
+  h.ctrl().OnInitNew();
+  ExpectValues(h.ctrl(), true, 7, -1);
+  EXPECT_FALSE(h.ctrl().IsModified());
+  EXPECT_EQ(h.container.repaintRequests(), 1);
+}
+
 TEST(PropertyBagTest, LoadLeavesTheControlUnmodifiedAndRepaints) {
   Hosted h;
   ASSERT_TRUE(h.ctrl().IsModified());

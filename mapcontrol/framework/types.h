@@ -58,6 +58,8 @@ constexpr HRESULT kDISP_E_BADPARAMCOUNT = Hr(0x8002000E);
 constexpr HRESULT kDISP_E_PARAMNOTOPTIONAL = Hr(0x8002000F);
 // The control error for putting a read-only property.
 constexpr HRESULT kCTL_E_SETNOTSUPPORTED = Hr(0x800A017F);
+// The control error for an operation the caller may not perform.
+constexpr HRESULT kCTL_E_PERMISSIONDENIED = Hr(0x800A0046);
 
 // IDispatch::Invoke flags.
 constexpr std::uint16_t kDispatchMethod = 1;

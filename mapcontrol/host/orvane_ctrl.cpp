@@ -136,15 +136,21 @@ void COrvaneCtrl::RemoveDrawRects() {
 // Client files: wired to the data layer.
 
 // A new client directory takes effect at once: default paths, radar colours
-// and difference lists are formed anew and the image is rebuilt.
-void COrvaneCtrl::SetClientPath(const std::u16string& pszClientPath) {
+// and difference lists are formed anew and the image is rebuilt. A page
+// script must not point the control at files of its choosing (it could read
+// them back through heights, or reach a network share with the user's
+// credentials), so an untrusted caller changes nothing.
+bool COrvaneCtrl::SetClientPath(const std::u16string& pszClientPath) {
+  if (IsCallerUntrusted()) return false;
   m_clientFiles.SetClientPath(pszClientPath);
   Invalidate();
+  return true;
 }
 
 // A custom path is read at the next composition or height query; it does
 // not invalidate by itself.
 bool COrvaneCtrl::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath) {
+  if (IsCallerUntrusted()) return false;
   return m_clientFiles.SetCustomMulPath(sFileIndex, pszFilePath);
 }
 
@@ -159,8 +165,15 @@ std::int16_t COrvaneCtrl::GetMapHeight(std::int16_t x, std::int16_t y) const {
 // Painting.
 
 void COrvaneCtrl::OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect&) {
+  // Bounds whose width or height is no 32-bit number cannot be painted.
+  const std::int64_t width = std::int64_t{bounds.right} - bounds.left;
+  const std::int64_t height = std::int64_t{bounds.bottom} - bounds.top;
+  if (width != static_cast<std::int32_t>(width) || height != static_cast<std::int32_t>(height)) return;
+  // A new size needs a new frame, but changes nothing a host saves: the
+  // modified flag stays as it is, so that a control loaded and then painted
+  // is not taken for a changed one.
   if (bounds.Width() != m_lastBounds.Width() || bounds.Height() != m_lastBounds.Height()) {
-    Invalidate();
+    m_frameValid = false;
     m_lastBounds = bounds;
   }
   DrawMap(dc, bounds);
@@ -188,9 +201,9 @@ bool COrvaneCtrl::ComposeFrame(const ViewGeometry& geometry, const Rect& bounds)
     if (!files) return false;
     ComposeMapImage(m_view, geometry, *files, m_clientFiles.radarColours(), m_frame);
   }
-  const MapRect visible{CtrlToMapX(0), CtrlToMapY(0),
-                        CtrlToMapX(static_cast<std::int16_t>(bounds.Width())),
-                        CtrlToMapY(static_cast<std::int16_t>(bounds.Height()))};
+  // The cells this frame shows, in the frame's own geometry and without
+  // wrapping, so that markers show on a view of any width.
+  const MapRect visible = VisibleMapRect(geometry, bounds.Width(), bounds.Height());
   DrawOverlays(m_frame, geometry, visible, m_drawRects, m_drawObjects);
   return true;
 }
@@ -203,7 +216,8 @@ void COrvaneCtrl::BlitFrame(platform::DeviceContext* dc, const Rect& bounds,
     dc->SetDIBitsToDevice(bounds.left, bounds.top, std::max(geometry.frameWidth, 0),
                           std::max(geometry.frameHeight, 0), m_frame.data());
   }
-  SetModifiedFlag(false);
+  // The frame shows the state now; whether that state is saved is another
+  // matter, which only saving, loading and starting anew settle.
   m_frameValid = true;
 }
 

@@ -74,8 +74,11 @@ class COrvaneCtrl : public COleControl {
   bool RemoveDrawRectAt(std::int32_t index);
   void RemoveDrawRects();
 
-  // Automation methods: client files.
-  void SetClientPath(const std::u16string& pszClientPath);
+  // Automation methods: client files. While the container declares its
+  // callers untrusted, neither the client directory nor any path can be
+  // changed: SetClientPath returns false and SetCustomMulPath FALSE, with
+  // nothing changed.
+  bool SetClientPath(const std::u16string& pszClientPath);
   bool SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath);
   std::u16string GetCustomMulPath(std::int16_t sFileIndex) const;
   std::int16_t GetMapHeight(std::int16_t x, std::int16_t y) const;

@@ -117,5 +117,53 @@ TEST_F(ControlClientTest, HeightFollowsTheCurrentMapAndItsDifferences) {
   EXPECT_EQ(v, Variant::I2(0));
 }
 
+// A caller the container declared untrusted (a page's script) can neither
+// move the control to files of its choosing nor read them; the client the
+// control already uses keeps working for it.
+TEST_F(ControlClientTest, AnUntrustedCallerChangesNoPathButStillReadsTheClient) {
+  ClientBuilder client, other;
+  client.Map("map0.mul", MapFileBuilder(1024).SetCell(512, 25, {0x10, 12}))
+      .File("staidx0.mul", {})
+      .File("statics0.mul", {})
+      .RadarColours(std::vector<std::uint16_t>(0x11, 0x7C00));
+  other.Map("map0.mul", MapFileBuilder(1024).SetCell(512, 25, {0x10, 33}));
+  auto h = NewControl();
+  ASSERT_EQ(h->Call(u"SetClientPath", {Variant::Str(client.ClientDirectory())}), kS_OK);
+  Ctrl(*h).SetCallerUntrusted(true);
+  h->ResetCounters();
+
+  Variant v;
+  ExceptionInfo excep;
+  EXPECT_EQ(h->InvokeByName(u"SetClientPath", kDispatchMethod, {Variant::Str(other.ClientDirectory())},
+                            nullptr, &excep),
+            kDISP_E_EXCEPTION);
+  EXPECT_EQ(excep.scode, kCTL_E_PERMISSIONDENIED);
+  EXPECT_NE(excep.description.find(u"untrusted"), std::u16string::npos);
+  ASSERT_EQ(h->Call(u"SetCustomMulPath", {Variant::I2(0), Variant::Str(other.PathOf("map0.mul"))}, &v),
+            kS_OK);
+  EXPECT_EQ(v, Variant::Bool(false));
+  EXPECT_EQ(Ctrl(*h).clientDirectory(), client.ClientDirectory());
+  EXPECT_EQ(PathOf(*h, 0), client.PathOf("map0.mul"));
+  EXPECT_EQ(h->repaintRequests(), 0);
+
+  // The client's own map is still read and drawn.
+  ASSERT_EQ(h->Call(u"GetMapHeight", {Variant::I2(9), Variant::I2(3)}, &v), kS_OK);
+  EXPECT_EQ(v, Variant::I2(12));
+  ASSERT_EQ(h->Put(u"ZoomLevel", Variant::I2(4)), kS_OK);
+  ASSERT_EQ(h->Call(u"SetCenter", {Variant::I2(9), Variant::I2(3)}), kS_OK);
+  platform::MemoryDeviceContext dc = h->PaintToMemory();
+  EXPECT_EQ(dc.Pixel(32, 32), 0x0000FFu) << "the tile's radar colour at the centre";
+
+  // Trusted again, the same calls take effect.
+  Ctrl(*h).SetCallerUntrusted(false);
+  ASSERT_EQ(h->Call(u"SetCustomMulPath", {Variant::I2(0), Variant::Str(other.PathOf("map0.mul"))}, &v),
+            kS_OK);
+  EXPECT_EQ(v, Variant::Bool(true));
+  ASSERT_EQ(h->Call(u"GetMapHeight", {Variant::I2(9), Variant::I2(3)}, &v), kS_OK);
+  EXPECT_EQ(v, Variant::I2(33));
+  ASSERT_EQ(h->Call(u"SetClientPath", {Variant::Str(other.ClientDirectory())}), kS_OK);
+  EXPECT_EQ(Ctrl(*h).clientDirectory(), other.ClientDirectory());
+}
+
 }  // namespace
 }  // namespace orvane

@@ -52,7 +52,7 @@ TEST_F(PaintTest, SecondPaintWithoutAChangeOnlyBlits) {
   platform::MemoryDeviceContext first(64, 64, kFill), second(64, 64, kFill);
   EXPECT_EQ(Paint(*h, first), 6u);  // the six files of the map file set
   EXPECT_TRUE(Ctrl(*h).frameValid());
-  EXPECT_FALSE(Ctrl(*h).IsModified());
+  EXPECT_TRUE(Ctrl(*h).IsModified()) << "a paint saves nothing";
   EXPECT_EQ(Paint(*h, second), 0u);
   EXPECT_EQ(second.blitCount(), 1);
   EXPECT_EQ(first.bgr(), second.bgr());
@@ -75,7 +75,7 @@ TEST_F(PaintTest, ResizeRecomposesAndAMoveOnlyBlits) {
   EXPECT_EQ(Paint(*h, resized), 6u);
   EXPECT_EQ(resized.Pixel(171, 150), kRed);
   EXPECT_TRUE(Ctrl(*h).frameValid());
-  EXPECT_FALSE(Ctrl(*h).IsModified());
+  EXPECT_TRUE(Ctrl(*h).IsModified());
 }
 
 TEST_F(PaintTest, StripsBeyondTheMultiplesOfEightStayUnpainted) {
@@ -107,6 +107,36 @@ TEST_F(PaintTest, OverlaysAreDrawnIntoTheCachedFrame) {
   EXPECT_EQ(dc.Pixel(3, 0), kRed);
   Paint(*h, again);
   EXPECT_EQ(again.bgr(), dc.bgr());
+}
+
+// A wide view at a small zoom level spans more cells than 16 bits hold;
+// what the frame shows is worked out unwrapped, so the marker at the centre
+// is drawn whatever the width (before, 4096 pixels at -4 lost it).
+TEST_F(PaintTest, MarkersShowOnViewsOfAnyWidth) {
+  constexpr std::uint32_t kGreen = 0x00FF00;
+  const struct {
+    int width;
+    std::int16_t zoom;
+  } cases[] = {{2048, -4}, {4096, -4}, {8192, -4}, {4096, -3}, {8192, -3}, {16384, -3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " pixels wide at zoom " << c.zoom);
+    auto h = NewControl(c.width, 64);
+    ASSERT_EQ(h->Put(u"ZoomLevel", Variant::I2(c.zoom)), kS_OK);
+    Variant index;
+    ASSERT_EQ(h->Call(u"AddDrawObject", {Variant::I2(40), Variant::I2(40), Variant::I2(2), Variant::I2(1),
+                                         Variant::I4(kGreen)}, &index), kS_OK);
+    platform::MemoryDeviceContext dc(c.width, 64, kFill);
+    Paint(*h, dc);
+    ASSERT_TRUE(Ctrl(*h).frameValid());
+    // The centre cell's pixel, and the marker's 3 x 3 square around it.
+    const int x = Ctrl(*h).MapToCtrlX(40), y = Ctrl(*h).MapToCtrlY(40);
+    EXPECT_EQ(x, c.width / 2);
+    EXPECT_EQ(y, 32);
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) EXPECT_EQ(dc.Pixel(x + dx, y + dy), kGreen) << dx << "," << dy;
+    }
+    EXPECT_NE(dc.Pixel(x + 2, y), kGreen);
+  }
 }
 
 TEST_F(PaintTest, MissingStaticsFileDrawsNothingUntilItIsThere) {
@@ -144,12 +174,34 @@ TEST_F(PaintTest, PatchedBlockFromTheClientsDifferenceFiles) {
   EXPECT_EQ(dc.Pixel(3, 7), kRed);
 }
 
+// Containers read the modified flag to decide about saving: only saving,
+// loading or starting anew clear it, never a paint.
+TEST_F(PaintTest, APaintLeavesTheModifiedFlagAsItIs) {
+  auto h = NewControl();
+  platform::MemoryDeviceContext dc(64, 64, kFill);
+  Ctrl(*h).SetModifiedFlag(false);  // as saved
+  Paint(*h, dc);
+  EXPECT_FALSE(Ctrl(*h).IsModified());
+  ASSERT_EQ(h->Put(u"ZoomLevel", Variant::I2(1)), kS_OK);
+  EXPECT_TRUE(Ctrl(*h).IsModified());
+  Paint(*h, dc);
+  EXPECT_TRUE(Ctrl(*h).frameValid());
+  EXPECT_TRUE(Ctrl(*h).IsModified());
+  // A resize recomposes, and changes nothing a host saves either way: a
+  // control loaded and then painted at its size is still unmodified.
+  Ctrl(*h).SetModifiedFlag(false);
+  h->SetPosition({0, 0, 48, 48});
+  EXPECT_EQ(Paint(*h, dc), 6u);
+  EXPECT_TRUE(Ctrl(*h).frameValid());
+  EXPECT_FALSE(Ctrl(*h).IsModified());
+}
+
 TEST_F(PaintTest, ControlNarrowerThanEightPixels) {
   auto h = NewControl(7, 64);
   platform::MemoryDeviceContext dc(7, 64, kFill);
   Paint(*h, dc);
   EXPECT_TRUE(Ctrl(*h).frameValid());
-  EXPECT_FALSE(Ctrl(*h).IsModified());
+  EXPECT_TRUE(Ctrl(*h).IsModified());
   EXPECT_TRUE(Ctrl(*h).frame().empty());
   EXPECT_EQ(dc.Pixel(3, 3), kFill);
 }

@@ -9,7 +9,8 @@
 namespace orvane {
 namespace {
 
-// Paints once and checks that the frame is valid and the modified flag clear.
+// Paints once, takes the state as saved, and checks that the frame is valid
+// and the modified flag clear.
 struct Host : testing::HostedControl {
   void Settle() {
     HostedControl::Settle();

@@ -128,7 +128,12 @@ const DispatchEntry kDispatchTable[] = {
            },
            u"Removes the first rectangle with these values"),
     Method(26, u"SetClientPath", VarType::Empty, {BStr(u"pszClientPath")}, 1,
-           [](COleControl& c, DispatchArgs& a) { Ctrl(c).SetClientPath(a.Str(0)); },
+           [](COleControl& c, DispatchArgs& a) {
+             if (!Ctrl(c).SetClientPath(a.Str(0))) {
+               a.Fail(kCTL_E_PERMISSIONDENIED,
+                      u"Permission denied: an untrusted caller may not change the client directory");
+             }
+           },
            u"Sets the client directory"),
     Method(27, u"GetCenterBlock", VarType::I4, {}, 0,
            [](COleControl& c, DispatchArgs& a) { a.SetResult(Variant::I4(Ctrl(c).GetCenterBlock())); },

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "mapcontrol/data/effective_records.h"
 #include "mapcontrol/data/map_records.h"
 #include "mapcontrol/view/frame_pixels.h"
+#include "mapcontrol/view/frame_size.h"
 
 // The frame is built in vertical strips of block columns, each strip band
 // by band: the strip's blocks of one drawn block row are coloured into a
@@ -127,7 +129,11 @@ class Composer {
   void Compose(std::vector<std::uint8_t>& frame) {
     const std::int32_t fw = std::max(m_g.frameWidth, 0);
     const std::int32_t fh = std::max(m_g.frameHeight, 0);
-    frame.resize(static_cast<std::size_t>(fw) * fh * 3);
+    // A frame whose size does not fit in memory's address range cannot be
+    // allocated, as far as the caller is concerned.
+    const std::optional<std::size_t> bytes = FrameByteCount(fw, fh);
+    if (!bytes) throw std::bad_alloc();
+    frame.resize(*bytes);
     if (frame.empty()) return;
     m_frame = frame.data();
     m_rowBytes = static_cast<std::size_t>(fw) * 3;

@@ -1,14 +1,11 @@
 #include "mapcontrol/view/conversion.h"
 
 namespace orvane {
-namespace {
 
-std::int32_t PixelToCell(const ViewGeometry& g, std::int32_t pixel, std::int32_t originBlock) {
-  const std::int32_t q = g.zoomLevel >= 0 ? pixel / g.scaleFactor : pixel * g.scaleFactor;
-  return 8 * originBlock + q;
+std::int64_t PixelToCell(const ViewGeometry& g, std::int64_t pixel, std::int32_t originBlock) {
+  const std::int64_t q = g.zoomLevel >= 0 ? pixel / g.scaleFactor : pixel * g.scaleFactor;
+  return 8 * std::int64_t{originBlock} + q;
 }
-
-}  // namespace
 
 std::int64_t CellToPixel(const ViewGeometry& g, std::int64_t cell, std::int32_t originBlock) {
   const std::int64_t d = cell - 8 * static_cast<std::int64_t>(originBlock);

@@ -14,6 +14,10 @@ std::int16_t CtrlToMapY(const ViewGeometry& g, std::int32_t y);
 std::int16_t MapToCtrlX(const ViewGeometry& g, std::int32_t x);
 std::int16_t MapToCtrlY(const ViewGeometry& g, std::int32_t y);
 
+// Cell column (row) of a frame pixel, in full 64 bits: the conversions
+// above are its low 16 bits.
+std::int64_t PixelToCell(const ViewGeometry& g, std::int64_t pixel, std::int32_t originBlock);
+
 // Frame pixel of a cell column (row) relative to the origin block, in full
 // 32 bits: d * scaleFactor above zoom level 0, d / scaleFactor (truncated
 // toward zero) at 0 and below. Overlay drawing uses it unwrapped.

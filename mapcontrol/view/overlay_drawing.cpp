@@ -6,6 +6,7 @@
 
 #include "mapcontrol/view/conversion.h"
 #include "mapcontrol/view/frame_pixels.h"
+#include "mapcontrol/view/frame_size.h"
 
 namespace orvane {
 namespace {
@@ -127,11 +128,17 @@ void DrawObject(FrameWriter& out, const ViewGeometry& g, const MapRect& visible,
 
 }  // namespace
 
+MapRect VisibleMapRect(const ViewGeometry& g, std::int32_t width, std::int32_t height) {
+  return MapRect{PixelToCell(g, 0, g.originBlockX), PixelToCell(g, 0, g.originBlockY),
+                 PixelToCell(g, width, g.originBlockX), PixelToCell(g, height, g.originBlockY)};
+}
+
 void DrawOverlays(std::span<std::uint8_t> frame, const ViewGeometry& geometry,
                   const MapRect& visibleMapRect, const DrawRectList& rects,
                   const DrawObjectList& objects) {
   if (geometry.frameWidth <= 0 || geometry.frameHeight <= 0) return;
-  if (frame.size() < static_cast<std::size_t>(geometry.frameWidth) * geometry.frameHeight * 3) return;
+  const std::optional<std::size_t> bytes = FrameByteCount(geometry.frameWidth, geometry.frameHeight);
+  if (!bytes || frame.size() < *bytes) return;
   FrameWriter out(frame, geometry);
   for (const auto& r : rects) DrawRect(out, geometry, visibleMapRect, *r);
   for (const auto& o : objects) DrawObject(out, geometry, visibleMapRect, *o);

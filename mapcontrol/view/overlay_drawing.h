@@ -10,20 +10,24 @@
 
 namespace orvane {
 
-// Cells left <= x < right, top <= y < bottom, as the conversions of the
-// control's corners give them (low 16 bits). Empty when right <= left or
-// bottom <= top.
+// Cells left <= x < right, top <= y < bottom: the part of the map a frame
+// shows. Empty when right <= left or bottom <= top.
 struct MapRect {
-  std::int16_t left = 0;
-  std::int16_t top = 0;
-  std::int16_t right = 0;
-  std::int16_t bottom = 0;
+  std::int64_t left = 0;
+  std::int64_t top = 0;
+  std::int64_t right = 0;
+  std::int64_t bottom = 0;
 
   bool Empty() const { return right <= left || bottom <= top; }
   bool Contains(std::int64_t x, std::int64_t y) const {
     return left <= x && x < right && top <= y && y < bottom;
   }
 };
+
+// The cells of the corners (0, 0) and (width, height) of a view with
+// geometry `g`, unwrapped: a wide view at a small zoom level spans more
+// cells than 16 bits hold, and its markers must not vanish for that.
+MapRect VisibleMapRect(const ViewGeometry& g, std::int32_t width, std::int32_t height);
 
 // Draws `rects`, then `objects`, into `frame`: geometry.frameWidth x
 // geometry.frameHeight pixels of three bytes blue, green, red, rows top-down.

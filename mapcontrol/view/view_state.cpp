@@ -43,8 +43,10 @@ ViewGeometry ComputeViewGeometry(std::int16_t zoomLevel, std::int16_t xCenter,
   g.frameWidth = width - width % 8;
   g.frameHeight = height - height % 8;
   const std::int32_t pixelsPerBlock = g.pixelSize * g.samplesPerBlock;
-  g.blocksAcross = g.frameWidth * g.blockStep / pixelsPerBlock;
-  g.blocksDown = g.frameHeight * g.blockStep / pixelsPerBlock;
+  // In 64 bits: a frame of any 32-bit width at zoom level -4 spans twice its
+  // width in block columns before the division.
+  g.blocksAcross = static_cast<std::int32_t>(std::int64_t{g.frameWidth} * g.blockStep / pixelsPerBlock);
+  g.blocksDown = static_cast<std::int32_t>(std::int64_t{g.frameHeight} * g.blockStep / pixelsPerBlock);
   g.originBlockX = xCenter / 8 - g.blocksAcross / 2;
   g.originBlockY = yCenter / 8 - g.blocksDown / 2;
   return g;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
+#include "mapcontrol/view/frame_size.h"
+
 namespace orvane {
 namespace {
 
@@ -62,6 +67,49 @@ TEST(ComputeViewGeometryTest, OriginTruncatesTowardZero) {
   const ViewGeometry g = ComputeViewGeometry(0, 0, 0, 648, 8);
   EXPECT_EQ(g.blocksAcross, 81);
   EXPECT_EQ(g.originBlockX, -40);
+}
+
+// The widest frames a host can ask for: the block counts are computed
+// without wrapping (at zoom level -4 twice the width before dividing).
+TEST(ComputeViewGeometryTest, WidestBoundsSpanBlocksWithoutWrapping) {
+  const ViewGeometry g = ComputeViewGeometry(-4, 3584, 2048, INT32_MAX, INT32_MAX);
+  EXPECT_EQ(g.frameWidth, INT32_MAX - 7);
+  EXPECT_EQ(g.blocksAcross, static_cast<std::int32_t>(std::int64_t{INT32_MAX - 7} * 2 / 1));
+  EXPECT_EQ(g.blocksDown, g.blocksAcross);
+  EXPECT_EQ(g.originBlockX, 3584 / 8 - g.blocksAcross / 2);
+}
+
+TEST(FrameByteCountTest, CountsOrRefusesWhatASizeTCannotHold) {
+  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+  const bool narrow = sizeof(std::size_t) == 4;
+  struct Case {
+    std::int32_t width, height;
+    bool fits;
+    std::size_t bytes;
+  };
+  const Case cases[] = {
+      {0, 100, true, 0},
+      {-8, 100, true, 0},
+      {100, -8, true, 0},
+      {8, 8, true, 192},
+      {640, 480, true, 921600},
+      // 65536 x 21848 x 3 is 2^32 + 524288.
+      {65536, 21848, !narrow, narrow ? 0 : std::size_t{65536} * 21848 * 3},
+      // 3 x 1431655765 is 2^32 - 1; one more pixel in a row wraps 32 bits.
+      {1431655765, 1, true, 4294967295u},
+      {1431655766, 1, !narrow, narrow ? 0 : std::size_t{1431655766} * 3},
+      // Below 2^64 still, so only a 32-bit size_t refuses it.
+      {INT32_MAX, INT32_MAX, !narrow, narrow ? 0 : std::size_t{INT32_MAX} * INT32_MAX * 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    const std::optional<std::size_t> bytes = FrameByteCount(c.width, c.height);
+    ASSERT_EQ(bytes.has_value(), c.fits);
+    if (c.fits) {
+      EXPECT_EQ(*bytes, c.bytes);
+      EXPECT_LE(*bytes, kMax);
+    }
+  }
 }
 
 // A view state with every rebuild request counted, as the control counts invalidations.

@@ -76,6 +76,7 @@ STDMETHODIMP CComControl::QueryInterface(REFIID riid, void** ppv) noexcept {
       {&IID_IPersistPropertyBag, BaseOffset<IPersistPropertyBag>(this)},
       {&IID_ISpecifyPropertyPages, BaseOffset<ISpecifyPropertyPages>(this)},
       {&IID_IPointerInactive, BaseOffset<IPointerInactive>(this)},
+      {&IID_IObjectSafety, BaseOffset<IObjectSafety>(this)},
       {nullptr, 0},
   };
   HRESULT hr = FindInterface(this, table, riid, ppv);

@@ -5,6 +5,7 @@
 // calls (automation, embedding, painting, persistence, window messages)
 // into the control's operations. Each group of interfaces has its own file.
 
+#include <objsafe.h>
 #include <ocidl.h>
 #include <olectl.h>
 #include <windows.h>
@@ -48,6 +49,7 @@ class CComControl : public IDispatch,
                     public IPersistPropertyBag,
                     public ISpecifyPropertyPages,
                     public IPointerInactive,
+                    public IObjectSafety,
                     private ControlSite {
  public:
   CComControl(const ControlClass& cls, std::unique_ptr<COleControl> control);
@@ -166,6 +168,10 @@ class CComControl : public IDispatch,
   STDMETHODIMP OnInactiveSetCursor(LPCRECT bounds, LONG x, LONG y, DWORD message,
                                    BOOL setAlways) noexcept override;
 
+  // IObjectSafety
+  STDMETHODIMP GetInterfaceSafetyOptions(REFIID riid, DWORD* supported, DWORD* enabled) noexcept override;
+  STDMETHODIMP SetInterfaceSafetyOptions(REFIID riid, DWORD mask, DWORD enabled) noexcept override;
+
   // The control's window procedure.
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static void UnregisterWindowClass();
@@ -212,6 +218,9 @@ class CComControl : public IDispatch,
   HWND m_hwnd = nullptr;
   bool m_uiActive = false;
   RECT m_posRect{0, 0, 0, 0};
+
+  // Safety options the container enabled, per interface of the safety table.
+  DWORD m_safetyOptions[4] = {};
   SIZEL m_extent;  // HIMETRIC
   ITypeLib* m_typeLib = nullptr;
 };

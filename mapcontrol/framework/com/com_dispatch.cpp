@@ -129,8 +129,13 @@ STDMETHODIMP CComControl::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPP
   return Guarded([&]() -> HRESULT {
     // What only automation has: the named argument of a put, and the
     // arguments' order, last first. Everything else about the call is
-    // checked by the dispatch table, once, before any argument is read.
+    // checked by the dispatch table, once, before any argument is read;
+    // but an unknown DISPID, or a put to a method, is no member of that
+    // kind whatever the arguments look like, so that is answered first.
     const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+    const DispatchEntry* entry = FindDispatchEntry(m_control->GetDispatchTable(), id);
+    if (entry == nullptr) return DISP_E_MEMBERNOTFOUND;
+    if (put && entry->kind == DispatchKind::Method) return DISP_E_MEMBERNOTFOUND;
     if (put) {
       if (params->cNamedArgs != 1 || params->rgdispidNamedArgs == nullptr ||
           params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) {
@@ -157,7 +162,7 @@ STDMETHODIMP CComControl::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPP
       }
       Variant value;
       unsigned failedArg = 0;
-      hr = RunCall(*m_control, call, std::span<Variant>(values.data(), count), &value, &failedArg);
+      hr = RunCall(*m_control, call, std::span<Variant>(values.data(), count), &value, &failedArg, &info);
       if (SUCCEEDED(hr)) {
         for (UINT i = 0; i < count; ++i) {
           if (VARIANT* target = converted[i].writeBack) {

@@ -91,6 +91,7 @@ STDMETHODIMP CComControl::GetClipboardData(DWORD, IDataObject** data) noexcept {
   return E_NOTIMPL;
 }
 
+// The verbs answered here are the ones EnumVerbs lists (com_verbs.cpp).
 STDMETHODIMP CComControl::DoVerb(LONG verb, LPMSG, IOleClientSite* activeSite, LONG, HWND parent,
                                  LPCRECT) noexcept {
   return Guarded([&]() -> HRESULT {
@@ -110,12 +111,6 @@ STDMETHODIMP CComControl::DoVerb(LONG verb, LPMSG, IOleClientSite* activeSite, L
         return verb > 0 ? OLEOBJ_S_INVALIDVERB : E_NOTIMPL;
     }
   });
-}
-
-STDMETHODIMP CComControl::EnumVerbs(IEnumOLEVERB** verbs) noexcept {
-  if (verbs == nullptr) return E_POINTER;
-  *verbs = nullptr;
-  return OleRegEnumVerbs(ToGuid(*m_class.clsid), verbs);
 }
 
 STDMETHODIMP CComControl::Update() noexcept { return S_OK; }

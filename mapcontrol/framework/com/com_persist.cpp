@@ -115,7 +115,7 @@ STDMETHODIMP CComControl::GetSizeMax(ULARGE_INTEGER* size) noexcept {
 
 STDMETHODIMP CComControl::InitNew() noexcept {
   return Guarded([&] {
-    m_control->OnResetState();
+    m_control->OnInitNew();
     return S_OK;
   });
 }

@@ -88,6 +88,126 @@ class CComPropertyPage::CObjects : public PropertyAccess {
   const std::vector<IDispatch*>& m_objects;
 };
 
+namespace {
+
+// Reads a dialog resource: its header, then the menu, class and title
+// (each a zero-terminated string or an ordinal), then with DS_SETFONT the
+// point size and the font's name. Every read stays inside the resource.
+class DialogResourceReader {
+ public:
+  DialogResourceReader(const BYTE* data, std::size_t size) : m_data(data), m_size(size) {}
+  bool ok() const { return m_ok; }
+  WORD Word() {
+    if (m_pos + 2 > m_size) {
+      m_ok = false;
+      return 0;
+    }
+    const WORD w = static_cast<WORD>(m_data[m_pos] | (m_data[m_pos + 1] << 8));
+    m_pos += 2;
+    return w;
+  }
+  DWORD Dword() {
+    const DWORD low = Word();
+    return low | (static_cast<DWORD>(Word()) << 16);
+  }
+  std::wstring String() {
+    std::wstring s;
+    for (WORD c = Word(); m_ok && c != 0; c = Word()) s.push_back(static_cast<wchar_t>(c));
+    return s;
+  }
+  void StringOrOrdinal() {
+    const WORD first = Word();
+    if (first == 0xFFFF) {
+      Word();
+    } else if (first != 0) {
+      String();
+    }
+  }
+
+ private:
+  const BYTE* m_data;
+  std::size_t m_size;
+  std::size_t m_pos = 0;
+  bool m_ok = true;
+};
+
+struct DialogLayout {
+  SIZE units{250, 110};  // dialog units
+  WORD pointSize = 0;    // 0: the system font
+  std::wstring fontName;
+};
+
+DialogLayout ReadDialogLayout(int dialogId) {
+  DialogLayout layout;
+  HRSRC resource = FindResourceW(ModuleInstance(), MAKEINTRESOURCEW(dialogId), RT_DIALOG);
+  HGLOBAL loaded = resource ? LoadResource(ModuleInstance(), resource) : nullptr;
+  const auto* data = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
+  if (data == nullptr) return layout;
+  DialogResourceReader r(data, SizeofResource(ModuleInstance(), resource));
+  const DWORD style = r.Dword();
+  // An extended template starts with version 1 and 0xFFFF; the module's
+  // dialogs are classic ones.
+  if (r.ok() && (style & 0xFFFF) == 1 && (style >> 16) == 0xFFFF) return layout;
+  r.Dword();  // extended styles
+  r.Word();   // item count
+  r.Word();   // x
+  r.Word();   // y
+  const auto cx = static_cast<SHORT>(r.Word());
+  const auto cy = static_cast<SHORT>(r.Word());
+  r.StringOrOrdinal();  // menu
+  r.StringOrOrdinal();  // class
+  r.String();           // title
+  WORD pointSize = 0;
+  std::wstring fontName;
+  if (style & DS_SETFONT) {
+    pointSize = r.Word();
+    fontName = r.String();
+  }
+  if (!r.ok()) return layout;
+  layout.units = SIZE{cx, cy};
+  layout.pointSize = pointSize;
+  layout.fontName = std::move(fontName);
+  return layout;
+}
+
+// The dialog base units of a font as the dialog manager takes them: the
+// average width of the Latin letters, rounded, and the font's height.
+bool FontBaseUnits(const DialogLayout& layout, SIZE* units) {
+  HDC dc = GetDC(nullptr);
+  if (dc == nullptr) return false;
+  const int pixels = MulDiv(layout.pointSize, GetDeviceCaps(dc, LOGPIXELSY), 72);
+  HFONT font = CreateFontW(-pixels, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_DONTCARE,
+                           layout.fontName.c_str());
+  bool ok = false;
+  if (font != nullptr) {
+    HGDIOBJ old = SelectObject(dc, font);
+    static const wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    TEXTMETRICW metrics{};
+    SIZE extent{};
+    if (GetTextMetricsW(dc, &metrics) && GetTextExtentPoint32W(dc, kLetters, 52, &extent)) {
+      *units = SIZE{(extent.cx / 26 + 1) / 2, metrics.tmHeight};
+      ok = units->cx > 0 && units->cy > 0;
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+  ReleaseDC(nullptr, dc);
+  return ok;
+}
+
+}  // namespace
+
+SIZE DialogPixelSize(int dialogId) {
+  const DialogLayout layout = ReadDialogLayout(dialogId);
+  SIZE base{};
+  if (layout.pointSize == 0 || !FontBaseUnits(layout, &base)) {
+    const LONG units = GetDialogBaseUnits();
+    base = SIZE{LOWORD(units), HIWORD(units)};
+  }
+  return SIZE{MulDiv(layout.units.cx, base.cx, 4), MulDiv(layout.units.cy, base.cy, 8)};
+}
+
 HRESULT CreatePropertyPageObject(PageFactory create, IUnknown* outer, REFIID riid, void** ppv) noexcept {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
@@ -199,20 +319,11 @@ STDMETHODIMP CComPropertyPage::GetPageInfo(PROPPAGEINFO* info) noexcept {
     const std::wstring title = LoadModuleString(static_cast<UINT>(m_page->GetCaptionId()));
     const std::u16string& doc = m_page->GetHelpDescription();
     const std::u16string& help = m_page->GetHelpFile();
-    // The dialog's size in pixels: dialog units of the page's font, which
-    // the system maps the same way for every dialog of that font.
-    SIZE size{250, 110};
-    HRSRC resource = FindResourceW(ModuleInstance(), MAKEINTRESOURCEW(m_page->GetDialogId()), RT_DIALOG);
-    if (HGLOBAL loaded = resource ? LoadResource(ModuleInstance(), resource) : nullptr) {
-      const auto* dlg = static_cast<const DLGTEMPLATE*>(LockResource(loaded));
-      if (dlg && SizeofResource(ModuleInstance(), resource) >= sizeof(DLGTEMPLATE)) {
-        size = SIZE{dlg->cx, dlg->cy};
-      }
-    }
-    const LONG units = GetDialogBaseUnits();
+    // The frame makes this much room for the page: the dialog's size in
+    // pixels of its own font, as the dialog manager will lay it out.
+    const SIZE size = DialogPixelSize(m_page->GetDialogId());
     info->cb = sizeof(PROPPAGEINFO);
-    info->size.cx = MulDiv(size.cx, LOWORD(units), 4);
-    info->size.cy = MulDiv(size.cy, HIWORD(units), 8);
+    info->size = size;
     info->pszTitle = CoTaskString(title);
     info->pszDocString = CoTaskString(std::wstring(doc.begin(), doc.end()));
     info->pszHelpFile = CoTaskString(std::wstring(help.begin(), help.end()));

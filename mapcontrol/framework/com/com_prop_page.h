@@ -21,6 +21,11 @@ using PageFactory = std::unique_ptr<COlePropertyPage> (*)();
 // Creates a page object asked for `riid`.
 HRESULT CreatePropertyPageObject(PageFactory create, IUnknown* outer, REFIID riid, void** ppv) noexcept;
 
+// The size in pixels of the module's dialog `dialogId` as the dialog manager
+// lays it out: its dialog units in the base units of its own font (the
+// system font for a dialog without one).
+SIZE DialogPixelSize(int dialogId);
+
 class CComPropertyPage : public IPropertyPage2 {
  public:
   explicit CComPropertyPage(std::unique_ptr<COlePropertyPage> page);

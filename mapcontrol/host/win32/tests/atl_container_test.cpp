@@ -57,6 +57,33 @@ HRESULT Invoke(IDispatch* d, const wchar_t* name, WORD flags, std::vector<VARIAN
   return r.hr;
 }
 
+// The first ATL control host of the system that starts.
+struct AtlHost {
+  HMODULE atl = nullptr;
+  const wchar_t* windowClass = nullptr;
+  AtlAxGetControlFn getControl = nullptr;
+  AtlHost() {
+    for (const AtlVersion& v : kAtlVersions) {
+      atl = LoadLibraryW(v.dll);
+      if (atl == nullptr) continue;
+      auto init = Proc<AtlAxWinInitFn>(atl, "AtlAxWinInit");
+      if (init != nullptr && init()) {
+        windowClass = v.windowClass;
+        getControl = Proc<AtlAxGetControlFn>(atl, "AtlAxGetControl");
+        return;
+      }
+      FreeLibrary(atl);
+      atl = nullptr;
+    }
+  }
+};
+
+// Paints the control's window now, through the container's WM_PAINT.
+void PaintNow(HWND window) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  PumpMessages(100);
+}
+
 TEST(AtlContainer, HostsTheControlInPlaceAndItPaintsTheMap) {
   ComApartment com;
   ASSERT_HRESULT_SUCCEEDED(com.result());
@@ -64,21 +91,10 @@ TEST(AtlContainer, HostsTheControlInPlaceAndItPaintsTheMap) {
   WriteTestClient(client);
   const std::u16string directory = client.ClientDirectory();
 
-  HMODULE atl = nullptr;
-  const wchar_t* windowClass = nullptr;
-  for (const AtlVersion& v : kAtlVersions) {
-    atl = LoadLibraryW(v.dll);
-    if (atl == nullptr) continue;
-    auto init = Proc<AtlAxWinInitFn>(atl, "AtlAxWinInit");
-    if (init != nullptr && init()) {
-      windowClass = v.windowClass;
-      break;
-    }
-    FreeLibrary(atl);
-    atl = nullptr;
-  }
-  ASSERT_NE(atl, nullptr) << "no ATL control host";
-  auto getControl = Proc<AtlAxGetControlFn>(atl, "AtlAxGetControl");
+  AtlHost atlHost;
+  ASSERT_NE(atlHost.atl, nullptr) << "no ATL control host";
+  const wchar_t* windowClass = atlHost.windowClass;
+  auto getControl = atlHost.getControl;
   ASSERT_NE(getControl, nullptr);
 
   HWND frame = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"container", WS_POPUP | WS_VISIBLE, 0, 0,
@@ -158,6 +174,78 @@ TEST(AtlContainer, HostsTheControlInPlaceAndItPaintsTheMap) {
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(window, windowDc);
+  }
+  DestroyWindow(host);
+  DestroyWindow(frame);
+  PumpMessages(50);
+}
+
+// Containers ask IsDirty whether to save: a property changed and then
+// painted is still unsaved; saving with "clear dirty" makes it clean, and a
+// paint after that leaves it clean.
+TEST(AtlContainer, APaintKeepsUnsavedChanges) {
+  ComApartment com;
+  ASSERT_HRESULT_SUCCEEDED(com.result());
+  testing::ClientBuilder client;
+  WriteTestClient(client);
+  AtlHost atlHost;
+  ASSERT_NE(atlHost.atl, nullptr) << "no ATL control host";
+  ASSERT_NE(atlHost.getControl, nullptr);
+  HWND frame = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"container", WS_POPUP | WS_VISIBLE, 0, 0,
+                               300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(frame, nullptr);
+  HWND host = CreateWindowExW(0, atlHost.windowClass, L"ORVANE.OrvaneCtrl.1", WS_CHILD | WS_VISIBLE, 0, 0,
+                              160, 120, frame, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(host, nullptr);
+  {
+    Ptr<IUnknown> unknown;
+    ASSERT_HRESULT_SUCCEEDED(atlHost.getControl(host, unknown.Out()));
+    Ptr<IDispatch> map;
+    ASSERT_HRESULT_SUCCEEDED(unknown->QueryInterface(IID_IDispatch, map.OutVoid()));
+    Ptr<IPersistStreamInit> persist;
+    ASSERT_HRESULT_SUCCEEDED(unknown->QueryInterface(IID_IPersistStreamInit, persist.OutVoid()));
+    Ptr<IOleInPlaceObject> inPlace;
+    ASSERT_HRESULT_SUCCEEDED(unknown->QueryInterface(IID_IOleInPlaceObject, inPlace.OutVoid()));
+    HWND window = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(inPlace->GetWindow(&window));
+    ASSERT_NE(window, nullptr);
+    VARIANT path;
+    V_VT(&path) = VT_BSTR;
+    V_BSTR(&path) = SysAllocString(reinterpret_cast<const wchar_t*>(client.ClientDirectory().c_str()));
+    ASSERT_HRESULT_SUCCEEDED(Invoke(map.get(), L"SetClientPath", DISPATCH_METHOD, {path}));
+    PaintNow(window);
+    // Saved once, as a container does after creating the control.
+    Ptr<IStream> stream;
+    ASSERT_HRESULT_SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Out()));
+    ASSERT_HRESULT_SUCCEEDED(persist->Save(stream.get(), TRUE));
+    EXPECT_EQ(persist->IsDirty(), S_FALSE);
+
+    ASSERT_HRESULT_SUCCEEDED(Invoke(map.get(), L"MapFile", DISPATCH_PROPERTYPUT, {I2(2)}));
+    EXPECT_EQ(persist->IsDirty(), S_OK);
+    PaintNow(window);
+    RECT stale{};
+    EXPECT_FALSE(GetUpdateRect(window, &stale, FALSE)) << "the window was painted";
+    EXPECT_EQ(persist->IsDirty(), S_OK) << "a paint does not save the change";
+
+    ASSERT_HRESULT_SUCCEEDED(persist->Save(stream.get(), FALSE));
+    EXPECT_EQ(persist->IsDirty(), S_OK) << "saved without clearing";
+    ASSERT_HRESULT_SUCCEEDED(persist->Save(stream.get(), TRUE));
+    EXPECT_EQ(persist->IsDirty(), S_FALSE);
+    PaintNow(window);
+    EXPECT_EQ(persist->IsDirty(), S_FALSE);
+
+    // Loading what was saved, and starting anew, leave the control clean.
+    ASSERT_HRESULT_SUCCEEDED(Invoke(map.get(), L"ZoomLevel", DISPATCH_PROPERTYPUT, {I2(3)}));
+    EXPECT_EQ(persist->IsDirty(), S_OK);
+    LARGE_INTEGER start{};
+    ASSERT_HRESULT_SUCCEEDED(stream->Seek(start, STREAM_SEEK_SET, nullptr));
+    ASSERT_HRESULT_SUCCEEDED(persist->Load(stream.get()));
+    EXPECT_EQ(persist->IsDirty(), S_FALSE);
+    PaintNow(window);
+    EXPECT_EQ(persist->IsDirty(), S_FALSE) << "the loaded state, painted, is still the saved one";
+    ASSERT_HRESULT_SUCCEEDED(Invoke(map.get(), L"ZoomLevel", DISPATCH_PROPERTYPUT, {I2(3)}));
+    ASSERT_HRESULT_SUCCEEDED(persist->InitNew());
+    EXPECT_EQ(persist->IsDirty(), S_FALSE);
   }
   DestroyWindow(host);
   DestroyWindow(frame);

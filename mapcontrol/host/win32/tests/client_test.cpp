@@ -5,12 +5,14 @@
 
 #include <windows.h>
 
+#include <objsafe.h>
 #include <ocidl.h>
 #include <oleauto.h>
 #include <olectl.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "mapcontrol/host/win32/tests/test_client.h"
 #include "mapcontrol/host/win32/tests/test_support.h"
 #include "mapcontrol/platform/device_context.h"
+#include "testing/client_builder.h"
 #include "testing/packed_container_writer.h"
 
 namespace orvane::com_test {
@@ -220,7 +223,7 @@ TEST_F(ClientTest, QueryInterfaceFollowsTheRules) {
                        &IID_IOleInPlaceActiveObject, &IID_IOleControl, &IID_IViewObject,
                        &IID_IViewObject2,      &IID_IPersistStreamInit, &IID_IPersistStorage,
                        &IID_IPersistPropertyBag, &IID_ISpecifyPropertyPages, &IID_IPointerInactive,
-                       &IID_IOleWindow,        &IID_IPersist};
+                       &IID_IOleWindow,        &IID_IPersist,           &IID_IObjectSafety};
   Ptr<IUnknown> identity;
   ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IUnknown, identity.OutVoid()));
   for (const IID* a : iids) {
@@ -272,6 +275,226 @@ TEST_F(ClientTest, ClassInfoNamesTheEventInterface) {
   ASSERT_EQ(ids.cElems, 1u);
   EXPECT_TRUE(com::SameGuid(ids.pElems[0], kClsidOrvanePropPage));
   CoTaskMemFree(ids.pElems);
+}
+
+TEST_F(ClientTest, MembersOfTheWrongKindAreNotFound) {
+  const DISPID zoomIn = IdOfOrFail(m_control.get(), L"ZoomIn");
+  const DISPID setCenter = IdOfOrFail(m_control.get(), L"SetCenter");
+  struct Case {
+    const char* what;
+    DISPID id;
+    WORD flags;
+    std::vector<VARIANT> args;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"a put to a method without parameters", zoomIn, DISPATCH_PROPERTYPUT, {}});
+  cases.push_back({"a put to a method", zoomIn, DISPATCH_PROPERTYPUT, {I2(1)}});
+  cases.push_back({"a put by reference to a method", setCenter, DISPATCH_PROPERTYPUTREF, {I2(1)}});
+  cases.push_back({"an unknown member", 999, DISPATCH_METHOD, {I2(1)}});
+  cases.push_back({"a put to an unknown member", 999, DISPATCH_PROPERTYPUT, {I2(1)}});
+  cases.push_back({"a get of an unknown member", 30, DISPATCH_PROPERTYGET, {}});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CallResult r = Call(m_control.get(), c.id, c.flags, std::move(c.args));
+    EXPECT_EQ(r.hr, DISP_E_MEMBERNOTFOUND) << std::hex << r.hr;
+  }
+  // A put without its named argument, to an unknown member, is still no member.
+  VARIANT one = I2(1);
+  DISPPARAMS unnamed{&one, nullptr, 1, 0};
+  EXPECT_EQ(m_control->Invoke(999, IID_NULL, 0, DISPATCH_PROPERTYPUT, &unnamed, nullptr, nullptr, nullptr),
+            DISP_E_MEMBERNOTFOUND);
+  CallResult zoom = Call(m_control.get(), IdOfOrFail(m_control.get(), L"ZoomLevel"), DISPATCH_PROPERTYGET, {});
+  EXPECT_EQ(V_I2(&zoom.value), 0) << "nothing ran";
+}
+
+TEST_F(ClientTest, EnumVerbsListsTheVerbsTheControlAnswers) {
+  Ptr<IOleObject> ole;
+  ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IOleObject, ole.OutVoid()));
+  Ptr<IEnumOLEVERB> verbs;
+  ASSERT_EQ(ole->EnumVerbs(verbs.Out()), S_OK);
+  ASSERT_TRUE(verbs);
+
+  struct Expected {
+    LONG verb;
+    const wchar_t* name;
+    DWORD attributes;
+  };
+  const Expected expected[] = {
+      {OLEIVERB_PRIMARY, L"&Edit", OLEVERBATTRIB_ONCONTAINERMENU},
+      {OLEIVERB_PROPERTIES, L"&Properties...", OLEVERBATTRIB_ONCONTAINERMENU},
+      {OLEIVERB_SHOW, L"Show", 0},
+      {OLEIVERB_HIDE, L"Hide", OLEVERBATTRIB_NEVERDIRTIES},
+      {OLEIVERB_UIACTIVATE, L"Activate", 0},
+      {OLEIVERB_INPLACEACTIVATE, L"Activate in place", 0},
+  };
+  constexpr ULONG kCount = sizeof expected / sizeof expected[0];
+  // Asked for more than there are: all of them, and S_FALSE.
+  OLEVERB got[kCount + 2] = {};
+  ULONG fetched = 99;
+  EXPECT_EQ(verbs->Next(kCount + 2, got, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, kCount);
+  for (ULONG i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].lVerb, expected[i].verb);
+    EXPECT_STREQ(got[i].lpszVerbName, expected[i].name);
+    EXPECT_EQ(got[i].fuFlags, static_cast<DWORD>(MF_STRING | MF_ENABLED));
+    EXPECT_EQ(got[i].grfAttribs, expected[i].attributes);
+    CoTaskMemFree(got[i].lpszVerbName);
+  }
+  EXPECT_EQ(verbs->Next(1, got, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+
+  // Reset, Skip and Clone keep their places apart.
+  ASSERT_EQ(verbs->Reset(), S_OK);
+  ASSERT_EQ(verbs->Skip(1), S_OK);
+  Ptr<IEnumOLEVERB> clone;
+  ASSERT_EQ(verbs->Clone(clone.Out()), S_OK);
+  OLEVERB one{};
+  ASSERT_EQ(clone->Next(1, &one, nullptr), S_OK);
+  EXPECT_EQ(one.lVerb, OLEIVERB_PROPERTIES);
+  CoTaskMemFree(one.lpszVerbName);
+  ASSERT_EQ(verbs->Next(1, &one, nullptr), S_OK);
+  EXPECT_EQ(one.lVerb, OLEIVERB_PROPERTIES);
+  CoTaskMemFree(one.lpszVerbName);
+  EXPECT_EQ(verbs->Skip(kCount), S_FALSE);
+  EXPECT_EQ(verbs->Next(2, &one, nullptr), E_INVALIDARG) << "two asked for with no count to report";
+  EXPECT_EQ(clone.Reset(), 0u);
+  EXPECT_EQ(verbs.Reset(), 0u);
+
+  // Every listed verb but Properties (which opens a modal frame) is one
+  // DoVerb answers; without a site the activation verbs cannot go in place,
+  // but none is an unknown verb.
+  for (const Expected& e : expected) {
+    if (e.verb == OLEIVERB_PROPERTIES) continue;
+    SCOPED_TRACE(e.verb);
+    const HRESULT hr = ole->DoVerb(e.verb, nullptr, nullptr, 0, nullptr, nullptr);
+    EXPECT_NE(hr, E_NOTIMPL);
+    EXPECT_NE(hr, OLEOBJ_S_INVALIDVERB);
+  }
+}
+
+// The client of the registry stays with the control; what a host may point
+// it at depends on whether its container declared the callers untrusted.
+class SafetyTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    // Map 0 block 512 is cell (8..15, 0..7); cell (9, 3) is index 25.
+    m_client.Map("map0.mul", testing::MapFileBuilder(1024).SetCell(512, 25, {0x10, 42}));
+    m_mapPath = std::wstring(reinterpret_cast<const wchar_t*>(m_client.PathOf("map0.mul").c_str()));
+    ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IObjectSafety, m_safety.OutVoid()));
+  }
+  void TearDown() override {
+    m_safety.Reset();
+    ClientTest::TearDown();
+  }
+  short Height() {
+    CallResult r = Call(m_control.get(), IdOfOrFail(m_control.get(), L"GetMapHeight"), DISPATCH_METHOD,
+                        {I2(9), I2(3)});
+    EXPECT_HRESULT_SUCCEEDED(r.hr);
+    return V_I2(&r.value);
+  }
+  CallResult SetCustomMulPath(short index, const std::wstring& path) {
+    return Call(m_control.get(), IdOfOrFail(m_control.get(), L"SetCustomMulPath"), DISPATCH_METHOD,
+                {I2(index), Str(path.c_str())});
+  }
+  std::wstring GetCustomMulPath(short index) {
+    CallResult r = Call(m_control.get(), IdOfOrFail(m_control.get(), L"GetCustomMulPath"), DISPATCH_METHOD,
+                        {I2(index)});
+    std::wstring path = V_BSTR(&r.value) ? V_BSTR(&r.value) : L"";
+    VariantClear(&r.value);
+    return path;
+  }
+
+  testing::ClientBuilder m_client;
+  std::wstring m_mapPath;
+  Ptr<IObjectSafety> m_safety;
+};
+
+TEST_F(SafetyTest, OptionsAreSupportedOnAutomationAndPersistence) {
+  const IID* supported[] = {&IID_IDispatch, &IID_IPersistPropertyBag, &IID_IPersistStreamInit,
+                            &IID_IPersistStorage};
+  const DWORD both = INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA;
+  for (const IID* iid : supported) {
+    const std::wstring name = GuidText(*iid);
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    DWORD offered = 0, enabled = 99;
+    ASSERT_EQ(m_safety->GetInterfaceSafetyOptions(*iid, &offered, &enabled), S_OK);
+    EXPECT_EQ(offered, both);
+    EXPECT_EQ(enabled, 0u);
+    ASSERT_EQ(m_safety->SetInterfaceSafetyOptions(*iid, both, INTERFACESAFE_FOR_UNTRUSTED_DATA), S_OK);
+    ASSERT_EQ(m_safety->GetInterfaceSafetyOptions(*iid, &offered, &enabled), S_OK);
+    EXPECT_EQ(enabled, static_cast<DWORD>(INTERFACESAFE_FOR_UNTRUSTED_DATA));
+    // Only the masked options change.
+    ASSERT_EQ(m_safety->SetInterfaceSafetyOptions(*iid, INTERFACESAFE_FOR_UNTRUSTED_CALLER,
+                                                  INTERFACESAFE_FOR_UNTRUSTED_CALLER), S_OK);
+    ASSERT_EQ(m_safety->GetInterfaceSafetyOptions(*iid, &offered, &enabled), S_OK);
+    EXPECT_EQ(enabled, both);
+    // An option the control does not know is refused, and nothing changes.
+    EXPECT_EQ(m_safety->SetInterfaceSafetyOptions(*iid, 0x10, 0x10), E_FAIL);
+    ASSERT_EQ(m_safety->GetInterfaceSafetyOptions(*iid, &offered, &enabled), S_OK);
+    EXPECT_EQ(enabled, both);
+  }
+  DWORD offered = 99, enabled = 99;
+  EXPECT_EQ(m_safety->GetInterfaceSafetyOptions(IID_IOleObject, &offered, &enabled), E_NOINTERFACE);
+  EXPECT_EQ(offered, 0u);
+  EXPECT_EQ(enabled, 0u);
+  EXPECT_EQ(m_safety->SetInterfaceSafetyOptions(IID_IOleObject, INTERFACESAFE_FOR_UNTRUSTED_CALLER,
+                                                INTERFACESAFE_FOR_UNTRUSTED_CALLER), E_NOINTERFACE);
+  EXPECT_EQ(m_safety->GetInterfaceSafetyOptions(IID_IDispatch, nullptr, &enabled), E_POINTER);
+}
+
+TEST_F(SafetyTest, ATrustedHostReadsACustomMapFile) {
+  CallResult r = SetCustomMulPath(0, m_mapPath);
+  ASSERT_HRESULT_SUCCEEDED(r.hr);
+  EXPECT_EQ(V_BOOL(&r.value), VARIANT_TRUE);
+  EXPECT_EQ(GetCustomMulPath(0), m_mapPath);
+  EXPECT_EQ(Height(), 42);
+  // Untrusted data alone (a page's parameters) leaves the caller trusted.
+  ASSERT_EQ(m_safety->SetInterfaceSafetyOptions(IID_IDispatch, INTERFACESAFE_FOR_UNTRUSTED_DATA,
+                                                INTERFACESAFE_FOR_UNTRUSTED_DATA), S_OK);
+  r = SetCustomMulPath(0, m_mapPath);
+  EXPECT_EQ(V_BOOL(&r.value), VARIANT_TRUE);
+}
+
+TEST_F(SafetyTest, AnUntrustedCallerReadsNoFileOfItsChoosing) {
+  const std::wstring before = GetCustomMulPath(0);
+  const short heightBefore = Height();
+  ASSERT_EQ(m_safety->SetInterfaceSafetyOptions(IID_IDispatch, INTERFACESAFE_FOR_UNTRUSTED_CALLER,
+                                                INTERFACESAFE_FOR_UNTRUSTED_CALLER), S_OK);
+  CallResult r = SetCustomMulPath(0, m_mapPath);
+  ASSERT_HRESULT_SUCCEEDED(r.hr);
+  EXPECT_EQ(V_VT(&r.value), VT_BOOL);
+  EXPECT_EQ(V_BOOL(&r.value), VARIANT_FALSE);
+  EXPECT_EQ(GetCustomMulPath(0), before);
+  EXPECT_EQ(Height(), heightBefore) << "the map file of the caller's choosing is not read";
+  EXPECT_NE(Height(), 42);
+
+  // SetClientPath fails with an error the script sees, and changes nothing.
+  std::wstring folder(reinterpret_cast<const wchar_t*>(m_client.ClientDirectory().c_str()));
+  r = Call(m_control.get(), IdOfOrFail(m_control.get(), L"SetClientPath"), DISPATCH_METHOD, {Str(folder.c_str())});
+  EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(r.excep.scode, CTL_E_PERMISSIONDENIED);
+  ASSERT_NE(r.excep.bstrDescription, nullptr);
+  EXPECT_NE(std::wstring(r.excep.bstrDescription).find(L"Permission denied"), std::wstring::npos);
+  EXPECT_STREQ(r.excep.bstrSource, L"Orvane Control");
+  SysFreeString(r.excep.bstrSource);
+  SysFreeString(r.excep.bstrDescription);
+  SysFreeString(r.excep.bstrHelpFile);
+  EXPECT_EQ(GetCustomMulPath(0), before);
+  EXPECT_NE(Height(), 42);
+
+  // Everything else still answers.
+  EXPECT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), L"SetCenter"), DISPATCH_METHOD,
+                                {I2(100), I2(200)}).hr);
+  CallResult x = Call(m_control.get(), IdOfOrFail(m_control.get(), L"xCenter"), DISPATCH_PROPERTYGET, {});
+  EXPECT_EQ(V_I2(&x.value), 100);
+
+  // The container may trust its callers again.
+  ASSERT_EQ(m_safety->SetInterfaceSafetyOptions(IID_IDispatch, INTERFACESAFE_FOR_UNTRUSTED_CALLER, 0), S_OK);
+  r = SetCustomMulPath(0, m_mapPath);
+  EXPECT_EQ(V_BOOL(&r.value), VARIANT_TRUE);
+  EXPECT_EQ(Height(), 42);
 }
 
 // A parent window for in-place activation.
@@ -415,6 +638,68 @@ class MemoryDc {
   HGDIOBJ m_old;
   std::uint8_t* m_bits = nullptr;
 };
+
+// Printing hosts draw into very large bounds. Where the frame's byte count
+// does not fit in the process's size_t (or cannot be allocated), the paint
+// ends without drawing; the host goes on and the control still paints.
+TEST_F(ClientTest, HugeBoundsFailThePaintAndNothingElse) {
+  testing::ClientBuilder client;
+  WriteTestClient(client);
+  const std::u16string directory = client.ClientDirectory();
+  ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), L"SetClientPath"), DISPATCH_METHOD,
+                                {Str(reinterpret_cast<const wchar_t*>(directory.c_str()))}).hr);
+  const struct {
+    const wchar_t* name;
+    short value;
+  } view[] = {{L"MapFile", 2}, {L"xCenter", 1000}, {L"yCenter", 800}};
+  for (const auto& v : view) {
+    ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), v.name), DISPATCH_PROPERTYPUT,
+                                  {I2(v.value)}).hr);
+  }
+  ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), L"AddDrawObject"), DISPATCH_METHOD,
+                                {I2(1000), I2(800), I2(2), I2(3), I4(0x0000FF)}).hr);
+  Ptr<IViewObject> viewObject;
+  ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IViewObject, viewObject.OutVoid()));
+
+  constexpr std::uint32_t kFill = 0x00FF00FF;
+  MemoryDc dc(64, 64, kFill);
+  struct Case {
+    const char* what;
+    RECTL bounds;
+  };
+  std::vector<Case> cases = {
+      {"width and height at the ends of 32 bits", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
+      {"inverted", {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}},
+  };
+  if (sizeof(std::size_t) == 4) {
+    // 65536 x 21848 x 3 bytes is 2^32 + 524288: the count wraps to half a megabyte.
+    cases.push_back({"a byte count that wraps", {0, 0, 65536, 21848}});
+    cases.push_back({"a row count that wraps at zoom -4", {0, 0, 21848, 65536}});
+    // 3.2 GB: no wrap, but no 32-bit process has that much in one piece.
+    cases.push_back({"a frame beyond the address space", {0, 0, 40000, 27000}});
+  }
+  for (short zoom : {short{0}, short{-4}}) {
+    ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), L"ZoomLevel"), DISPATCH_PROPERTYPUT,
+                                  {I2(zoom)}).hr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << " at zoom " << zoom);
+      EXPECT_HRESULT_SUCCEEDED(viewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc.dc(),
+                                                &c.bounds, nullptr, nullptr, 0));
+      EXPECT_EQ(dc.Pixel(10, 10), kFill) << "nothing is drawn";
+    }
+  }
+  // The control still paints at its own size (which its conversions
+  // use), markers included.
+  MemoryDc whole(kWidth, kHeight, kFill);
+  const RECTL own{0, 0, kWidth, kHeight};
+  ASSERT_HRESULT_SUCCEEDED(viewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, whole.dc(), &own,
+                                            nullptr, nullptr, 0));
+  EXPECT_NE(whole.Pixel(10, 10), kFill);
+  CallResult x = Call(m_control.get(), IdOfOrFail(m_control.get(), L"MapToCtrlX"), DISPATCH_METHOD, {I2(1000)});
+  CallResult y = Call(m_control.get(), IdOfOrFail(m_control.get(), L"MapToCtrlY"), DISPATCH_METHOD, {I2(800)});
+  ASSERT_TRUE(V_I2(&x.value) >= 0 && V_I2(&x.value) < kWidth && V_I2(&y.value) >= 0 && V_I2(&y.value) < kHeight);
+  EXPECT_EQ(whole.Pixel(V_I2(&x.value), V_I2(&y.value)), 0x0000FFu) << "the marker";
+}
 
 TEST_F(ClientTest, DrawsTheSamePixelsAsTheHeadlessRender) {
   // An odd size, so that the strips beyond the last whole block show too.

@@ -23,6 +23,7 @@
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/host/orvane_ids.h"
 #include "mapcontrol/host/orvane_resource_ids.h"
+#include "mapcontrol/host/orvane_resources.h"
 #include "mapcontrol/host/win32/tests/test_support.h"
 
 namespace orvane::com_test {
@@ -253,6 +254,11 @@ TEST(PropertyPage, AppliesEditedFieldsToTheControlByName) {
     HWND x = FindWindowExW(parent, nullptr, nullptr, nullptr);
     ASSERT_NE(x, nullptr);
     HWND dialog = x;
+    // The room the page asked for is what its dialog takes in its own font.
+    RECT used{0, 0, kPropPageDialog.cx, kPropPageDialog.cy};
+    ASSERT_TRUE(MapDialogRect(dialog, &used));
+    EXPECT_EQ(info.size.cx, used.right);
+    EXPECT_EQ(info.size.cy, used.bottom);
     EXPECT_EQ(Text(GetDlgItem(dialog, IDC_XCENTER)), L"1000");
     SetDlgItemTextW(dialog, IDC_XCENTER, L"1200");
     SetDlgItemTextW(dialog, IDC_ZOOMLEVEL, L"99");

@@ -178,6 +178,63 @@ TEST_F(TypeLibTest, EventInterfaceMatchesTheEventTable) {
   }
 }
 
+// The mouse events' coordinate types are stdole's own: an alias of a
+// signed 32-bit integer with stdole's GUID, in stdole, not a private copy.
+TEST_F(TypeLibTest, MouseCoordinatesAreStdoleTypes) {
+  // stdole2.tlb, which every system registers.
+  const GUID kLibidStdole = {0x00020430, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  const struct {
+    const wchar_t* name;
+    GUID guid;
+  } types[] = {
+      {L"OLE_XPOS_PIXELS", {0x66504302, 0xBE0F, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}}},
+      {L"OLE_YPOS_PIXELS", {0x66504303, 0xBE0F, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}}},
+  };
+  Ptr<ITypeInfo> info;
+  *info.Out() = Info(kDiidDOrvaneEvents);
+  ASSERT_TRUE(info);
+  const DISPID mouseDown = -605;
+  UINT index = 0;
+  Ptr<ITypeInfo2> info2;
+  ASSERT_HRESULT_SUCCEEDED(info->QueryInterface(IID_ITypeInfo2, info2.OutVoid()));
+  ASSERT_HRESULT_SUCCEEDED(info2->GetFuncIndexOfMemId(mouseDown, INVOKE_FUNC, &index));
+  FUNCDESC* func = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(info->GetFuncDesc(index, &func));
+  ASSERT_EQ(func->cParams, 4);
+  for (int p = 0; p < 2; ++p) {
+    SCOPED_TRACE(p);
+    const TYPEDESC& t = func->lprgelemdescParam[2 + p].tdesc;
+    ASSERT_EQ(t.vt, VT_USERDEFINED);
+    Ptr<ITypeInfo> ref;
+    ASSERT_HRESULT_SUCCEEDED(info->GetRefTypeInfo(t.hreftype, ref.Out()));
+    EXPECT_EQ(Doc(ref.get(), MEMBERID_NIL, false), types[p].name);
+    TYPEATTR* attr = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(ref->GetTypeAttr(&attr));
+    EXPECT_EQ(attr->typekind, TKIND_ALIAS);
+    EXPECT_EQ(attr->tdescAlias.vt, VT_I4);
+    EXPECT_TRUE(IsEqualGUID(attr->guid, types[p].guid)) << GuidText(attr->guid);
+    ref->ReleaseTypeAttr(attr);
+    Ptr<ITypeLib> lib;
+    UINT where = 0;
+    ASSERT_HRESULT_SUCCEEDED(ref->GetContainingTypeLib(lib.Out(), &where));
+    TLIBATTR* libAttr = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(lib->GetLibAttr(&libAttr));
+    EXPECT_TRUE(IsEqualGUID(libAttr->guid, kLibidStdole)) << GuidText(libAttr->guid);
+    lib->ReleaseTLibAttr(libAttr);
+  }
+  info->ReleaseFuncDesc(func);
+  // And the library defines no copies of its own.
+  for (const auto& type : types) {
+    ITypeInfo* found[1] = {};
+    MEMBERID ids[1] = {};
+    USHORT count = 1;
+    std::wstring name = type.name;
+    ASSERT_HRESULT_SUCCEEDED(m_lib->FindName(name.data(), 0, found, ids, &count));
+    EXPECT_EQ(count, 0) << "a private " << std::string(name.begin(), name.end());
+    if (count > 0 && found[0]) found[0]->Release();
+  }
+}
+
 TEST_F(TypeLibTest, CoclassNamesBothInterfaces) {
   Ptr<ITypeInfo> info;
   *info.Out() = Info(kClsidOrvane);
