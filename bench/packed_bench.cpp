@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "mapcontrol/data/client_files.h"
-#include "mapcontrol/platform/fake_registry.h"
+#include "mapcontrol/platform/environment.h"
 #include "mapcontrol/view/composition.h"
 #include "testing/synthetic_client.h"
 
@@ -46,8 +46,8 @@ std::unique_ptr<ClientFiles> OpenClient(bool packed) {
       std::exit(1);
     }
   }
-  static platform::FakeRegistry none;
-  auto files = std::make_unique<ClientFiles>(none);
+  // The machine's own services; the client is named by its directory.
+  auto files = std::make_unique<ClientFiles>(platform::DefaultEnvironment());
   files->SetClientPath((dir / "").u16string());
   return files;
 }

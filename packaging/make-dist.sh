@@ -30,6 +30,11 @@ mkdir -p "$work"
 
 # The lines of release.txt: bits target file kind.
 files() { grep -E '^[0-9]' "$here/release.txt"; }
+# A program's Start-menu shortcut: its name, and "(64-bit)" for the 64-bit
+# build of a program that comes in both.
+shortcut_of() {  # BITS FILE
+  if [ "$1" = 64 ]; then echo "${2%.*} (64-bit)"; else echo "${2%.*}"; fi
+}
 samples() { ls "$root/samples" | grep -v '^CMakeLists.txt$'; }
 stage_of() { if [ "$1" = 64 ]; then echo "$stage64"; else echo "$stage32"; fi; }
 dir_of() { if [ "$1" = 64 ]; then echo '$Dir64'; else echo '$INSTDIR'; fi; }
@@ -67,11 +72,11 @@ macro() {  # NAME, then the body on standard input
   # Shortcuts of the 64-bit programs exist only where they were installed.
   files | while read -r b target file kind; do
     [ "$kind" = program ] || continue
-    line="CreateShortcut \"\${SHORTCUTS}\\${file%.*}.lnk\" \"$(dir_of "$b")\\$file\""
+    line="CreateShortcut \"\${SHORTCUTS}\\$(shortcut_of "$b" "$file").lnk\" \"$(dir_of "$b")\\$file\""
     if [ "$b" = 64 ]; then echo "  \${If} \$Dir64 != \"\""; echo "    $line"; echo "  \${EndIf}"; else echo "  $line"; fi
   done | macro OrvaneCreateShortcuts
   files | while read -r b target file kind; do
-    [ "$kind" = program ] && echo "  Delete \"\${SHORTCUTS}\\${file%.*}.lnk\""
+    [ "$kind" = program ] && echo "  Delete \"\${SHORTCUTS}\\$(shortcut_of "$b" "$file").lnk\""
   done | macro OrvaneDeleteShortcuts
   samples | while read -r f; do
     crlf "$root/samples/$f" "$work/$f"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mapcontrol/data/packed_container.h"
+#include "mapcontrol/platform/environment.h"
 #include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/platform/positioned_file.h"
 
@@ -97,28 +98,31 @@ const PackedMapLayout& PackedLayoutCache::Get(const std::u16string& path,
   return m_entries.back().layout;
 }
 
-bool PackedMapFileSource::Open(const std::u16string& path, OpenedMapFile& file) const {
+base::Status PackedMapFileSource::Open(const std::u16string& path, OpenedMapFile& file) const {
   return Open(path, false, file);
 }
 
-bool PackedMapFileSource::OpenByContent(const std::u16string& path, OpenedMapFile& file) const {
+base::Status PackedMapFileSource::OpenByContent(const std::u16string& path, OpenedMapFile& file) const {
   return Open(path, true, file);
 }
 
 std::size_t PackedMapFileSource::ReadAt(const std::u16string& path, std::uint64_t offset,
-                                        void* buffer, std::size_t count) const {
-  return ReadAt(path, false, offset, buffer, count);
+                                        void* buffer, std::size_t count,
+                                        base::Status* failure) const {
+  return ReadAt(path, false, offset, buffer, count, failure);
 }
 
 std::size_t PackedMapFileSource::ReadAtByContent(const std::u16string& path, std::uint64_t offset,
-                                                 void* buffer, std::size_t count) const {
-  return ReadAt(path, true, offset, buffer, count);
+                                                 void* buffer, std::size_t count,
+                                                 base::Status* failure) const {
+  return ReadAt(path, true, offset, buffer, count, failure);
 }
 
-bool PackedMapFileSource::Open(const std::u16string& path, bool byContent, OpenedMapFile& file) const {
+base::Status PackedMapFileSource::Open(const std::u16string& path, bool byContent,
+                                       OpenedMapFile& file) const {
   file = {};
   auto held = std::make_unique<PackedBytes>();
-  if (!held->file.Open(path)) return false;
+  if (base::Status opened = m_files.Map(path, held->file); !opened) return opened;
   const std::optional<platform::FileStamp> stamp = held->file.Stamp();
   if (byContent && !StartsWithMagic(held->file.bytes())) {
     file.bytes = SegmentedBytes(held->file.bytes());
@@ -127,13 +131,18 @@ bool PackedMapFileSource::Open(const std::u16string& path, bool byContent, Opene
     file.bytes = SegmentsOf(*held, m_layouts.Get(path, stamp, container));
   }
   file.held = std::move(held);
-  return true;
+  return {};
 }
 
 std::size_t PackedMapFileSource::ReadAt(const std::u16string& path, bool byContent,
-                                        std::uint64_t offset, void* buffer, std::size_t count) const {
+                                        std::uint64_t offset, void* buffer, std::size_t count,
+                                        base::Status* failure) const {
   platform::PositionedFile file;
-  if (!file.Open(path)) return 0;
+  base::Status opened = m_files.Open(path, file);
+  if (!opened) {
+    if (failure) *failure = std::move(opened);
+    return 0;
+  }
   const std::optional<platform::FileStamp> stamp = file.Stamp();
   if (byContent) {
     std::array<std::uint8_t, 4> head{};

@@ -52,21 +52,23 @@ class PackedLayoutCache {
 // from the mapping; zlib chunks are decompressed into memory held with it.
 class PackedMapFileSource final : public MapFileSource {
  public:
-  bool Open(const std::u16string& path, OpenedMapFile& file) const override;
+  explicit PackedMapFileSource(platform::FileSystem& files) : m_files(files) {}
+  base::Status Open(const std::u16string& path, OpenedMapFile& file) const override;
   std::size_t ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
-                     std::size_t count) const override;
+                     std::size_t count, base::Status* failure) const override;
 
   // Opens `path` as a container when its first bytes are the container's
   // magic, as a plain map file otherwise.
-  bool OpenByContent(const std::u16string& path, OpenedMapFile& file) const;
+  base::Status OpenByContent(const std::u16string& path, OpenedMapFile& file) const;
   std::size_t ReadAtByContent(const std::u16string& path, std::uint64_t offset, void* buffer,
-                              std::size_t count) const;
+                              std::size_t count, base::Status* failure) const;
 
  private:
-  bool Open(const std::u16string& path, bool byContent, OpenedMapFile& file) const;
+  base::Status Open(const std::u16string& path, bool byContent, OpenedMapFile& file) const;
   std::size_t ReadAt(const std::u16string& path, bool byContent, std::uint64_t offset, void* buffer,
-                     std::size_t count) const;
+                     std::size_t count, base::Status* failure) const;
 
+  platform::FileSystem& m_files;
   mutable PackedLayoutCache m_layouts;
 };
 
@@ -74,12 +76,13 @@ class PackedMapFileSource final : public MapFileSource {
 // container's magic, a plain map file otherwise.
 class CustomMapFileSource final : public MapFileSource {
  public:
-  bool Open(const std::u16string& path, OpenedMapFile& file) const override {
+  explicit CustomMapFileSource(platform::FileSystem& files) : m_packed(files) {}
+  base::Status Open(const std::u16string& path, OpenedMapFile& file) const override {
     return m_packed.OpenByContent(path, file);
   }
   std::size_t ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
-                     std::size_t count) const override {
-    return m_packed.ReadAtByContent(path, offset, buffer, count);
+                     std::size_t count, base::Status* failure) const override {
+    return m_packed.ReadAtByContent(path, offset, buffer, count, failure);
   }
 
  private:

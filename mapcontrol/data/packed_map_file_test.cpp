@@ -12,8 +12,7 @@
 #include "mapcontrol/data/client_files.h"
 #include "mapcontrol/data/map_records.h"
 #include "mapcontrol/data/packed_container.h"
-#include "mapcontrol/platform/fake_registry.h"
-#include "mapcontrol/platform/open_counter.h"
+#include "mapcontrol/platform/testing/test_environment.h"
 #include "testing/client_builder.h"
 #include "testing/packed_container_writer.h"
 
@@ -60,12 +59,14 @@ std::vector<std::uint8_t> Bytes(const SegmentedBytes& file) {
   return bytes;
 }
 
-std::unique_ptr<ClientFiles> FilesOf(const ClientBuilder& client) {
-  static platform::FakeRegistry none;
-  auto files = std::make_unique<ClientFiles>(none);
-  files->SetClientPath(client.ClientDirectory());
-  return files;
-}
+// The client's files in an environment that counts opens.
+struct OpenFiles {
+  explicit OpenFiles(const ClientBuilder& client) : files(environment) {
+    files.SetClientPath(client.ClientDirectory());
+  }
+  platform::testing::TestEnvironment environment;  // no client registered
+  ClientFiles files;
+};
 
 // Height of the cell at cell index k of block b of map 2.
 std::int16_t HeightOfBlockCell(const ClientFiles& files, std::uint32_t b, int k) {
@@ -98,16 +99,17 @@ TEST(PackedMapFileTest, DefaultSlotWithoutItsFileReadsTheContainer) {
     WriteStatics(client);
     // Named as installers write it; matched without regard to case.
     client.File("MAP2legacymul.UOP", PackMapFile(map.bytes(), 2, OddChunks(zlib)));
-    auto files = FilesOf(client);
-    const std::uint64_t before = platform::FileOpenCount();
+    OpenFiles opened(client);
+    ClientFiles* files = &opened.files;
+    const std::uint64_t before = opened.environment.opens();
     std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);
-    EXPECT_EQ(platform::FileOpenCount(), before + 6) << "the container in place of the map file";
+    EXPECT_EQ(opened.environment.opens(), before + 6) << "the container in place of the map file";
     ASSERT_TRUE(set);
     EXPECT_GT(set->bytes().mapFile.segments().size(), 100u);
     EXPECT_EQ(Bytes(set->bytes().mapFile), map.bytes());
     set.reset();
     // Heights, of blocks across two chunks too, one open per call.
-    const std::uint64_t atHeights = platform::FileOpenCount();
+    const std::uint64_t atHeights = opened.environment.opens();
     for (std::uint32_t b : {0u, 3u, 4u, 7u, 199u, 200u, 1234u, kBlocks - 1}) {
       for (int k : {0, 7, 56, 63}) {
         SCOPED_TRACE(::testing::Message() << "block " << b << " cell " << k);
@@ -115,7 +117,7 @@ TEST(PackedMapFileTest, DefaultSlotWithoutItsFileReadsTheContainer) {
                   static_cast<std::int8_t>(map.bytes()[b * 196 + 4 + 3 * k + 2]));
       }
     }
-    EXPECT_EQ(platform::FileOpenCount(), atHeights + 32);
+    EXPECT_EQ(opened.environment.opens(), atHeights + 32);
     // Past the map file's end: absent.
     EXPECT_EQ(HeightOfBlockCell(*files, kBlocks + 5, 0), 0);
     // The slot still reads as it was.
@@ -128,7 +130,8 @@ TEST(PackedMapFileTest, ThePlainFileWinsWhenBothExist) {
   WriteStatics(client);
   client.Map("map2.mul", MapFileBuilder(kBlocks, {7, 17}))
       .File("map2LegacyMUL.uop", PackMapFile(MapTwo(2).bytes(), 2, OddChunks()));
-  auto files = FilesOf(client);
+  OpenFiles opened(client);
+  ClientFiles* files = &opened.files;
   std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);
   ASSERT_TRUE(set);
   EXPECT_EQ(Bytes(set->bytes().mapFile), MapFileBuilder(kBlocks, {7, 17}).bytes());
@@ -139,7 +142,8 @@ TEST(PackedMapFileTest, MapsZeroAndOneShareTheContainerOfSlotZero) {
   ClientBuilder client;
   client.Statics("staidx0.mul", "statics0.mul", StaticsBuilder(kBlocks));
   client.File("map0LegacyMUL.uop", PackMapFile(MapFileBuilder(kBlocks, {3, 33}).bytes(), 0, OddChunks()));
-  auto files = FilesOf(client);
+  OpenFiles opened(client);
+  ClientFiles* files = &opened.files;
   for (int map : {0, 1}) {
     SCOPED_TRACE(map);
     EXPECT_TRUE(files->OpenMapFileSet(map));
@@ -165,7 +169,8 @@ TEST(PackedMapFileTest, AHostsPathIsReadByItsContent) {
       {"map3LegacyMUL.uop", other.bytes()},
       {"plain.bin", MapFileBuilder(kBlocks, {6, 66}).bytes()},
   };
-  auto files = FilesOf(client);
+  OpenFiles opened(client);
+  ClientFiles* files = &opened.files;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(files->SetCustomMulPath(37, client.PathOf(c.name)));
@@ -191,7 +196,8 @@ TEST(PackedMapFileTest, AMissingChunkIsAGapAndTheRestStays) {
   ClientBuilder client;
   WriteStatics(client);
   client.File("map2LegacyMUL.uop", testing::PackEntries(chunks, OddChunks()));
-  auto files = FilesOf(client);
+  OpenFiles opened(client);
+  ClientFiles* files = &opened.files;
   std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);
   ASSERT_TRUE(set);
   const SegmentedBytes& bytes = set->bytes().mapFile;
@@ -216,7 +222,8 @@ TEST(PackedMapFileTest, AChangedContainerIsReadAgain) {
   WriteStatics(client);
   const MapFileBuilder first = MapTwo(5), second = MapFileBuilder(kBlocks / 2, {8, 88});
   client.File("map2LegacyMUL.uop", PackMapFile(first.bytes(), 2, OddChunks()));
-  auto files = FilesOf(client);
+  OpenFiles opened(client);
+  ClientFiles* files = &opened.files;
   for (int i = 0; i < 2; ++i) {
     std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);
     ASSERT_TRUE(set);
@@ -236,7 +243,8 @@ TEST(PackedMapFileTest, AFileWithoutTheMagicUnderTheContainersNameHoldsNothing) 
   ClientBuilder client;
   WriteStatics(client);
   client.Map("map2LegacyMUL.uop", MapFileBuilder(kBlocks, {1, 11}));
-  auto files = FilesOf(client);
+  OpenFiles opened(client);
+  ClientFiles* files = &opened.files;
   std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);
   ASSERT_TRUE(set);
   EXPECT_TRUE(set->bytes().mapFile.empty());

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "mapcontrol/platform/open_counter.h"
-#include "mapcontrol/platform/test_files.h"
+#include "mapcontrol/platform/testing/test_environment.h"
+#include "mapcontrol/platform/testing/test_files.h"
 #include "base/text.h"
 #include "mapcontrol/platform/text.h"
 
@@ -110,14 +110,15 @@ TEST(FileExistsTest, FilesButNotFoldersAndNotWhatIsMissing) {
   TempDir dir;
   dir.MakeDir(u"Client");
   dir.Write(u"Client/Map0LegacyMUL.uop", Pattern(4));
-  const auto before = FileOpenCount();
+  testing::CountingFileSystem files;
+  EXPECT_TRUE(files.Exists(dir.PathOf(u"Client/Map0LegacyMUL.uop")));
+  EXPECT_TRUE(files.Exists(dir.PathOf(u"client/map0legacymul.uop")));
+  EXPECT_FALSE(files.Exists(dir.PathOf(u"Client")));
+  EXPECT_FALSE(files.Exists(dir.PathOf(u"Client/map2LegacyMUL.uop")));
+  EXPECT_FALSE(files.Exists(u""));
+  EXPECT_FALSE(files.Exists(dir.PathOf(u"Client/Map0LegacyMUL.uop") + std::u16string(1, u'\0') + u"x"));
+  EXPECT_EQ(files.opens(), 0u) << "asking opens nothing";
   EXPECT_TRUE(IsExistingFile(dir.PathOf(u"Client/Map0LegacyMUL.uop")));
-  EXPECT_TRUE(IsExistingFile(dir.PathOf(u"client/map0legacymul.uop")));
-  EXPECT_FALSE(IsExistingFile(dir.PathOf(u"Client")));
-  EXPECT_FALSE(IsExistingFile(dir.PathOf(u"Client/map2LegacyMUL.uop")));
-  EXPECT_FALSE(IsExistingFile(u""));
-  EXPECT_FALSE(IsExistingFile(dir.PathOf(u"Client/Map0LegacyMUL.uop") + std::u16string(1, u'\0') + u"x"));
-  EXPECT_EQ(FileOpenCount(), before) << "asking opens nothing";
 }
 
 TEST(MappedFileTest, StampTellsTheSizeAndChangesWithTheFile) {
@@ -146,17 +147,31 @@ TEST(MappedFileTest, PathsJoinWithThePlatformSeparator) {
   EXPECT_EQ(Bytes(file), bytes);
 }
 
-TEST(MappedFileTest, CountsEveryOpenAttempt) {
+// A refused open says which file and why; the counting file system of the
+// tests counts every attempt, refused or not.
+TEST(MappedFileTest, FailuresCarryThePathAndTheSystemsError) {
   TempDir dir;
   const auto present = dir.Write(u"a.mul", Pattern(8));
   const auto empty = dir.Write(u"b.mul", {});
-  const std::u16string paths[] = {present, empty, dir.PathOf(u"missing.mul"), dir.path()};
-  for (const auto& path : paths) {
-    SCOPED_TRACE(base::Utf16ToUtf8(path));
-    const auto before = FileOpenCount();
+  const struct {
+    std::u16string path;
+    bool opens;
+  } cases[] = {{present, true}, {empty, true}, {dir.PathOf(u"missing.mul"), false}, {dir.path(), false},
+               {present + std::u16string(1, u'\0'), false}};
+  testing::CountingFileSystem files;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(base::Utf16ToUtf8(c.path));
+    const auto before = files.opens();
     MappedFile file;
-    file.Open(path);
-    EXPECT_EQ(FileOpenCount(), before + 1);
+    const base::Status status = files.Map(c.path, file);
+    EXPECT_EQ(files.opens(), before + 1);
+    EXPECT_EQ(status.ok(), c.opens);
+    EXPECT_EQ(file.is_open(), c.opens);
+    if (c.opens) continue;
+    EXPECT_EQ(status.path(), c.path);
+    EXPECT_EQ(status.operation(), u"open");
+    EXPECT_NE(status.systemError(), 0u);
+    EXPECT_FALSE(status.systemMessage().empty());
   }
 }
 

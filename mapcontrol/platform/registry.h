@@ -39,20 +39,4 @@ class MachineRegistry {
 // of the Wine prefix in $WINEPREFIX, else ~/.wine (WineRegistry).
 MachineRegistry& SystemRegistry();
 
-// The registry that controls read: SystemRegistry() unless a
-// ScopedRegistryOverride is in force.
-MachineRegistry& CurrentRegistry();
-
-// Puts another registry in place of the system's for its lifetime (tests).
-class ScopedRegistryOverride {
- public:
-  explicit ScopedRegistryOverride(MachineRegistry& registry);
-  ~ScopedRegistryOverride();
-  ScopedRegistryOverride(const ScopedRegistryOverride&) = delete;
-  ScopedRegistryOverride& operator=(const ScopedRegistryOverride&) = delete;
-
- private:
-  MachineRegistry* m_previous;
-};
-
 }  // namespace orvane::platform

@@ -246,7 +246,7 @@ check_installed() {
     if [ "$b" = 64 ]; then folder=$pf64; else folder=$pf32; fi
     check "$arch ($round): $b-bit $file in $folder\\Orvane" test -s "$(unix_path "$folder")/Orvane/$file"
     [ "$kind" = program ] && check "$arch ($round): a Start-menu shortcut to $file" \
-      test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orvane/${file%.*}.lnk"
+      test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orvane/$(shortcut_name "$b" "$file").lnk"
   done < <(release_files)
   check "$arch ($round): the samples and the read-me" \
     test -f "$(unix_path "$pf32")/Orvane/samples/orvane-demo.vbs" -a -f "$(unix_path "$pf32")/Orvane/README.txt"
@@ -281,6 +281,10 @@ check_installed() {
 typelib_path() {  # the file registered for the type library's BITS, from typelib.txt
   awk -v want="\\\\win$1\$" '/^HKEY/ { key = $0; next }
     key ~ want && /REG_SZ/ { sub(/.*REG_SZ +/, ""); print; exit }' "$dir/typelib.txt"
+}
+
+shortcut_name() {  # BITS FILE: as make-dist.sh names a program's shortcut
+  if [ "$1" = 64 ]; then echo "${2%.*} (64-bit)"; else echo "${2%.*}"; fi
 }
 
 reg_exe() {  # the reg.exe of 32-bit or 64-bit programs

@@ -146,8 +146,14 @@ std::string ResolvePathIgnoringCase(const std::string& path) {
 int OpenIgnoringCase(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
+  // The failure reported is that of the name as asked for, unless another
+  // name was found.
+  const int error = errno;
   const std::string resolved = ResolvePathIgnoringCase(path);
-  if (resolved == path) return -1;
+  if (resolved == path) {
+    errno = error;
+    return -1;
+  }
   return ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
 }
 

@@ -15,7 +15,7 @@
 #include "mapcontrol/platform/posix/wine_registry.h"
 #include "mapcontrol/platform/registry.h"
 #include "mapcontrol/platform/registry_contract.h"
-#include "mapcontrol/platform/test_files.h"
+#include "mapcontrol/platform/testing/test_files.h"
 #include "base/text.h"
 #include "mapcontrol/platform/text.h"
 

@@ -23,164 +23,37 @@
 #include "patchwizard/kdp_main.h"
 #include "patchwizard/testing/temp_directory.h"
 #include "patchwizard/ui/headless/headless_application.h"
+#include "testing/win32/window_testing.h"
 
 namespace orvane {
 namespace {
 
+using testing::Capture;
+using testing::ClassName;
+using testing::Descendants;
+using testing::Image;
+using testing::Narrow;
 using testing::TempDirectory;
+using testing::Text;
+using testing::WaitUntil;
+
+constexpr DWORD kTimeoutMs = testing::kWindowTimeoutMs;
 
 std::wstring g_kdpatch;
 std::wstring g_outDir;
 
-constexpr DWORD kTimeoutMs = 20000;
 const COLORREF kGreen = RGB(0, 128, 0);
 const COLORREF kRed = RGB(255, 0, 0);
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
-
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kTimeoutMs) {
-  const ULONGLONG end = GetTickCount64() + timeoutMs;
-  while (!condition()) {
-    if (GetTickCount64() > end) return false;
-    Sleep(50);
-  }
-  return true;
-}
-
-std::wstring Text(HWND hwnd) {
-  wchar_t buffer[1024] = {};
-  DWORD_PTR copied = 0;
-  SendMessageTimeoutW(hwnd, WM_GETTEXT, std::size(buffer), reinterpret_cast<LPARAM>(buffer),
-                      SMTO_ABORTIFHUNG, 5000, &copied);
-  return std::wstring(buffer, copied);
-}
-
-std::wstring ClassName(HWND hwnd) {
-  wchar_t buffer[256] = {};
-  const int length = GetClassNameW(hwnd, buffer, static_cast<int>(std::size(buffer)));
-  return std::wstring(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
-}
-
-class Process {
- public:
-  explicit Process(const std::wstring& commandLine) {
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    std::wstring line = commandLine;
-    m_started = CreateProcessW(g_kdpatch.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &m_info) != 0;
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-  ~Process() {
-    if (!m_started) return;
-    if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) {
-      TerminateProcess(m_info.hProcess, 99);
-      WaitForSingleObject(m_info.hProcess, 5000);
-    }
-    CloseHandle(m_info.hThread);
-    CloseHandle(m_info.hProcess);
-  }
-
-  bool Started() const { return m_started; }
-
-  // The visible top-level window of this process with exactly this caption.
-  HWND FindWindowByCaption(const std::wstring& caption) const {
-    Search search = {m_info.dwProcessId, &caption, nullptr};
-    EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-  }
-
-  HWND WaitForWindow(const std::wstring& caption) const {
-    HWND found = nullptr;
-    WaitUntil([&] { return (found = FindWindowByCaption(caption)) != nullptr; });
-    return found;
-  }
-
-  // The exit code, or STILL_ACTIVE when the process did not end in time.
-  DWORD WaitForExit() const {
-    WaitForSingleObject(m_info.hProcess, kTimeoutMs);
-    DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(m_info.hProcess, &code);
-    return code;
-  }
-
- private:
-  struct Search {
-    DWORD processId;
-    const std::wstring* caption;
-    HWND found;
-  };
-  static BOOL CALLBACK Visit(HWND hwnd, LPARAM lParam) {
-    auto* search = reinterpret_cast<Search*>(lParam);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(hwnd, &processId);
-    if (processId == search->processId && IsWindowVisible(hwnd) && Text(hwnd) == *search->caption) {
-      search->found = hwnd;
-      return FALSE;
-    }
-    return TRUE;
-  }
-
-  PROCESS_INFORMATION m_info = {};
-  bool m_started = false;
-};
 
 std::wstring Quote(const std::wstring& argument) { return L"\"" + argument + L"\""; }
 
-BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM lParam) {
-  reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
-  return TRUE;
-}
-
-std::vector<HWND> Descendants(HWND parent) {
-  std::vector<HWND> children;
-  EnumChildWindows(parent, CollectWindow, reinterpret_cast<LPARAM>(&children));
-  return children;
-}
-
-// What the screen shows of a window.
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<COLORREF> pixels;
-
-  COLORREF At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+// kdpatch.exe with this command line.
+class Process : public testing::Process {
+ public:
+  explicit Process(const std::wstring& commandLine) : testing::Process(g_kdpatch, commandLine) {}
 };
-
-Image Capture(HWND hwnd) {
-  RECT rect;
-  GetWindowRect(hwnd, &rect);
-  Image image;
-  image.width = rect.right - rect.left;
-  image.height = rect.bottom - rect.top;
-  if (image.width <= 0 || image.height <= 0) return Image{};
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = image.width;
-  info.bmiHeader.biHeight = -image.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, image.width, image.height, screen, rect.left, rect.top, SRCCOPY);
-  GdiFlush();
-  const auto* bgra = static_cast<const std::uint8_t*>(bits);
-  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    image.pixels[i] = RGB(bgra[4 * i + 2], bgra[4 * i + 1], bgra[4 * i]);
-  }
-  SelectObject(memory, previous);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return image;
-}
 
 // The colour most of the window's pixels have: for a label, its background.
 COLORREF Background(HWND hwnd) {
@@ -206,48 +79,8 @@ bool Shows(HWND hwnd, COLORREF color) {
   return false;
 }
 
-// Paints arrive after the change that causes them: wait until the screen settles.
-Image SettledCapture(HWND hwnd) {
-  Image image = Capture(hwnd);
-  for (int round = 0; round < 50; ++round) {
-    Sleep(100);
-    Image next = Capture(hwnd);
-    if (next.pixels == image.pixels) break;
-    image = std::move(next);
-  }
-  return image;
-}
-
 void SaveBitmap(HWND hwnd, const std::wstring& name) {
-  const Image image = SettledCapture(hwnd);
-  const int stride = (image.width * 3 + 3) & ~3;
-  BITMAPFILEHEADER file = {};
-  BITMAPINFOHEADER header = {};
-  header.biSize = sizeof(header);
-  header.biWidth = image.width;
-  header.biHeight = image.height;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = BI_RGB;
-  header.biSizeImage = static_cast<DWORD>(stride * image.height);
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof(file) + sizeof(header);
-  file.bfSize = file.bfOffBits + header.biSizeImage;
-  FILE* out = _wfopen((g_outDir + L"\\" + name).c_str(), L"wb");
-  ASSERT_NE(out, nullptr);
-  fwrite(&file, sizeof(file), 1, out);
-  fwrite(&header, sizeof(header), 1, out);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(stride), 0);
-  for (int y = image.height - 1; y >= 0; --y) {
-    for (int x = 0; x < image.width; ++x) {
-      const COLORREF pixel = image.At(x, y);
-      row[static_cast<std::size_t>(3 * x)] = GetBValue(pixel);
-      row[static_cast<std::size_t>(3 * x + 1)] = GetGValue(pixel);
-      row[static_cast<std::size_t>(3 * x + 2)] = GetRValue(pixel);
-    }
-    fwrite(row.data(), 1, row.size(), out);
-  }
-  fclose(out);
+  ASSERT_TRUE(testing::SaveBitmap(testing::SettledCapture(hwnd), g_outDir + L"\\" + name));
 }
 
 // The wizard's window with its controls found by the identifiers the layout gives them.

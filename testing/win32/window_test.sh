@@ -1,16 +1,20 @@
 #!/bin/sh
-# Runs the wizard's window test under Wine on an X server of its own.
-#   window_test.sh WINE_RUN PREFIX ARCH TEST_EXE KDPATCH_EXE OUT_DIR
+# Runs a test program that drives real windows, under Wine on an X server of
+# its own.
+#   window_test.sh WINE_RUN PREFIX ARCH OUT_DIR PICTURES TEST_EXE [ARGS...]
 # The test runs on a Wine desktop of its own, so that Wine processes of other
 # tests in the same prefix, started without a display, cannot take its windows
-# off the screen. Pictures of the three pages are left in OUT_DIR as
-# kdpatch-page1.png, kdpatch-page2.png and kdpatch-page3.png.
+# off the screen. It gets --out=OUT_DIR and --report=FILE besides ARGS; in
+# ARGS, --name=/absolute/path is handed over as a Windows path. The pictures
+# it leaves in OUT_DIR as PICTURES*.bmp (older ones are removed first) are
+# converted to PNG.
 set -u
-wine_run=$1 prefix=$2 arch=$3 test_exe=$4 kdpatch_exe=$5 out_dir=$6
+wine_run=$1 prefix=$2 arch=$3 out_dir=$4 pictures=$5 test_exe=$6
+shift 6
 
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kdpatch-window.XXXXXX") || exit 1
+work=$(mktemp -d "${TMPDIR:-/tmp}/window-test.XXXXXX") || exit 1
 xvfb_pid=
 cleanup() {
   if [ -n "$xvfb_pid" ]; then
@@ -51,10 +55,18 @@ fi
 
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
-rm -f "$out_dir"/kdpatch-page*.bmp "$out_dir"/kdpatch-page*.png
-"$wine_run" "$prefix" "$arch" explorer "/desktop=kdpatch-test-$$,800x600" \
-  "$(windows_path "$test_exe")" \
-  "--kdpatch=$(windows_path "$kdpatch_exe")" \
+# The test's own arguments, with Unix paths made Windows paths.
+for argument in "$@"; do
+  case "$argument" in
+    --*=/*) argument="${argument%%=*}=$(windows_path "${argument#*=}")" ;;
+  esac
+  set -- "$@" "$argument"
+  shift
+done
+
+rm -f "$out_dir/$pictures"*.bmp "$out_dir/$pictures"*.png
+"$wine_run" "$prefix" "$arch" explorer "/desktop=window-test-$$,1024x768" \
+  "$(windows_path "$test_exe")" "$@" \
   "--out=$(windows_path "$out_dir")" \
   "--report=$(windows_path "$work/report.txt")" >"$work/wine.log" 2>&1
 
@@ -63,7 +75,7 @@ if [ ! -s "$work/report.txt" ]; then
 fi
 cat "$work/report.txt"
 
-for picture in "$out_dir"/kdpatch-page*.bmp; do
+for picture in "$out_dir/$pictures"*.bmp; do
   [ -f "$picture" ] || continue
   if command -v convert >/dev/null 2>&1 && convert "$picture" "${picture%.bmp}.png"; then
     rm -f "$picture"

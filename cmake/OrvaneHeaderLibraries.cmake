@@ -1,0 +1,25 @@
+# Header-only libraries from Debian's packages: stb (libstb-dev) and CLI11
+# (libcli11-dev). Native builds find them in /usr/include. The cross builds
+# must not search the build machine's /usr/include, so they see these two
+# through a folder of links of their own that holds nothing else.
+add_library(orvane_stb INTERFACE)
+add_library(orvane_cli11 INTERFACE)
+if(CMAKE_CROSSCOMPILING)
+  set(host_headers ${CMAKE_BINARY_DIR}/host-headers)
+  file(MAKE_DIRECTORY ${host_headers})
+  foreach(dir stb CLI)
+    if(NOT EXISTS /usr/include/${dir})
+      message(FATAL_ERROR "/usr/include/${dir} not found: run scripts/install-deps.sh")
+    endif()
+    if(NOT EXISTS ${host_headers}/${dir})
+      file(CREATE_LINK /usr/include/${dir} ${host_headers}/${dir} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(orvane_stb SYSTEM INTERFACE ${host_headers})
+  target_include_directories(orvane_cli11 SYSTEM INTERFACE ${host_headers})
+else()
+  find_package(CLI11 CONFIG QUIET)
+  if(TARGET CLI11::CLI11)
+    target_link_libraries(orvane_cli11 INTERFACE CLI11::CLI11)
+  endif()
+endif()

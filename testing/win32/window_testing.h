@@ -1,0 +1,61 @@
+#pragma once
+// Helpers of the tests that drive a program's real windows under Wine as a
+// user would: start the program, find its windows, read them, see what the
+// screen shows of them and save that as a picture.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvane::testing {
+
+inline constexpr DWORD kWindowTimeoutMs = 20000;
+
+// Polls `condition` until it holds or `timeoutMs` have passed.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kWindowTimeoutMs);
+
+std::wstring Text(HWND hwnd);
+std::wstring ClassName(HWND hwnd);
+std::vector<HWND> Descendants(HWND parent);
+std::string Narrow(const std::wstring& text);  // UTF-8
+
+// A program started for a test; ended when the object goes if it still runs.
+class Process {
+ public:
+  Process(const std::wstring& program, const std::wstring& commandLine);
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process();
+
+  bool Started() const { return m_started; }
+  // The visible top-level window of this process with exactly this caption.
+  HWND FindWindowByCaption(const std::wstring& caption) const;
+  HWND WaitForWindow(const std::wstring& caption) const;
+  // The exit code, or STILL_ACTIVE when the process did not end in time.
+  DWORD WaitForExit(DWORD timeoutMs = kWindowTimeoutMs) const;
+
+ private:
+  PROCESS_INFORMATION m_info = {};
+  bool m_started = false;
+};
+
+// What the screen shows of a window (or of its client area).
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<COLORREF> pixels;
+
+  COLORREF At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+Image Capture(HWND hwnd, bool clientArea = false);
+// Paints arrive after the change that causes them: captures until two
+// captures a little apart agree, or about five seconds have passed.
+Image SettledCapture(HWND hwnd, bool clientArea = false);
+// Writes a 24-bit BMP file; false when it cannot be written.
+bool SaveBitmap(const Image& image, const std::wstring& path);
+
+}  // namespace orvane::testing

@@ -1,0 +1,68 @@
+#include "viewer/image_file.h"
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+namespace orvane::viewer {
+namespace {
+
+Picture Pattern(int width, int height) {
+  Picture picture{width, height, {}};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      picture.bgr.push_back(static_cast<std::uint8_t>(x * 37 + y));
+      picture.bgr.push_back(static_cast<std::uint8_t>(y * 11));
+      picture.bgr.push_back(static_cast<std::uint8_t>(255 - x));
+    }
+  }
+  return picture;
+}
+
+TEST(ImageFileTest, FormatFollowsTheExtension) {
+  EXPECT_EQ(FormatOfFileName("C:\\maps\\view.png"), ImageFormat::Png);
+  EXPECT_EQ(FormatOfFileName("VIEW.PNG"), ImageFormat::Png);
+  EXPECT_EQ(FormatOfFileName("view.Bmp"), ImageFormat::Bmp);
+  EXPECT_EQ(FormatOfFileName("view.jpg"), std::nullopt);
+  EXPECT_EQ(FormatOfFileName("png"), std::nullopt);
+  EXPECT_EQ(FormatOfFileName(""), std::nullopt);
+}
+
+// Every pixel comes back from both formats, at widths with and without BMP
+// row padding.
+TEST(ImageFileTest, EveryPixelSurvivesBothFormats) {
+  for (const ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp}) {
+    for (const auto& [width, height] : {std::pair{1, 1}, {5, 3}, {8, 2}, {13, 7}}) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) +
+                   (format == ImageFormat::Png ? " png" : " bmp"));
+      const Picture picture = Pattern(width, height);
+      const std::vector<std::uint8_t> file = EncodePicture(picture, format);
+      ASSERT_FALSE(file.empty());
+      EXPECT_EQ(file[0], format == ImageFormat::Png ? 0x89 : 'B');
+      int w = 0, h = 0, channels = 0;
+      stbi_uc* rgb = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels, 3);
+      ASSERT_NE(rgb, nullptr);
+      ASSERT_EQ(w, width);
+      ASSERT_EQ(h, height);
+      int differing = 0;
+      for (std::size_t i = 0; i < picture.bgr.size(); i += 3) {
+        differing += rgb[i] != picture.bgr[i + 2] || rgb[i + 1] != picture.bgr[i + 1] ||
+                     rgb[i + 2] != picture.bgr[i];
+      }
+      EXPECT_EQ(differing, 0);
+      stbi_image_free(rgb);
+    }
+  }
+}
+
+TEST(ImageFileTest, RefusesAPictureThatDoesNotMatchItsSize) {
+  Picture picture = Pattern(4, 4);
+  picture.bgr.pop_back();
+  EXPECT_TRUE(EncodePicture(picture, ImageFormat::Png).empty());
+  EXPECT_TRUE(EncodePicture(Picture{}, ImageFormat::Bmp).empty());
+}
+
+}  // namespace
+}  // namespace orvane::viewer

@@ -1,0 +1,598 @@
+// Drives orvane-viewer.exe as a user would: real input through the
+// system's input queue (pointer moves, button presses, the wheel, keys),
+// its menus, its save dialog; reads its status bar and compares what the
+// screen shows of the map, pixel for pixel, with orvane-render of the same
+// view. A picture of the window is saved for every step.
+//
+//   viewer_window_test --viewer=EXE --render=EXE --out=DIR [--report=FILE] [gtest flags]
+//
+// With --report, everything the test prints goes to FILE, ending in a line
+// "RESULT 0" when all tests passed.
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include "testing/client_builder.h"
+#include "testing/temp_dir.h"
+#include "testing/win32/window_testing.h"
+
+namespace orvane {
+namespace {
+
+using testing::ClientBuilder;
+using testing::Image;
+using testing::MapFileBuilder;
+using testing::Narrow;
+using testing::StaticsBuilder;
+using testing::Text;
+using testing::WaitUntil;
+
+std::wstring g_viewer;
+std::wstring g_render;
+std::wstring g_outDir;
+
+constexpr const wchar_t* kCaption = L"Orvane Viewer";
+constexpr const wchar_t* kClientKey = L"SOFTWARE\\Origin Worlds Online\\Ultima Online\\1.0";
+enum StatusPart { kMapPart, kZoomPart, kCentrePart, kCellPart, kHeightPart };
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+// A quoted command-line argument; a folder loses its trailing backslash,
+// which would escape the closing quote.
+std::wstring Quote(std::wstring text) {
+  while (!text.empty() && text.back() == L'\\') text.pop_back();
+  return L"\"" + text + L"\"";
+}
+
+// Maps 2 and 3 with patterned areas around cell (1000, 800), terrain
+// heights that change from block to block, a few statics on map 2, sixteen
+// radar colours for terrain and three for statics. Map 0 has no files.
+void WriteClient(ClientBuilder& client) {
+  struct MapOfClient {
+    const char* map;
+    const char* index;
+    const char* statics;
+    std::uint32_t blocksAcross, blocksDown;
+    int pattern;
+  };
+  for (const MapOfClient m : {MapOfClient{"map2.mul", "staidx2.mul", "statics2.mul", 288, 200, 3},
+                              MapOfClient{"map3.mul", "staidx3.mul", "statics3.mul", 320, 256, 5}}) {
+    MapFileBuilder map(m.blocksAcross * m.blocksDown, MapCell{0, 0});
+    StaticsBuilder statics(m.blocksAcross * m.blocksDown);
+    for (std::uint32_t bx = 125 - 40; bx <= 125 + 40; ++bx) {
+      for (std::uint32_t by = 100 - 30; by <= 100 + 30; ++by) {
+        const std::uint32_t block = bx * m.blocksDown + by;
+        const auto altitude = static_cast<std::int8_t>(static_cast<int>((bx * 7 + by * 3) % 50) - 25);
+        map.FillBlock(block, MapCell{static_cast<std::uint16_t>(1 + (bx * m.pattern + by) % 14), altitude});
+        map.SetCell(block, static_cast<int>((bx + by) % 64), MapCell{15, static_cast<std::int8_t>(altitude + 40)});
+        if (m.pattern == 3 && (bx + 2 * by) % 5 == 0) {
+          statics.Add(block, StaticRecord{static_cast<std::uint16_t>(1 + bx % 3), 3, 4, 0, 0});
+        }
+      }
+    }
+    client.Map(m.map, map);
+    client.Statics(m.index, m.statics, statics);
+  }
+  std::vector<std::uint16_t> colours(0x4004, 0);
+  for (std::uint16_t i = 0; i < 16; ++i) {
+    colours[i] = static_cast<std::uint16_t>(((i * 2) << 10) | ((31 - i * 2) << 5) | ((i * 7) % 32));
+  }
+  colours[0x4001] = 0x7FFF;
+  colours[0x4002] = 0x03E0;
+  colours[0x4003] = 0x7C1F;
+  client.RadarColours(colours);
+}
+
+// What the map shows, as orvane-render is told it.
+struct View {
+  int map = 2;
+  int x = 1000, y = 800;
+  int zoom = 1;
+  bool statics = false;
+  std::vector<std::string> objects;  // "X,Y,TYPE,SIZE,COLOR"
+};
+
+// Runs a program with its output in a file; the output, or nothing when it
+// failed or did not end.
+std::optional<std::string> RunForOutput(const std::wstring& program, const std::wstring& arguments) {
+  testing::TempDir temp;
+  const std::filesystem::path outPath = temp.path() / "out.txt";
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE out = CreateFileW(outPath.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return std::nullopt;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  PROCESS_INFORMATION info{};
+  std::wstring line = Quote(program) + L" " + arguments;
+  const bool started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                      nullptr, nullptr, &startup, &info) != 0;
+  CloseHandle(out);
+  if (!started) return std::nullopt;
+  const bool ended = WaitForSingleObject(info.hProcess, 60000) == WAIT_OBJECT_0;
+  DWORD code = 1;
+  GetExitCodeProcess(info.hProcess, &code);
+  if (!ended) TerminateProcess(info.hProcess, 1);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  std::ifstream in(outPath, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (!ended || code != 0) {
+    ADD_FAILURE() << "orvane-render failed: " << text;
+    return std::nullopt;
+  }
+  return text;
+}
+
+// orvane-render's picture of `view` at `width` x `height`, as screen colours.
+Image Render(const std::wstring& client, const View& view, int width, int height) {
+  testing::TempDir temp;
+  const std::wstring png = (temp.path() / "view.png").wstring();
+  std::wstring arguments = L"--client " + Quote(client) + L" --map " + std::to_wstring(view.map) + L" --center " +
+                           std::to_wstring(view.x) + L"," + std::to_wstring(view.y) + L" --zoom " +
+                           std::to_wstring(view.zoom) + L" --size " + std::to_wstring(width) + L"x" +
+                           std::to_wstring(height) + L" -o " + Quote(png);
+  if (view.statics) arguments += L" --statics";
+  for (const std::string& object : view.objects) arguments += L" --object " + Wide(object);
+  if (!RunForOutput(g_render, arguments)) return Image{};
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* rgb = stbi_load(Narrow(png).c_str(), &w, &h, &channels, 3);
+  Image image;
+  if (rgb == nullptr) return image;
+  image.width = w;
+  image.height = h;
+  for (int i = 0; i < w * h; ++i) image.pixels.push_back(RGB(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]));
+  stbi_image_free(rgb);
+  return image;
+}
+
+// A saved picture file decoded the same way.
+Image Decode(const std::wstring& path) {
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* rgb = stbi_load(Narrow(path).c_str(), &w, &h, &channels, 3);
+  Image image;
+  if (rgb == nullptr) return image;
+  image.width = w;
+  image.height = h;
+  for (int i = 0; i < w * h; ++i) image.pixels.push_back(RGB(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]));
+  stbi_image_free(rgb);
+  return image;
+}
+
+int Differing(const Image& a, const Image& b) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int differing = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) differing += a.pixels[i] != b.pixels[i];
+  return differing;
+}
+
+int RenderHeight(const std::wstring& client, int map, int x, int y) {
+  const auto out = RunForOutput(g_render, L"--client " + Quote(client) + L" --map " + std::to_wstring(map) +
+                                              L" --height " + std::to_wstring(x) + L"," + std::to_wstring(y));
+  int height = -9999;
+  if (out) std::sscanf(out->c_str(), "height %*d,%*d: %d", &height);
+  return height;
+}
+
+// The cell under control pixel (px, py) of a view at zoom level 0 or above:
+// the map is placed by its origin block, half the whole blocks of the
+// frame to the left of and above the centre block.
+std::pair<int, int> CellAt(const View& view, int width, int height, int px, int py) {
+  const int scale = 1 << view.zoom;
+  const int blocksAcross = (width - width % 8) / (8 * scale);
+  const int blocksDown = (height - height % 8) / (8 * scale);
+  return {8 * (view.x / 8 - blocksAcross / 2) + px / scale, 8 * (view.y / 8 - blocksDown / 2) + py / scale};
+}
+
+void Key(WORD key, bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &input, sizeof(input));
+}
+
+// Presses `key`, with `modifier` held when it is not 0.
+void Press(WORD key, WORD modifier = 0) {
+  if (modifier != 0) Key(modifier, true);
+  Key(key, true);
+  Key(key, false);
+  if (modifier != 0) Key(modifier, false);
+}
+
+// Pointer input at screen position `point`: the position travels in the
+// same input as the buttons, so a click lands where it was aimed whatever
+// other moves the system still has queued.
+void Pointer(POINT point, DWORD buttons = 0, DWORD data = 0) {
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  // Absolute positions are in 65536ths of the screen, rounded down.
+  input.mi.dx = static_cast<LONG>(((static_cast<LONGLONG>(point.x) << 16) + width - 1) / width);
+  input.mi.dy = static_cast<LONG>(((static_cast<LONGLONG>(point.y) << 16) + height - 1) / height);
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+  input.mi.mouseData = data;
+  SendInput(1, &input, sizeof(input));
+}
+
+// A popup menu of the process is open.
+bool MenuOpen() {
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  return menu != nullptr && IsWindowVisible(menu);
+}
+
+// orvane-viewer.exe running, with its windows.
+class Viewer {
+ public:
+  Viewer(const std::wstring& settings, const std::wstring& client)
+      : m_client(client),
+        m_process(g_viewer, L"orvane-viewer.exe /settings " + Quote(settings)) {
+    if (!m_process.Started()) return;
+    m_frame = m_process.WaitForWindow(kCaption);
+    if (m_frame == nullptr) return;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(m_frame, &processId);
+    m_handle = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION,
+                           FALSE, processId);
+    SetWindowPos(m_frame, HWND_TOP, 0, 0, 660, 520, SWP_SHOWWINDOW);
+    SetForegroundWindow(m_frame);
+    WaitUntil([&] {
+      for (HWND child : testing::Descendants(m_frame)) {
+        const std::wstring kind = testing::ClassName(child);
+        if (kind == L"OrvaneViewerMap") m_host = child;
+        if (kind == L"msctls_statusbar32") m_status = child;
+        if (GetDlgCtrlID(child) == 210) m_message = child;
+      }
+      if (m_host != nullptr) m_map = GetWindow(m_host, GW_CHILD);
+      return m_map != nullptr && m_status != nullptr && m_message != nullptr;
+    });
+  }
+  ~Viewer() {
+    if (m_handle != nullptr) CloseHandle(m_handle);
+  }
+
+  bool Ready() const { return m_map != nullptr; }
+  HWND frame() const { return m_frame; }
+  HWND map() const { return m_map; }
+  const testing::Process& process() const { return m_process; }
+
+  bool ShowsMap() const { return IsWindowVisible(m_host) && !IsWindowVisible(m_message); }
+  std::wstring Message() const { return IsWindowVisible(m_message) ? Text(m_message) : L""; }
+  int Width() const { return ClientSize().right; }
+  int Height() const { return ClientSize().bottom; }
+
+  // A part of the status bar, read through a buffer in the viewer's memory.
+  std::wstring Status(int part) const {
+    constexpr std::size_t kChars = 256;
+    void* remote = VirtualAllocEx(m_handle, nullptr, kChars * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE);
+    if (remote == nullptr) return L"?";
+    DWORD_PTR result = 0;
+    wchar_t text[kChars] = {};
+    if (SendMessageTimeoutW(m_status, SB_GETTEXTLENGTHW, part, 0, SMTO_ABORTIFHUNG, 5000, &result) &&
+        LOWORD(result) < kChars &&
+        SendMessageTimeoutW(m_status, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 5000,
+                            &result)) {
+      ReadProcessMemory(m_handle, remote, text, sizeof(text) - sizeof(wchar_t), nullptr);
+    }
+    VirtualFreeEx(m_handle, remote, 0, MEM_RELEASE);
+    return text;
+  }
+  void ExpectStatus(int part, const std::wstring& text) const {
+    EXPECT_TRUE(WaitUntil([&] { return Status(part) == text; }))
+        << "status part " << part << ": " << Narrow(Status(part)) << ", expected " << Narrow(text);
+  }
+  void ExpectView(const View& view) const {
+    ExpectStatus(kMapPart, L"Map " + std::to_wstring(view.map));
+    ExpectStatus(kZoomPart, L"Zoom " + std::to_wstring(view.zoom));
+    ExpectStatus(kCentrePart, L"Centre " + std::to_wstring(view.x) + L", " + std::to_wstring(view.y));
+  }
+
+  // What the screen shows of the map equals orvane-render of `view`; the
+  // window is saved as `picture`.
+  void ExpectMapShows(const View& view, const std::wstring& picture) const {
+    SCOPED_TRACE(Narrow(picture));
+    ExpectView(view);
+    const Image expected = Render(m_client, view, Width(), Height());
+    ASSERT_GT(expected.width, 0);
+    int differing = -1;
+    const bool same = WaitUntil([&] {
+      differing = Differing(testing::Capture(m_map, true), expected);
+      return differing == 0;
+    });
+    EXPECT_TRUE(same) << differing << " of " << expected.pixels.size() << " pixels differ";
+    Save(picture);
+  }
+  void Save(const std::wstring& picture) const {
+    EXPECT_TRUE(testing::SaveBitmap(testing::SettledCapture(m_frame), g_outDir + L"\\" + picture + L".bmp"));
+  }
+
+  // Screen position of control pixel (x, y).
+  POINT ScreenPoint(int x, int y) const {
+    POINT point{x, y};
+    ClientToScreen(m_map, &point);
+    return point;
+  }
+  // Moves the pointer to control pixel (x, y), with `buttons` changing there.
+  void MoveTo(int x, int y, DWORD buttons = 0) const {
+    const POINT point = ScreenPoint(x, y);
+    Pointer(point, buttons);
+    EXPECT_TRUE(WaitUntil([&] {
+      POINT now{};
+      GetCursorPos(&now);
+      return now.x == point.x && now.y == point.y;
+    })) << "the pointer did not reach " << x << "," << y;
+  }
+
+  void Close() {
+    PostMessageW(m_frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(m_process.WaitForExit(), 0u);
+  }
+
+ private:
+  RECT ClientSize() const {
+    RECT rect{};
+    GetClientRect(m_map, &rect);
+    return rect;
+  }
+
+  std::wstring m_client;
+  testing::Process m_process;
+  HANDLE m_handle = nullptr;
+  HWND m_frame = nullptr;
+  HWND m_host = nullptr;
+  HWND m_map = nullptr;
+  HWND m_status = nullptr;
+  HWND m_message = nullptr;
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Saves the view through File > Save view as, typing `path` into the dialog.
+void SaveViewAs(const Viewer& viewer, const std::wstring& path) {
+  Press('S', VK_CONTROL);
+  HWND dialog = viewer.process().WaitForWindow(L"Save view as");
+  ASSERT_NE(dialog, nullptr) << "no save dialog";
+  HWND name = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    name = GetDlgItem(dialog, 0x47C);  // the file name box
+    if (name != nullptr && testing::ClassName(name) == L"ComboBox") name = GetWindow(name, GW_CHILD);
+    if (name == nullptr) name = GetDlgItem(dialog, 0x480);
+    return name != nullptr;
+  }));
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG, 5000, &ignored);
+  SendMessageTimeoutW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(path) && !IsWindow(dialog); }));
+}
+
+TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
+  ClientBuilder client;
+  WriteClient(client);
+  const std::wstring folder = Wide(client.ClientDirectory());
+  const std::filesystem::path settings = client.directory() / "viewer.ini";
+  {
+    std::ofstream out(settings, std::ios::binary);
+    out << "ClientFolder=" << client.directory().string() << "\r\nMapFile=2\r\nxCenter=1000\r\nyCenter=800\r\n"
+        << "ZoomLevel=1\r\nDrawStatics=False\r\n";
+  }
+
+  View view;
+  {
+    Viewer viewer(settings.wstring(), folder);
+    ASSERT_TRUE(viewer.Ready()) << "the viewer's window did not appear";
+    EXPECT_TRUE(viewer.ShowsMap()) << Narrow(viewer.Message());
+    const int width = viewer.Width(), height = viewer.Height();
+    ASSERT_GT(width, 200);
+    ASSERT_GT(height, 200);
+    viewer.ExpectMapShows(view, L"viewer-1-start");
+
+    // The status bar follows the pointer: cell and terrain height.
+    for (const auto& [px, py] : {std::pair{101, 77}, {300, 200}}) {
+      viewer.MoveTo(px, py);
+      const auto [cx, cy] = CellAt(view, width, height, px, py);
+      viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(cx) + L", " + std::to_wstring(cy));
+      viewer.ExpectStatus(kHeightPart, L"Height " + std::to_wstring(RenderHeight(folder, 2, cx, cy)));
+    }
+    viewer.Save(L"viewer-2-pointer");
+
+    // A drag of 100 pixels to the right at zoom level 1 (2 pixels a cell)
+    // moves the centre 50 cells to the left.
+    // Each step waits until the viewer has seen it.
+    viewer.MoveTo(200, 150);
+    const auto [sx, sy] = CellAt(view, width, height, 200, 150);
+    viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(sx) + L", " + std::to_wstring(sy));
+    viewer.MoveTo(200, 150, MOUSEEVENTF_LEFTDOWN);
+    for (int x = 210; x <= 300; x += 10) {
+      viewer.MoveTo(x, 150);
+      viewer.ExpectStatus(kCentrePart, L"Centre " + std::to_wstring(1000 - (x - 200) / 2) + L", 800");
+    }
+    viewer.MoveTo(300, 150, MOUSEEVENTF_LEFTUP);
+    view.x = 950;
+    viewer.ExpectMapShows(view, L"viewer-3-dragged");
+
+    // The wheel zooms in, the minus key out again.
+    Pointer(viewer.ScreenPoint(300, 150), MOUSEEVENTF_WHEEL, WHEEL_DELTA);
+    view.zoom = 2;
+    viewer.ExpectMapShows(view, L"viewer-4-wheel");
+    Press(VK_SUBTRACT);
+    view.zoom = 1;
+    viewer.ExpectView(view);
+
+    // The right arrow scrolls a quarter of the view; Ctrl+T shows statics.
+    Press(VK_RIGHT);
+    view.x += std::max(width / 2 / 4, 8);
+    Press('T', VK_CONTROL);
+    view.statics = true;
+    viewer.ExpectMapShows(view, L"viewer-5-keys");
+
+    // A right click offers the markers; S places a square there.
+    const auto [mx, my] = CellAt(view, width, height, 250, 120);
+    viewer.MoveTo(250, 120);
+    viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(mx) + L", " + std::to_wstring(my));
+    viewer.MoveTo(250, 120, MOUSEEVENTF_RIGHTDOWN);
+    viewer.MoveTo(250, 120, MOUSEEVENTF_RIGHTUP);
+    ASSERT_TRUE(WaitUntil(MenuOpen)) << "no marker menu";
+    viewer.Save(L"viewer-6-marker-menu");
+    Press('S');
+    view.objects.push_back(std::to_string(mx) + "," + std::to_string(my) + ",2,4,0x0000FF");
+    viewer.ExpectMapShows(view, L"viewer-7-marker");
+
+    // The Map menu switches maps; a map without files says so.
+    Press('M', VK_MENU);
+    ASSERT_TRUE(WaitUntil(MenuOpen)) << "the Map menu did not open";
+    Press('3');
+    view.map = 3;
+    view.statics = true;
+    viewer.ExpectMapShows(view, L"viewer-8-map3");
+    Press('M', VK_MENU);
+    ASSERT_TRUE(WaitUntil(MenuOpen)) << "the Map menu did not open";
+    Press('0');
+    EXPECT_TRUE(WaitUntil([&] { return !viewer.ShowsMap(); })) << "map 0 has no files";
+    const std::string message = Narrow(viewer.Message());
+    EXPECT_NE(message.find("Map 0 cannot be shown"), std::string::npos) << message;
+    EXPECT_NE(message.find("map0.mul, staidx0.mul, statics0.mul"), std::string::npos) << message;
+    viewer.ExpectStatus(kMapPart, L"Map 0");
+    viewer.Save(L"viewer-9-no-map-files");
+    Press('3', VK_CONTROL);
+    EXPECT_TRUE(WaitUntil([&] { return viewer.ShowsMap(); }));
+    viewer.ExpectMapShows(view, L"viewer-10-map3-again");
+
+    // Go to (Ctrl+G) centres the view on the cell typed in.
+    Press('G', VK_CONTROL);
+    HWND goTo = viewer.process().WaitForWindow(L"Go to");
+    ASSERT_NE(goTo, nullptr) << "no Go to dialog";
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(GetDlgItem(goTo, 201), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1100"), SMTO_ABORTIFHUNG,
+                        5000, &ignored);
+    SendMessageTimeoutW(GetDlgItem(goTo, 202), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"900"), SMTO_ABORTIFHUNG,
+                        5000, &ignored);
+    SendMessageTimeoutW(GetDlgItem(goTo, IDOK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    view.x = 1100;
+    view.y = 900;
+    viewer.ExpectMapShows(view, L"viewer-11-go-to");
+
+    // The view saved as PNG and BMP holds the same pixels.
+    const Image expected = Render(folder, view, width, height);
+    for (const wchar_t* name : {L"saved.png", L"saved.bmp"}) {
+      SCOPED_TRACE(Narrow(name));
+      const std::wstring path = folder + name;
+      SaveViewAs(viewer, path);
+      EXPECT_EQ(Differing(Decode(path), expected), 0);
+    }
+    viewer.Close();
+  }
+  const std::string saved = ReadFile(settings);
+  EXPECT_NE(saved.find("MapFile=3"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("ClientFolder="), std::string::npos) << saved;
+
+  // Started again, it shows the view it was closed with (markers are not kept).
+  view.objects.clear();
+  Viewer again(settings.wstring(), folder);
+  ASSERT_TRUE(again.Ready());
+  again.ExpectMapShows(view, L"viewer-12-restored");
+  again.Close();
+}
+
+// The client's registry entry, as its installer writes it, for the life of
+// the object.
+class ScopedClientKey {
+ public:
+  explicit ScopedClientKey(const std::wstring& exePath) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kClientKey, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    if (key == nullptr) return;
+    RegSetValueExW(key, L"ExePath", 0, REG_SZ, reinterpret_cast<const BYTE*>(exePath.c_str()),
+                   static_cast<DWORD>((exePath.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  ScopedClientKey(const ScopedClientKey&) = delete;
+  ScopedClientKey& operator=(const ScopedClientKey&) = delete;
+  ~ScopedClientKey() { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kClientKey, KEY_WOW64_32KEY, 0); }
+};
+
+// Without saved settings the viewer takes the client from the registry, as
+// the control does (from its 32-bit view, where the client registers), or
+// says that there is none.
+TEST(ViewerWindowTest, StartsWithTheRegisteredClientOrSaysThereIsNone) {
+  ClientBuilder client;
+  WriteClient(client);
+  const std::wstring folder = Wide(client.ClientDirectory());
+  for (const bool registered : {true, false}) {
+    SCOPED_TRACE(registered ? "registered" : "none");
+    testing::TempDir temp;
+    const std::wstring settings = (temp.path() / "fresh.ini").wstring();
+    std::optional<ScopedClientKey> key;
+    if (registered) key.emplace(folder + L"client.exe");
+    Viewer viewer(settings, folder);
+    ASSERT_TRUE(viewer.Ready());
+    // A new control shows map 0, which this client lacks.
+    EXPECT_TRUE(WaitUntil([&] { return !viewer.Message().empty(); }));
+    const std::string message = Narrow(viewer.Message());
+    if (registered) {
+      EXPECT_NE(message.find(Narrow(folder)), std::string::npos) << message;
+      EXPECT_NE(message.find("map0.mul"), std::string::npos) << message;
+      viewer.Save(L"viewer-registry-client");
+      // Choosing map 2 shows the registered client's map.
+      Press('2', VK_CONTROL);
+      EXPECT_TRUE(WaitUntil([&] { return viewer.ShowsMap(); }));
+      viewer.ExpectMapShows(View{2, 1152, 800, 0, false, {}}, L"viewer-registry-map2");
+    } else {
+      EXPECT_NE(message.find("No client found"), std::string::npos) << message;
+      viewer.Save(L"viewer-no-client");
+    }
+    viewer.Close();
+  }
+}
+
+}  // namespace
+}  // namespace orvane
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::wstring report;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    auto value = [&](const std::string& prefix) {
+      return std::wstring(argument.begin() + static_cast<std::ptrdiff_t>(prefix.size()), argument.end());
+    };
+    if (argument.rfind("--viewer=", 0) == 0) orvane::g_viewer = value("--viewer=");
+    if (argument.rfind("--render=", 0) == 0) orvane::g_render = value("--render=");
+    if (argument.rfind("--out=", 0) == 0) orvane::g_outDir = value("--out=");
+    if (argument.rfind("--report=", 0) == 0) report = value("--report=");
+  }
+  if (!report.empty()) {
+    _wfreopen(report.c_str(), L"w", stdout);
+    setvbuf(stdout, nullptr, _IONBF, 0);
+  }
+  if (orvane::g_viewer.empty() || orvane::g_render.empty() || orvane::g_outDir.empty()) {
+    std::printf("usage: viewer_window_test --viewer=EXE --render=EXE --out=DIR [--report=FILE]\n");
+    return 2;
+  }
+  const int result = RUN_ALL_TESTS();
+  std::printf("RESULT %d\n", result);
+  return result;
+}
