@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "mapcontrol/platform/posix/open_regular_file.h"
+
 namespace orvane::platform {
 namespace {
 
@@ -143,18 +145,12 @@ std::string ResolvePathIgnoringCase(const std::string& path) {
   return Resolve(path).value_or(path);
 }
 
-int OpenIgnoringCase(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
-  // The failure reported is that of the name as asked for, unless another
-  // name was found.
-  const int error = errno;
+int OpenRegularFileIgnoringCase(const std::string& path, off_t* size, std::uint32_t* error) {
+  const int fd = posix::OpenRegularFile(path, size, error);
+  if (fd >= 0 || (*error != ENOENT && *error != ENOTDIR)) return fd;
   const std::string resolved = ResolvePathIgnoringCase(path);
-  if (resolved == path) {
-    errno = error;
-    return -1;
-  }
-  return ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  if (resolved == path) return -1;
+  return posix::OpenRegularFile(resolved, size, error);
 }
 
 }  // namespace orvane::platform

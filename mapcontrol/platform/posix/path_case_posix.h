@@ -3,6 +3,9 @@
 // their files in mixed case ("Map0.mul", "RadarCol.mul"), while the control
 // asks for fixed names.
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 
 namespace orvane::platform {
@@ -17,9 +20,10 @@ std::string ResolvePathIgnoringCase(const std::string& path);
 
 namespace orvane::platform {
 
-// Opens `path` read-only; when it does not exist, the path that
-// ResolvePathIgnoringCase finds. Returns the descriptor, or -1.
-int OpenIgnoringCase(const std::string& path);
+// posix::OpenRegularFile of `path`; when it does not exist, of the path
+// that ResolvePathIgnoringCase finds. On failure `*error` is that of `path`
+// itself unless another name was found.
+int OpenRegularFileIgnoringCase(const std::string& path, off_t* size, std::uint32_t* error);
 
 }  // namespace orvane::platform
 
