@@ -34,7 +34,8 @@ void ClientFiles::SetClientPath(const std::u16string& pszClientPath) {
 bool ClientFiles::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath) {
   if (!m_fileTable.SetCustomMulPath(sFileIndex, pszFilePath)) return false;
   if (DifferenceList* list = DifferenceListOfSlot(m_differenceLists, sFileIndex)) {
-    Note(LoadDifferenceList(m_environment.Files(), pszFilePath, *list));
+    Note(LoadDifferenceList(m_environment.Files(), pszFilePath, *list,
+                            MapFileSetOfListSlot(sFileIndex)->blockCount()));
   }
   return true;
 }
@@ -59,12 +60,12 @@ void ClientFiles::Reload() {
 void ClientFiles::LoadDifferenceLists() {
   for (std::size_t n = 0; n < kMapFileSets.size(); ++n) {
     Note(LoadDifferenceList(m_environment.Files(), m_fileTable.Path(kMapFileSets[n].mapDifferenceListFile),
-                            m_differenceLists.map[n]));
+                            m_differenceLists.map[n], kMapFileSets[n].blockCount()));
   }
   for (std::size_t n = 0; n < kMapFileSets.size(); ++n) {
     Note(LoadDifferenceList(m_environment.Files(),
                             m_fileTable.Path(kMapFileSets[n].staticsDifferenceListFile),
-                            m_differenceLists.statics[n]));
+                            m_differenceLists.statics[n], kMapFileSets[n].blockCount()));
   }
 }
 

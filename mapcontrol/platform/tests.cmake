@@ -17,7 +17,7 @@ orvane_add_test(platform_file_mapping_test
   SOURCES file_mapping_test.cpp $<$<BOOL:${ORVANE_WINDOWS}>:win32/file_mapping_win32_test.cpp>
   LIBS orvane_platform_testing)
 orvane_add_test(platform_positioned_file_test
-  SOURCES positioned_file_test.cpp
+  SOURCES positioned_file_test.cpp $<$<NOT:$<BOOL:${ORVANE_WINDOWS}>>:posix/file_kinds_posix_test.cpp>
   LIBS orvane_platform_testing)
 orvane_add_test(platform_processors_test
   SOURCES processors_test.cpp
