@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::uint8_t> frame;
   // One warm-up pass, then the repetitions; within each, plain and packed
-  // alternate case by case.
+  // take turns case by case.
   for (int rep = -1; rep < repetitions; ++rep) {
     for (Row& row : rows) {
       ViewState view;
@@ -124,12 +124,16 @@ int main(int argc, char** argv) {
       view.SetZoomLevel(row.zoom);
       view.SetDrawStatics(row.statics);
       const ViewGeometry g = view.ComputeViewGeometry(1920, 1080);
-      for (int kind = 0; kind < 2; ++kind) {
+      // Which of the two goes first changes every repetition, so that
+      // neither always finds the caches as the other left them.
+      for (int turn = 0; turn < 2; ++turn) {
+        const int kind = (turn + rep + 1) % 2;
         const double s = TimeComposition(*clients[kind], view, g, frame, row.count[kind]);
         if (rep >= 0) row.seconds[kind].push_back(s);
       }
     }
-    for (int kind = 0; kind < 2; ++kind) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const int kind = (turn + rep + 1) % 2;
       const double s = TimeHeights(*clients[kind], cells);
       if (rep >= 0) heights[kind].push_back(s);
     }

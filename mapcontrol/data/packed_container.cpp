@@ -100,17 +100,39 @@ std::vector<PackedEntry> ReadPackedEntries(ContainerBytes& file) {
 
 std::optional<std::vector<std::uint8_t>> ReadPackedEntry(ContainerBytes& file,
                                                          const PackedEntry& entry) {
+  if (entry.compression != kPackedStored && entry.compression != kPackedZlib) return std::nullopt;
+  // Deflate expands at most 1032 to 1: a larger decompressed length is a
+  // damaged entry, whatever its stream holds.
+  if (entry.compression == kPackedZlib &&
+      std::uint64_t{entry.length} > std::uint64_t{entry.storedLength} * 1032 + 64) {
+    return std::nullopt;
+  }
   std::vector<std::uint8_t> stored(entry.storedLength);
   if (!file.Read(entry.dataOffset, stored.data(), stored.size())) return std::nullopt;
   if (entry.compression == kPackedStored) return stored;
-  if (entry.compression != kPackedZlib) return std::nullopt;
-  std::vector<std::uint8_t> data(entry.length);
-  uLongf got = static_cast<uLongf>(data.size());
-  // uncompress wants a non-null output even for nothing.
-  std::uint8_t none = 0;
-  const int status = uncompress(data.empty() ? &none : data.data(), &got, stored.data(),
-                                static_cast<uLong>(stored.size()));
-  if (status != Z_OK || got != data.size()) return std::nullopt;
+
+  // Inflated in pieces, so that memory grows only with what the stream
+  // really gives, up to the length the entry claims and not a byte more.
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return std::nullopt;
+  std::vector<std::uint8_t> data;
+  constexpr std::size_t kPiece = 256 * 1024;
+  stream.next_in = stored.data();
+  stream.avail_in = static_cast<uInt>(stored.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    const std::size_t at = data.size();
+    const std::size_t more = std::min<std::size_t>(kPiece, entry.length - at + 1);
+    data.resize(at + more);
+    stream.next_out = data.data() + at;
+    stream.avail_out = static_cast<uInt>(more);
+    status = inflate(&stream, Z_NO_FLUSH);
+    data.resize(at + (more - stream.avail_out));
+    if (data.size() > entry.length) break;          // more than it claims
+    if (status == Z_OK && stream.avail_out != 0) break;  // wants input it does not have
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END || data.size() != entry.length) return std::nullopt;
   return data;
 }
 

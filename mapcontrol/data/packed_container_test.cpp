@@ -308,15 +308,21 @@ TEST(PackedContainerTest, ZlibEntryThatDoesNotDecompressIsAbsent) {
   std::vector<std::uint8_t> file = PackMapFile(map, 2, options);
   const std::uint64_t e3 = EntryOfChunk(file, 2, 3);
   const std::uint64_t e4 = EntryOfChunk(file, 2, 4);
-  // Chunk 3's stream damaged, chunk 4 claiming a larger decompressed size.
+  const std::uint64_t e5 = EntryOfChunk(file, 2, 5);
+  // Chunk 3's stream damaged, chunk 4 claiming a larger decompressed size,
+  // chunk 5 one no stream of its length can give (nothing is allocated for
+  // it).
   file[base::ReadU64LE(file, e3) + base::ReadU32LE(file, e3 + 8) + 2] ^= 0xFF;
   PutU32(file, e4 + 16, 701);
+  PutU32(file, e5 + 16, 0xFFFFFFF0);
   SpanContainerBytes bytes(file);
   const PackedMapLayout layout = LayOutPackedMap(ReadPackedEntries(bytes), 2);
   std::vector<std::uint8_t> got(700);
   EXPECT_EQ(ReadPackedMapBytes(bytes, layout, 2 * 700, got.data(), 700), 700u);
   EXPECT_EQ(ReadPackedMapBytes(bytes, layout, 3 * 700, got.data(), 700), 0u);
   EXPECT_EQ(ReadPackedMapBytes(bytes, layout, 4 * 700 + 1, got.data(), 10), 0u);
+  EXPECT_EQ(layout.chunks[5].length, 0xFFFFFFF0u);
+  EXPECT_EQ(ReadPackedMapBytes(bytes, layout, layout.chunks[5].mapOffset, got.data(), 10), 0u);
   // A read that runs into an absent chunk stops there.
   EXPECT_EQ(ReadPackedMapBytes(bytes, layout, 2 * 700 + 600, got.data(), 300), 100u);
 }
