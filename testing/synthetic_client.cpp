@@ -8,6 +8,7 @@
 
 #include "mapcontrol/data/map_file_set.h"
 #include "testing/client_builder.h"
+#include "testing/packed_container_writer.h"
 
 namespace orvane::testing {
 namespace {
@@ -393,7 +394,7 @@ std::vector<std::uint32_t> SyntheticClient::MapDifferenceBlocks(int mapNumber) c
 }
 
 bool SyntheticClient::Write(const std::filesystem::path& directory,
-                            const ProgressCallback& progress) const {
+                            const ProgressCallback& progress, MapFileForm form) const {
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   const auto report = [&](std::string_view step, double fraction) {
@@ -445,7 +446,17 @@ bool SyntheticClient::Write(const std::filesystem::path& directory,
     }
     doneCells += static_cast<double>(set.width) * set.height;
     report(mapName, doneCells / totalCells * 0.95);
-    if (!WriteWhole(directory / mapName, mapBytes)) return false;
+    if (form == MapFileForm::kPacked) {
+      // Small table blocks, so that every map's container has several.
+      PackOptions options;
+      options.tableCapacity = 8;
+      options.seed = m_generator->seed + static_cast<std::uint32_t>(map);
+      const std::vector<std::uint8_t> packed = PackMapFile(mapBytes, map, options);
+      mapBytes = {};
+      if (!WriteWhole(directory / PackedMapFileName(map), packed)) return false;
+    } else if (!WriteWhole(directory / mapName, mapBytes)) {
+      return false;
+    }
     if (!WriteWhole(directory / ("staidx" + suffix), indexBytes)) return false;
     if (!WriteWhole(directory / ("statics" + suffix), staticsBytes)) return false;
   }

@@ -35,10 +35,16 @@ class SyntheticClient {
   SyntheticClient(const SyntheticClient&) = delete;
   SyntheticClient& operator=(const SyntheticClient&) = delete;
 
+  // How the map files are written: as "map<N>.mul", or as the packed
+  // containers "map<N>LegacyMUL.uop" of current clients (the same bytes in
+  // shuffled chunks; every other file stays plain).
+  enum class MapFileForm { kPlain, kPacked };
+
   // Writes every file of the client into `directory`, creating it when
   // missing; "radarcol.mul" is written last, so its presence marks a
   // complete client. Returns false when a file cannot be written.
-  bool Write(const std::filesystem::path& directory, const ProgressCallback& progress = {}) const;
+  bool Write(const std::filesystem::path& directory, const ProgressCallback& progress = {},
+             MapFileForm form = MapFileForm::kPlain) const;
 
   // The cell (x, y) of map `mapNumber` as the client shows it: the base
   // terrain, or the patched terrain when the map difference list names the

@@ -73,6 +73,35 @@ TEST(PositionedFileTest, OffsetsNoFileReachesReadNothing) {
   }
 }
 
+TEST(PositionedFileTest, NamesMatchWithoutRegardToCase) {
+  TempDir dir;
+  dir.MakeDir(u"Client");
+  dir.Write(u"Client/RadarCol.mul", Pattern(10));
+  for (const auto* name : {u"Client/RadarCol.mul", u"client/radarcol.mul", u"CLIENT/RADARCOL.MUL"}) {
+    PositionedFile file;
+    ASSERT_TRUE(file.Open(dir.PathOf(name))) << base::Utf16ToUtf8(name);
+    EXPECT_EQ(file.Size(), 10u);
+  }
+  PositionedFile missing;
+  EXPECT_FALSE(missing.Open(dir.PathOf(u"client/radarcol.mu")));
+}
+
+TEST(PositionedFileTest, StampTellsTheSizeAndChangesWithTheFile) {
+  TempDir dir;
+  const std::u16string path = dir.Write(u"a.mul", Pattern(40));
+  PositionedFile file;
+  EXPECT_FALSE(file.Stamp());
+  ASSERT_TRUE(file.Open(path));
+  const std::optional<FileStamp> first = file.Stamp();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size, 40u);
+  EXPECT_EQ(file.Stamp(), first);
+  SharedWriter writer(path);
+  ASSERT_TRUE(writer.Append(Pattern(2)));
+  ASSERT_TRUE(file.Stamp());
+  EXPECT_EQ(file.Stamp()->size, 42u);
+}
+
 TEST(PositionedFileTest, ReadsTheSameBytesInAnyOrder) {
   TempDir dir;
   const auto content = Pattern(64);

@@ -34,6 +34,9 @@ else()
   orvane_add_test(platform_registry_test
     SOURCES registry_test.cpp posix/registry_posix_test.cpp
     LIBS orvane_platform_testing)
+  orvane_add_test(platform_path_case_test
+    SOURCES posix/path_case_posix_test.cpp
+    LIBS orvane_platform_testing)
   orvane_add_test(platform_device_context_test
     SOURCES device_context_test.cpp
     LIBS orvane_platform_testing)

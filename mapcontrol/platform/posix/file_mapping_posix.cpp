@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "mapcontrol/platform/file_mapping.h"
-#include "mapcontrol/platform/posix/open_regular_file.h"
-#include "mapcontrol/platform/system_error.h"
 #include "base/text.h"
+#include "mapcontrol/platform/file_mapping.h"
+#include "mapcontrol/platform/posix/path_case_posix.h"
+#include "mapcontrol/platform/system_error.h"
 
 namespace orvane::platform {
 
@@ -37,7 +37,7 @@ base::Status MappedFile::Open(const std::u16string& path) {
   const std::string native = base::Utf16ToUtf8(path);
   off_t size = 0;
   std::uint32_t error = 0;
-  const int fd = posix::OpenRegularFile(native, &size, &error);
+  const int fd = OpenRegularFileIgnoringCase(native, &size, &error);
   if (fd < 0) return SystemFailure(u"open", path, error);
   HandlesPtr handles(new Handles);
   handles->fd = fd;
@@ -55,6 +55,11 @@ base::Status MappedFile::Open(const std::u16string& path) {
   }
   m_handles = std::move(handles);
   return {};
+}
+
+std::optional<FileStamp> MappedFile::Stamp() const {
+  if (!m_handles) return std::nullopt;
+  return StampOfDescriptor(m_handles->fd);
 }
 
 }  // namespace orvane::platform

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
+#include "mapcontrol/platform/posix/path_case_posix.h"
 #include "mapcontrol/platform/positioned_file.h"
-#include "mapcontrol/platform/posix/open_regular_file.h"
 #include "mapcontrol/platform/system_error.h"
 #include "base/text.h"
 
@@ -33,7 +33,7 @@ base::Status PositionedFile::Open(const std::u16string& path) {
   const std::string native = base::Utf16ToUtf8(path);
   off_t size = 0;
   std::uint32_t error = 0;
-  const int fd = posix::OpenRegularFile(native, &size, &error);
+  const int fd = OpenRegularFileIgnoringCase(native, &size, &error);
   if (fd < 0) return SystemFailure(u"open", path, error);
   m_handle.reset(new Handle);
   m_handle->fd = fd;
@@ -58,6 +58,11 @@ std::optional<std::uint64_t> PositionedFile::Size() {
   struct stat st {};
   if (::fstat(m_handle->fd, &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<FileStamp> PositionedFile::Stamp() {
+  if (!m_handle) return std::nullopt;
+  return StampOfDescriptor(m_handle->fd);
 }
 
 }  // namespace orvane::platform
