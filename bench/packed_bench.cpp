@@ -21,13 +21,13 @@
 #include "mapcontrol/data/client_files.h"
 #include "mapcontrol/platform/environment.h"
 #include "mapcontrol/view/composition.h"
-#include "testing/synthetic_client.h"
+#include "tools/synthetic_client/synthetic_client.h"
 
 namespace orvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using testing::SyntheticClient;
+using tools::SyntheticClient;
 
 std::filesystem::path ClientDir(bool packed) {
   const char* env = std::getenv("ORVANE_BENCH_CLIENT_DIR");

@@ -14,10 +14,11 @@
 #include "mapcontrol/framework/prop_stream_exchange.h"
 #include "mapcontrol/host/orvane_ctrl.h"
 #include "testing/client_builder.h"
-#include "testing/packed_container_writer.h"
+#include "tools/synthetic_client/packed_container_writer.h"
 
 using namespace orvane;
 using namespace orvane::testing;
+using namespace orvane::tools;
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "testing/synthetic_client.h"
+#include "tools/synthetic_client/synthetic_client.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Writes a synthetic game client directory."};
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   const auto start = std::chrono::steady_clock::now();
-  orvane::testing::SyntheticClient client(seed);
+  orvane::tools::SyntheticClient client(seed);
   int shownPercent = -1;
   std::string shownStep;
   const auto progress = [&](std::string_view step, double fraction) {
@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
   };
   const bool written = client.Write(directory, progress,
-                                    packed ? orvane::testing::SyntheticClient::MapFileForm::kPacked
-                                           : orvane::testing::SyntheticClient::MapFileForm::kPlain);
+                                    packed ? orvane::tools::SyntheticClient::MapFileForm::kPacked
+                                           : orvane::tools::SyntheticClient::MapFileForm::kPlain);
   if (!quiet) std::fputc('\n', stderr);
   if (!written) {
     std::fprintf(stderr, "orvane-mkclient: cannot write the client files into %s\n", directory.c_str());

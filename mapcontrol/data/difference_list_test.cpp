@@ -6,6 +6,7 @@
 #include <random>
 
 #include "mapcontrol/platform/environment.h"
+#include "mapcontrol/platform/testing/test_files.h"
 #include "testing/client_builder.h"
 
 namespace orvane {
@@ -140,7 +141,7 @@ TEST(DifferenceListTest, InsertReplacesTheEntryOfTheSameBlock) {
 TEST(DifferenceListTest, ReadsAFileHeldOpenForWriting) {
   ClientBuilder client;
   client.DifferenceList("list.mul", {8, 4});
-  testing::WriterHandle writer(client.directory() / "list.mul");
+  platform::testing::SharedWriter writer((client.directory() / "list.mul").u16string());
   ASSERT_TRUE(writer.is_open());
   DifferenceList list;
   LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list, kBlocks);

@@ -11,13 +11,13 @@
 
 #include "base/little_endian.h"
 #include "mapcontrol/data/name_hash.h"
-#include "testing/packed_container_writer.h"
+#include "tools/synthetic_client/packed_container_writer.h"
 
 namespace orvane {
 namespace {
 
-using testing::PackMapFile;
-using testing::PackOptions;
+using tools::PackMapFile;
+using tools::PackOptions;
 
 std::vector<std::uint8_t> RandomBytes(std::size_t n, std::uint32_t seed) {
   std::mt19937 random(seed);
@@ -155,10 +155,10 @@ TEST(PackedContainerTest, MapNumberOfEntriesIsTheOneWithChunkZero) {
 
 TEST(PackedContainerTest, OtherEntriesAreIgnored) {
   const std::vector<std::uint8_t> map = RandomBytes(kMapBytes, 4);
-  std::vector<testing::PackedFileEntry> entries = testing::MapFileChunks(map, 0, SmallChunks());
+  std::vector<tools::PackedFileEntry> entries = tools::MapFileChunks(map, 0, SmallChunks());
   entries.push_back({"build/map1legacymul/00000000.dat", RandomBytes(300, 5)});
   entries.push_back({"build/tileart/00000000.bin", RandomBytes(300, 6)});
-  const std::vector<std::uint8_t> file = testing::PackEntries(entries, SmallChunks());
+  const std::vector<std::uint8_t> file = tools::PackEntries(entries, SmallChunks());
   SpanContainerBytes bytes(file);
   const PackedMapLayout layout = LayOutPackedMap(ReadPackedEntries(bytes), 0);
   std::vector<std::uint8_t> whole(map.size());

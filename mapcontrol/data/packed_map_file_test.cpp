@@ -14,15 +14,15 @@
 #include "mapcontrol/data/packed_container.h"
 #include "mapcontrol/platform/testing/test_environment.h"
 #include "testing/client_builder.h"
-#include "testing/packed_container_writer.h"
+#include "tools/synthetic_client/packed_container_writer.h"
 
 namespace orvane {
 namespace {
 
 using testing::ClientBuilder;
 using testing::MapFileBuilder;
-using testing::PackMapFile;
-using testing::PackOptions;
+using tools::PackMapFile;
+using tools::PackOptions;
 using testing::StaticsBuilder;
 
 // Map 2's blocks 0..kBlocks-1, each cell with its own tile and altitude.
@@ -191,11 +191,11 @@ TEST(PackedMapFileTest, AHostsPathIsReadByItsContent) {
 
 TEST(PackedMapFileTest, AMissingChunkIsAGapAndTheRestStays) {
   const MapFileBuilder map = MapTwo(4);
-  std::vector<testing::PackedFileEntry> chunks = testing::MapFileChunks(map.bytes(), 2, OddChunks());
+  std::vector<tools::PackedFileEntry> chunks = tools::MapFileChunks(map.bytes(), 2, OddChunks());
   chunks.erase(chunks.begin() + 10);  // bytes 7000..7699: blocks 35 to 39
   ClientBuilder client;
   WriteStatics(client);
-  client.File("map2LegacyMUL.uop", testing::PackEntries(chunks, OddChunks()));
+  client.File("map2LegacyMUL.uop", tools::PackEntries(chunks, OddChunks()));
   OpenFiles opened(client);
   ClientFiles* files = &opened.files;
   std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);

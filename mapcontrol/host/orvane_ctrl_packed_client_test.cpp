@@ -8,14 +8,14 @@
 #include "mapcontrol/framework/headless/headless_container.h"
 #include "mapcontrol/host/orvane_ctrl.h"
 #include "testing/client_builder.h"
-#include "testing/packed_container_writer.h"
+#include "tools/synthetic_client/packed_container_writer.h"
 
 namespace orvane {
 namespace {
 
 using testing::ClientBuilder;
 using testing::MapFileBuilder;
-using testing::PackOptions;
+using tools::PackOptions;
 using testing::StaticsBuilder;
 
 // Map 2 whole (288 x 200 blocks): blocks of varied tiles with one odd cell
@@ -98,11 +98,11 @@ TEST(PackedClientTest, DrawsAndAnswersHeightsAsThePlainClientAtEveryZoomLevel) {
   // Chunks of 4,096 blocks, shuffled, in table blocks of four.
   PackOptions options;
   options.tableCapacity = 4;
-  packed.File("map2LegacyMUL.uop", testing::PackMapFile(map.bytes(), 2, options));
+  packed.File("map2LegacyMUL.uop", tools::PackMapFile(map.bytes(), 2, options));
   // Chunks that end inside blocks, and zlib entries.
   options.chunkLength = 50000;
   options.zlib = true;
-  oddChunks.File("Map2LegacyMUL.uop", testing::PackMapFile(map.bytes(), 2, options));
+  oddChunks.File("Map2LegacyMUL.uop", tools::PackMapFile(map.bytes(), 2, options));
 
   auto reference = NewControl(plain);
   for (const ClientBuilder* client : {&packed, &oddChunks}) {
@@ -130,13 +130,13 @@ TEST(PackedClientTest, BlocksOfAMissingChunkAreAbsent) {
   // Chunk 5 (blocks 20480 to 24575) missing: those blocks are black, their
   // heights 0, and everything else as in the plain client.
   const MapFileBuilder map = MapTwo();
-  std::vector<testing::PackedFileEntry> chunks = testing::MapFileChunks(map.bytes(), 2);
+  std::vector<tools::PackedFileEntry> chunks = tools::MapFileChunks(map.bytes(), 2);
   chunks.erase(chunks.begin() + 5);
   ClientBuilder plain, packed;
   WriteRest(plain);
   WriteRest(packed);
   plain.Map("map2.mul", MapTwo(20480, 24576));
-  packed.File("map2LegacyMUL.uop", testing::PackEntries(chunks));
+  packed.File("map2LegacyMUL.uop", tools::PackEntries(chunks));
   auto reference = NewControl(plain);
   auto h = NewControl(packed);
   for (int zoom = -4; zoom <= 8; ++zoom) {

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "base/testing/temp_dir.h"
 #include "mapcontrol/framework/headless/headless_container.h"
 #include "mapcontrol/host/orvane_ctrl.h"
 #include "testing/client_builder.h"
-#include "testing/temp_dir.h"
 
 namespace orvane {
 namespace {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
 #include "mapcontrol/platform/testing/test_environment.h"
 #include "mapcontrol/platform/testing/test_files.h"
 #include "base/text.h"
@@ -15,7 +16,7 @@
 namespace orvane::platform {
 namespace {
 
-using testing::TempDir;
+using ::orvane::testing::TempDir;
 
 std::vector<std::uint8_t> Pattern(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
@@ -71,7 +72,7 @@ TEST(MappedFileTest, EmptyFileOpensWithoutMapping) {
 TEST(MappedFileTest, RefusesWhatIsNoExistingFile) {
   TempDir dir;
   const auto present = dir.Write(u"map0.mul", Pattern(16));
-  dir.MakeDir(u"folder");
+  dir.MakeDirectory(u"folder");
   const std::u16string paths[] = {
       dir.PathOf(u"missing.mul"),
       dir.PathOf(u"folder"),
@@ -94,7 +95,7 @@ TEST(MappedFileTest, NamesMatchWithoutRegardToCase) {
   // Installed clients name their files in mixed case; the control asks for
   // fixed names. Folders match the same way.
   TempDir dir;
-  dir.MakeDir(u"Client");
+  dir.MakeDirectory(u"Client");
   const std::vector<std::uint8_t> bytes = Pattern(100);
   dir.Write(u"Client/Map0.MUL", bytes);
   for (const auto* name : {u"Client/Map0.MUL", u"client/map0.mul", u"CLIENT/MAP0.mul"}) {
@@ -108,7 +109,7 @@ TEST(MappedFileTest, NamesMatchWithoutRegardToCase) {
 
 TEST(FileExistsTest, FilesButNotFoldersAndNotWhatIsMissing) {
   TempDir dir;
-  dir.MakeDir(u"Client");
+  dir.MakeDirectory(u"Client");
   dir.Write(u"Client/Map0LegacyMUL.uop", Pattern(4));
   testing::CountingFileSystem files;
   EXPECT_TRUE(files.Exists(dir.PathOf(u"Client/Map0LegacyMUL.uop")));
@@ -140,10 +141,10 @@ TEST(MappedFileTest, StampTellsTheSizeAndChangesWithTheFile) {
 TEST(MappedFileTest, PathsJoinWithThePlatformSeparator) {
   TempDir dir;
   const auto bytes = Pattern(5);
-  dir.MakeDir(u"sub");
+  dir.MakeDirectory(u"sub");
   dir.Write(std::filesystem::path(u"sub").append(u"f.mul").u16string(), bytes);
   MappedFile file;
-  ASSERT_TRUE(file.Open(dir.path() + PathSeparator() + u"sub" + PathSeparator() + u"f.mul"));
+  ASSERT_TRUE(file.Open(dir.Text() + PathSeparator() + u"sub" + PathSeparator() + u"f.mul"));
   EXPECT_EQ(Bytes(file), bytes);
 }
 
@@ -156,7 +157,7 @@ TEST(MappedFileTest, FailuresCarryThePathAndTheSystemsError) {
   const struct {
     std::u16string path;
     bool opens;
-  } cases[] = {{present, true}, {empty, true}, {dir.PathOf(u"missing.mul"), false}, {dir.path(), false},
+  } cases[] = {{present, true}, {empty, true}, {dir.PathOf(u"missing.mul"), false}, {dir.Text(), false},
                {present + std::u16string(1, u'\0'), false}};
   testing::CountingFileSystem files;
   for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
 #include "mapcontrol/platform/testing/test_environment.h"
 #include "mapcontrol/platform/testing/test_files.h"
 #include "base/text.h"
@@ -17,7 +18,7 @@ namespace orvane::platform {
 namespace {
 
 using testing::SharedWriter;
-using testing::TempDir;
+using ::orvane::testing::TempDir;
 
 constexpr std::uint8_t kUntouched = 0xA5;
 
@@ -75,7 +76,7 @@ TEST(PositionedFileTest, OffsetsNoFileReachesReadNothing) {
 
 TEST(PositionedFileTest, NamesMatchWithoutRegardToCase) {
   TempDir dir;
-  dir.MakeDir(u"Client");
+  dir.MakeDirectory(u"Client");
   dir.Write(u"Client/RadarCol.mul", Pattern(10));
   for (const auto* name : {u"Client/RadarCol.mul", u"client/radarcol.mul", u"CLIENT/RADARCOL.MUL"}) {
     PositionedFile file;
@@ -129,7 +130,7 @@ TEST(PositionedFileTest, EmptyFileOpensAndReadsNothing) {
 TEST(PositionedFileTest, RefusesWhatIsNoExistingFile) {
   TempDir dir;
   const auto present = dir.Write(u"a.mul", Pattern(4));
-  dir.MakeDir(u"folder");
+  dir.MakeDirectory(u"folder");
   const std::u16string paths[] = {
       dir.PathOf(u"missing.mul"),
       dir.PathOf(u"folder"),

@@ -1,14 +1,13 @@
 # Test support of the platform layer: an in-memory registry, an environment
-# that counts opens, files held open for writing.
-add_library(orvane_platform_testing STATIC
-  testing/fake_registry.cpp
-  testing/test_files.cpp)
+# that counts opens, files held open for writing; the temporary directory
+# is the one of base/testing.
+add_library(orvane_platform_testing STATIC testing/fake_registry.cpp)
 if(ORVANE_WINDOWS)
   target_sources(orvane_platform_testing PRIVATE testing/win32/test_files_win32.cpp)
 else()
   target_sources(orvane_platform_testing PRIVATE testing/posix/test_files_posix.cpp)
 endif()
-target_link_libraries(orvane_platform_testing PUBLIC orvane_platform)
+target_link_libraries(orvane_platform_testing PUBLIC orvane_platform orvane_base_testing)
 
 # The platform layer's contract tests. Each runs against the back end this
 # build compiles (natively POSIX, under Wine the Win32 one) and, where there

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
 #include "base/text.h"
 #include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/platform/positioned_file.h"
-#include "mapcontrol/platform/testing/test_files.h"
 
 namespace orvane::platform {
 namespace {
 
-using testing::TempDir;
+using ::orvane::testing::TempDir;
 
 // A socket bound to `path`, open while the object lives.
 class BoundSocket {
@@ -50,7 +50,7 @@ TEST(FileKindsTest, OnlyRegularFilesOpen) {
   TempDir dir;
   const std::vector<std::uint8_t> bytes = {1, 2, 3, 4};
   const std::u16string regular = dir.Write(u"regular.mul", bytes);
-  const std::filesystem::path folder(base::Utf16ToUtf8(dir.path()));
+  const std::filesystem::path folder = dir.path();
   ASSERT_EQ(::mkfifo((folder / "fifo.mul").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", folder / "zero.mul");
   std::filesystem::create_symlink(folder / "regular.mul", folder / "link.mul");

@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/testing/temp_dir.h"
 #include "mapcontrol/platform/testing/test_files.h"
 
 namespace orvane::platform {
 namespace {
 
 TEST(PathCaseTest, ResolvesEachComponentThatDiffersInCase) {
-  testing::TempDir dir;
+  ::orvane::testing::TempDir dir;
   const std::filesystem::path root(dir.path());
   std::filesystem::create_directories(root / "Program Files" / "Client");
   std::ofstream(root / "Program Files" / "Client" / "Map0.mul") << "x";

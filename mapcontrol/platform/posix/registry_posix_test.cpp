@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
+#include "base/text.h"
 #include "mapcontrol/platform/posix/wine_registry.h"
 #include "mapcontrol/platform/registry.h"
 #include "mapcontrol/platform/registry_contract.h"
 #include "mapcontrol/platform/testing/test_files.h"
-#include "base/text.h"
 #include "mapcontrol/platform/text.h"
 
 namespace orvane::platform {
@@ -25,7 +26,7 @@ namespace {
 using testing::RegistryBackend;
 using testing::RegistryBackendMaker;
 using testing::RegistryContractTest;
-using testing::TempDir;
+using ::orvane::testing::TempDir;
 
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnvironment {
@@ -236,7 +237,7 @@ TEST(WineRegistryTest, NoPrefixOrNoFileOpensNoKey) {
 TEST(SystemRegistryTest, OpensNoKey) {
   // Without a prefix's registry no key ever opens.
   TempDir empty;
-  ScopedEnvironment prefix("WINEPREFIX", base::Utf16ToUtf8(empty.path()));
+  ScopedEnvironment prefix("WINEPREFIX", empty.path().string());
   for (const auto* name : {u"", u"SOFTWARE", u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion"}) {
     EXPECT_EQ(SystemRegistry().OpenKey(name), nullptr);
   }

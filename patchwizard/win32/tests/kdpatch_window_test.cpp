@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "patchwizard/kdp_main.h"
-#include "patchwizard/testing/temp_directory.h"
+#include "base/testing/temp_dir.h"
 #include "patchwizard/ui/headless/headless_application.h"
 #include "testing/win32/window_testing.h"
 
@@ -35,7 +35,7 @@ using testing::ClassName;
 using testing::Descendants;
 using testing::Image;
 using testing::Narrow;
-using testing::TempDirectory;
+using testing::TempDir;
 using testing::Text;
 using testing::WaitUntil;
 
@@ -412,7 +412,7 @@ TEST(KDPatchWindowTest, PictureCheckRejectsWhatIsNotAForm) {
 }
 
 TEST(KDPatchWindowTest, StartUpErrorsShowOnlyTheirBox) {
-  TempDirectory dir;
+  TempDir dir;
   const std::wstring missing = Wide(dir.Text("x.txt"));
   const struct {
     std::wstring arguments;
@@ -453,7 +453,7 @@ TEST(KDPatchWindowTest, StartUpErrorsShowOnlyTheirBox) {
 }
 
 TEST(KDPatchWindowTest, WizardShowsItsChecksAndStepsThroughThePages) {
-  TempDirectory dir;
+  TempDir dir;
   dir.MakeFile("patch.kd2", 4);
   for (const char* name : {"client/StaIdx0.mul", "client/Statics0.mul", "client/Map0.mul",
                            "cd/StaIdx0.mul", "cd/Map0.mul"}) {
@@ -585,7 +585,7 @@ TEST(KDPatchWindowTest, WizardShowsItsChecksAndStepsThroughThePages) {
 // lost, Tab and Shift+Tab reach the controls, Enter presses the focused button
 // (and nothing in an edit field), Space still does.
 TEST(KDPatchWindowTest, KeyboardReachesEveryControl) {
-  TempDirectory dir;
+  TempDir dir;
   dir.MakeFile("patch.kd2", 4);
   for (const char* name : {"client/StaIdx0.mul", "client/Statics0.mul", "client/Map0.mul",
                            "cd/StaIdx0.mul", "cd/Statics0.mul", "cd/Map0.mul"}) {
@@ -731,7 +731,7 @@ bool FindFramePart(HWND form, LRESULT hit, POINT* point) {
 // back by the mouse is the desktop's business, so the test restores it by the
 // command the desktop would send.)
 TEST(KDPatchWindowTest, MinimisingMinimisesTheForm) {
-  TempDirectory dir;
+  TempDir dir;
   dir.MakeFile("patch.kd2", 4);
   ParkMouse();
   const std::wstring client = Wide(dir.Text("client"));

@@ -29,7 +29,7 @@
 #include "mapcontrol/host/win32/tests/test_support.h"
 #include "mapcontrol/platform/device_context.h"
 #include "testing/client_builder.h"
-#include "testing/packed_container_writer.h"
+#include "tools/synthetic_client/packed_container_writer.h"
 
 namespace orvane::com_test {
 namespace {
@@ -770,9 +770,9 @@ TEST_F(ClientTest, DrawsAndAnswersHeightsOnAPackedClient) {
     }
   }
   plain.File("map2.mul", map);
-  testing::PackOptions options;
+  tools::PackOptions options;
   options.tableCapacity = 4;
-  packed.Remove("map2.mul").File("Map2LegacyMUL.uop", testing::PackMapFile(map, 2, options));
+  packed.Remove("map2.mul").File("Map2LegacyMUL.uop", tools::PackMapFile(map, 2, options));
 
   constexpr int w = 160, h = 96;
   const std::u16string directory = packed.ClientDirectory();

@@ -1,4 +1,4 @@
-#include "testing/packed_container_writer.h"
+#include "tools/synthetic_client/packed_container_writer.h"
 
 #include <zlib.h>
 
@@ -8,9 +8,8 @@
 #include "mapcontrol/data/name_hash.h"
 #include "mapcontrol/data/packed_container.h"
 #include "base/little_endian.h"
-#include "testing/client_builder.h"
 
-namespace orvane::testing {
+namespace orvane::tools {
 namespace {
 
 void PutU64LE(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value) {
@@ -107,4 +106,4 @@ std::string PackedMapFileName(int mapNumber) {
   return "map" + std::to_string(mapNumber) + "LegacyMUL.uop";
 }
 
-}  // namespace orvane::testing
+}  // namespace orvane::tools

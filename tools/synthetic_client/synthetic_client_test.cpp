@@ -1,18 +1,18 @@
-#include "testing/synthetic_client.h"
+#include "tools/synthetic_client/synthetic_client.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "base/testing/temp_dir.h"
 #include "mapcontrol/data/client_files.h"
 #include "mapcontrol/platform/testing/test_environment.h"
-#include "testing/temp_dir.h"
 
-namespace orvane::testing {
+namespace orvane::tools {
 namespace {
 
 TEST(SyntheticClientTest, FullClientHasCompleteFilesAndTheGeneratedHeights) {
-  TempDir dir;
+  testing::TempDir dir;
   const SyntheticClient client(7);
   double lastFraction = 0;
   ASSERT_TRUE(client.Write(dir.path(), [&](std::string_view, double fraction) {
@@ -83,4 +83,4 @@ TEST(SyntheticClientTest, SameSeedSameWorld) {
 }
 
 }  // namespace
-}  // namespace orvane::testing
+}  // namespace orvane::tools

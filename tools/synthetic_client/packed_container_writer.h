@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::testing {
+namespace orvane::tools {
 
 struct PackOptions {
   std::uint32_t chunkLength = 4096 * 196;  // bytes per chunk; the last is shorter
@@ -43,4 +43,4 @@ std::vector<std::uint8_t> PackMapFile(std::span<const std::uint8_t> mapFile, int
 // "map<N>LegacyMUL.uop", the name current clients give the container.
 std::string PackedMapFileName(int mapNumber);
 
-}  // namespace orvane::testing
+}  // namespace orvane::tools

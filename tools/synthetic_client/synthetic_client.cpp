@@ -1,4 +1,4 @@
-#include "testing/synthetic_client.h"
+#include "tools/synthetic_client/synthetic_client.h"
 
 #include <algorithm>
 #include <array>
@@ -6,11 +6,11 @@
 #include <fstream>
 #include <string>
 
+#include "base/little_endian.h"
 #include "mapcontrol/data/map_file_set.h"
-#include "testing/client_builder.h"
-#include "testing/packed_container_writer.h"
+#include "tools/synthetic_client/packed_container_writer.h"
 
-namespace orvane::testing {
+namespace orvane::tools {
 namespace {
 
 // Terrain tiles. Each kind has a run of shades so that the radar view shows
@@ -472,7 +472,7 @@ bool SyntheticClient::Write(const std::filesystem::path& directory,
     std::vector<StaticRecord> records;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       const std::uint32_t b = blocks[i];
-      AppendU32LE(list, b);
+      base::AppendU32LE(list, b);
       const int bx = static_cast<int>(b / static_cast<std::uint32_t>(set.blocksDown()));
       const int by = static_cast<int>(b % static_cast<std::uint32_t>(set.blocksDown()));
       const bool wrong = i == 0 && blocks.size() > 1;
@@ -516,10 +516,10 @@ bool SyntheticClient::Write(const std::filesystem::path& directory,
 
   report("radarcol.mul", 0.99);
   std::vector<std::uint8_t> colours;
-  for (std::uint16_t c : RadarColours()) AppendU16LE(colours, c);
+  for (std::uint16_t c : RadarColours()) base::AppendU16LE(colours, c);
   if (!WriteWhole(directory / "radarcol.mul", colours)) return false;
   report("done", 1.0);
   return true;
 }
 
-}  // namespace orvane::testing
+}  // namespace orvane::tools

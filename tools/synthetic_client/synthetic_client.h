@@ -22,7 +22,7 @@
 
 #include "mapcontrol/data/map_records.h"
 
-namespace orvane::testing {
+namespace orvane::tools {
 
 // Called as the files are written: what is being written and the fraction
 // of the whole job done so far, 0 to 1.
@@ -62,4 +62,4 @@ class SyntheticClient {
   std::unique_ptr<Generator> m_generator;
 };
 
-}  // namespace orvane::testing
+}  // namespace orvane::tools
