@@ -105,6 +105,17 @@ DWORD Process::WaitForExit(DWORD timeoutMs) const {
   return code;
 }
 
+std::vector<HWND> TopLevelWindows(const Process& process) {
+  std::vector<HWND> all, visible;
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
+  for (HWND hwnd : all) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(hwnd, &processId);
+    if (processId == process.Id() && IsWindowVisible(hwnd)) visible.push_back(hwnd);
+  }
+  return visible;
+}
+
 Image Capture(HWND hwnd, bool clientArea) {
   RECT rect{};
   if (clientArea) {
