@@ -1,67 +1,36 @@
 // Composition of the map image on the full-size synthetic client: every zoom
-// level, two frame sizes, statics on and off. Each case is timed three ways:
-//   compose  the shipped composition (open and map the six files, compose,
-//            release them), as every view change of a host runs it;
-//   plain    the step-by-step composition written from the drawing rules;
-//   floor    the least any composition must do: map the files afresh, read
-//            once the bytes of the cells and statics the view shows, and
-//            write the frame once.
-//   warm     the floor on mappings that stay open, which no composition may
-//            keep: it shows what mapping the files afresh costs;
-//   wcompose the composition on mappings that stay open.
-// The table at the end gives, per case, compose/plain, compose/floor,
-// compose/warm and wcompose/warm. With --benchmark_repetitions the fastest
-// repetition counts.
+// level, two frame sizes, statics off and on. Each case is timed four ways:
+//   compose  the shipped composition on the calling thread alone (open and
+//            map the six files, compose, release them), as every view change
+//            of a host runs it;
+//   pool     the same with a worker pool sized by the processors this
+//            process may use (taskset), at most 4;
+//   floor    the least any composition must do (bench/floor.h): map the six
+//            files afresh, load each 64-byte line the view needs once, write
+//            the frame once;
+//   plain    the step-by-step composition written from the drawing rules.
+// Repetitions are interleaved: each round times every kind of every case in
+// turn, a few iterations each, so that a shared machine's load falls on all
+// of them alike; the table gives the median of the rounds, and the ratios
+// come from the same run.
 //
-//   build/native/bench/orvane-bench [--benchmark_filter=...]
-// The client is written on the first run into ORVANE_BENCH_CLIENT_DIR (or the
-// directory named by the environment variable of the same name).
+//   taskset -c 2,3 build/native/bench/orvane-bench [--rounds N] [--sample-ms M] [--filter TEXT]
+//
+// The client is written on the first run into ORVANE_BENCH_CLIENT_DIR (the
+// environment variable, else the build's demo client).
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "mapcontrol/data/client_files.h"
-#include "mapcontrol/data/map_records.h"
-#include "mapcontrol/data/radar_colours.h"
-#include "mapcontrol/platform/fake_registry.h"
-#include "mapcontrol/platform/file_mapping.h"
-#include "mapcontrol/view/composition.h"
-#include "mapcontrol/view/composition_reference.h"
-#include "testing/synthetic_client.h"
+#include "bench/bench_client.h"
+#include "bench/floor.h"
 
-namespace orvane {
+namespace orvane::bench {
 namespace {
-
-struct Client {
-  platform::FakeRegistry none;  // no client registered
-  ClientFiles files{none};
-};
-
-Client& TheClient() {
-  static Client* client = [] {
-    const char* env = std::getenv("ORVANE_BENCH_CLIENT_DIR");
-    const std::filesystem::path dir = env != nullptr ? env : ORVANE_BENCH_CLIENT_DIR;
-    if (!std::filesystem::exists(dir / "radarcol.mul")) {
-      std::fprintf(stderr, "Writing the synthetic client into %s ...\n", dir.string().c_str());
-      if (!testing::SyntheticClient(1).Write(dir)) {
-        std::fprintf(stderr, "cannot write the client into %s\n", dir.string().c_str());
-        std::exit(1);
-      }
-    }
-    auto* c = new Client;
-    c->files.SetClientPath((dir / "").u16string());
-    return c;
-  }();
-  return *client;
-}
 
 struct Case {
   int mapNumber;
@@ -84,186 +53,134 @@ struct Case {
   }
 };
 
-// The drawn block columns (rows) whose pixels reach into the frame.
-std::vector<std::int32_t> DrawnBlocks(std::int32_t start, std::int32_t end, std::int32_t step,
-                                      std::int32_t origin, std::int32_t pixelsPerBlock,
-                                      std::int32_t frameSize) {
-  std::vector<std::int32_t> blocks;
-  for (std::int32_t b = start; b < end; b += step) {
-    const std::int64_t first = std::int64_t{(b - origin) / step} * pixelsPerBlock;
-    if (first + pixelsPerBlock > 0 && first < frameSize) blocks.push_back(b);
-  }
-  return blocks;
-}
+enum Kind { kCompose, kPool, kFloor, kPlain, kKinds };
+const char* const kKindNames[kKinds] = {"compose", "pool", "floor", "plain"};
 
-struct FloorFiles {
-  platform::MappedFile map, staticIndex, statics;
-  bool Open(const FileTable& table, const MapFileSet& set) {
-    return map.Open(table.Path(set.mapFile)) && staticIndex.Open(table.Path(set.staticIndexFile)) &&
-           statics.Open(table.Path(set.staticsFile));
-  }
+struct Timings {
+  int iterations[kKinds] = {};
+  std::vector<double> seconds[kKinds];  // per round, per iteration
 };
 
-// Reads each byte the view shows once and writes the frame once.
-void Floor(const ViewState& v, const ViewGeometry& g, const FloorFiles& files,
-           std::vector<std::uint8_t>& frame) {
-  const BlockWindow w = ComputeBlockWindow(v, g);
-  const std::int32_t spb = g.samplesPerBlock, ppb = spb * g.pixelSize;
-  const std::vector<std::int32_t> cols =
-      DrawnBlocks(w.xStart, w.xEnd, g.blockStep, g.originBlockX, ppb, g.frameWidth);
-  const std::vector<std::int32_t> rows =
-      DrawnBlocks(w.yStart, w.yEnd, g.blockStep, g.originBlockY, ppb, g.frameHeight);
-  const std::int32_t bh = v.MapHeight() / 8;
-  const bool statics = StaticsDrawn(v, g);
-  const std::span<const std::uint8_t> map = files.map.bytes(), index = files.staticIndex.bytes(),
-                                      data = files.statics.bytes();
-  int cells[64];
-  int cellCount = 0;
-  for (int j = 0; j < spb; ++j)
-    for (int i = 0; i < spb; ++i) cells[cellCount++] = (i * 8) / spb + 8 * ((j * 8) / spb);
-  std::uint32_t sum = 0;
-  for (std::int32_t bx : cols) {
-    for (std::int32_t by : rows) {
-      const std::uint32_t b = BlockNumber(bx, by, bh);
-      const std::span<const std::uint8_t> record = RecordBytes(map, kMapBlockSize, b);
-      if (record.empty()) continue;
-      for (int n = 0; n < cellCount; ++n) {
-        const std::uint8_t* cell = record.data() + 4 + 3 * cells[n];
-        sum += cell[0] + cell[1] + cell[2];
-      }
-      if (!statics) continue;
-      const std::span<const std::uint8_t> entry = RecordBytes(index, kStaticIndexEntrySize, b);
-      if (entry.empty()) continue;
-      const std::uint32_t offset = entry[0] | entry[1] << 8 | entry[2] << 16 | std::uint32_t{entry[3]} << 24;
-      const std::uint32_t length = (entry[4] | entry[5] << 8 | entry[6] << 16 | std::uint32_t{entry[7]} << 24) / 7 * 7;
-      if (offset == kNoStatics || offset > data.size() || length > data.size() - offset) continue;
-      for (std::uint32_t at = offset; at < offset + length; at += 7) sum += data[at] + data[at + 4];
-    }
-  }
-  frame.resize(static_cast<std::size_t>(std::max(g.frameWidth, 0)) * std::max(g.frameHeight, 0) * 3);
-  std::memset(frame.data(), static_cast<int>(sum & 0xFF), frame.size());
-  benchmark::DoNotOptimize(frame.data());
-}
-
-enum class Kind { kCompose, kPlain, kFloor, kWarmFloor, kWarmCompose };
-
-void Run(benchmark::State& state, Case c, Kind kind) {
-  Client& client = TheClient();
-  const ViewState v = c.View();
-  const ViewGeometry g = v.ComputeViewGeometry(c.width, c.height);
-  const ClientFiles& files = client.files;
-  const MapFileSet& set = kMapFileSets[c.mapNumber];
-  const RadarColourTable& radar = files.radarColours();
-  std::vector<std::uint8_t> frame;
-  FloorFiles warmFloor;
-  std::optional<OpenedMapFileSet> warm;
-  if (kind == Kind::kWarmFloor && !warmFloor.Open(files.fileTable(), set)) {
-    state.SkipWithError("cannot open the client");
-  }
-  if (kind == Kind::kWarmCompose) {
-    warm = files.OpenMapFileSet(c.mapNumber);
-    if (!warm) state.SkipWithError("cannot open the client");
-  }
-  for (auto _ : state) {
-    bool ok = true;
-    switch (kind) {
-      case Kind::kCompose: {
-        const std::optional<OpenedMapFileSet> opened = files.OpenMapFileSet(c.mapNumber);
-        ok = opened.has_value();
-        if (ok) ComposeMapImage(v, g, *opened, radar, frame);
-        break;
-      }
-      case Kind::kPlain: {
-        const std::optional<OpenedMapFileSet> opened = files.OpenMapFileSet(c.mapNumber);
-        ok = opened.has_value();
-        if (ok) {
-          reference::ComposeMapImagePlain(
-              v, g, opened->bytes(), {opened->mapDifferences(), opened->staticsDifferences(), radar}, frame);
-        }
-        break;
-      }
-      case Kind::kFloor: {
-        FloorFiles floorFiles;
-        ok = floorFiles.Open(files.fileTable(), set);
-        if (ok) Floor(v, g, floorFiles, frame);
-        break;
-      }
-      case Kind::kWarmFloor: Floor(v, g, warmFloor, frame); break;
-      case Kind::kWarmCompose:
-        if (warm) ComposeMapImage(v, g, *warm, radar, frame);
-        break;
-    }
-    if (!ok) {
-      state.SkipWithError("cannot open the client's files");
-      break;
-    }
-    benchmark::DoNotOptimize(frame.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(frame.size()));
-}
-
-const char* const kKindNames[] = {"compose", "plain", "floor", "warm", "wcompose"};
-
-// Keeps each run's time per iteration, to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    // With repetitions, the fastest one: the machine may be shared, and
-    // nothing makes a run faster than it can be.
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations <= 0 || run.error_occurred) continue;
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      auto [it, fresh] = m_seconds.emplace(run.run_name.function_name, seconds);
-      if (!fresh && seconds < it->second) it->second = seconds;
-    }
-  }
-  void PrintRatios(const std::vector<Case>& cases) const {
-    std::printf("\n%-34s %10s %10s %8s %8s %8s %8s\n", "case", "compose ms", "floor ms", "/plain",
-                "/floor", "/warm", "wc/warm");
-    for (const Case& c : cases) {
-      auto time = [&](const char* kind) {
-        const auto it = m_seconds.find(std::string(kind) + "/" + c.Name());
-        return it == m_seconds.end() ? 0.0 : it->second;
-      };
-      const double compose = time("compose"), plain = time("plain"), floor = time("floor"),
-                   warm = time("warm"), wcompose = time("wcompose");
-      if (compose == 0) continue;
-      auto ratio = [&](double d) { return d > 0 ? compose / d : 0.0; };
-      std::printf("%-34s %10.3f %10.3f %8.3f %8.2f %8.2f %8.2f\n", c.Name().c_str(), compose * 1e3,
-                  floor * 1e3, ratio(plain), ratio(floor), ratio(warm), warm > 0 ? wcompose / warm : 0.0);
-    }
-  }
-
- private:
-  std::map<std::string, double> m_seconds;
+struct Options {
+  int rounds = 7;
+  double sampleSeconds = 0.02;
+  std::string filter;
+  std::string kinds = "compose,pool,floor,plain";  // the others are not run
 };
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--rounds" && hasValue) {
+      o.rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--sample-ms" && hasValue) {
+      o.sampleSeconds = std::max(0.1, std::atof(argv[++i])) / 1000;
+    } else if (arg == "--filter" && hasValue) {
+      o.filter = argv[++i];
+    } else if (arg == "--kinds" && hasValue) {
+      o.kinds = argv[++i];
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [--rounds N] [--sample-ms M] [--filter TEXT] [--kinds LIST]\n"
+                   "  --filter keeps the cases whose name contains TEXT (e.g. z-3/1920x1080)\n"
+                   "  --kinds  runs only these of compose,pool,floor,plain (for profiling)\n",
+                   argv[0]);
+      std::exit(2);
+    }
+  }
+  return o;
+}
 
 }  // namespace
-}  // namespace orvane
+}  // namespace orvane::bench
 
 int main(int argc, char** argv) {
   using namespace orvane;
+  using namespace orvane::bench;
+  const Options options = ParseOptions(argc, argv);
   std::vector<Case> cases;
-  for (std::int16_t zoom = kMinZoomLevel; zoom <= kMaxZoomLevel; ++zoom)
-    for (auto [w, h] : {std::pair{1024, 768}, std::pair{1920, 1080}})
-      for (bool statics : {false, true}) cases.push_back({0, zoom, w, h, statics});
-  for (const Case& c : cases) {
-    for (int k = 0; k < 5; ++k) {
-      auto* b = benchmark::RegisterBenchmark((std::string(kKindNames[k]) + "/" + c.Name()).c_str(),
-                                             [c, k](benchmark::State& s) { Run(s, c, static_cast<Kind>(k)); });
-      b->Unit(benchmark::kMillisecond)->UseRealTime();
-      if (k == 1) b->MinTime(0.05);  // the plain one is slow and only a yardstick
+  for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1024, 768}})
+    for (std::int16_t zoom = kMinZoomLevel; zoom <= kMaxZoomLevel; ++zoom)
+      for (bool statics : {false, true}) {
+        const Case c{0, zoom, w, h, statics};
+        if (c.Name().find(options.filter) != std::string::npos) cases.push_back(c);
+      }
+  const Client& client = TheClient();
+  const int processors = UsableProcessors();
+  WorkerPool pool(processors);
+  std::printf("%d usable processors, pool of %d threads; %d rounds\n", processors, pool.Threads(),
+              options.rounds);
+
+  bool runs[kKinds];
+  for (int k = 0; k < kKinds; ++k) runs[k] = options.kinds.find(kKindNames[k]) != std::string::npos;
+  std::vector<std::uint8_t> frame;
+  auto runOnce = [&](const Case& c, const ViewState& v, const ViewGeometry& g, int kind) {
+    bool ok = false;
+    switch (kind) {
+      case kCompose: ok = Compose(client, v, g, nullptr, frame); break;
+      case kPool: ok = Compose(client, v, g, &pool, frame); break;
+      case kFloor: ok = ComposeFloor(v, g, client.files, frame); break;
+      case kPlain: ok = ComposePlain(client, v, g, frame); break;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "cannot open the client's files\n");
+      std::exit(1);
+    }
+    KeepValue(frame.data());
+  };
+
+  std::vector<Timings> timings(cases.size());
+  // Iterations per sample, from one timed run of each.
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const ViewState v = cases[n].View();
+    const ViewGeometry g = v.ComputeViewGeometry(cases[n].width, cases[n].height);
+    for (int k = 0; k < kKinds; ++k) {
+      if (!runs[k]) continue;
+      runOnce(cases[n], v, g, k);
+      const double t0 = Now();
+      runOnce(cases[n], v, g, k);
+      const double once = std::max(Now() - t0, 1e-6);
+      timings[n].iterations[k] = std::clamp(static_cast<int>(options.sampleSeconds / once), 1, 10000);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TheClient();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios(cases);
-  benchmark::Shutdown();
+  for (int round = 0; round < options.rounds; ++round) {
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+      const ViewState v = cases[n].View();
+      const ViewGeometry g = v.ComputeViewGeometry(cases[n].width, cases[n].height);
+      for (int step = 0; step < kKinds; ++step) {
+        const int k = (step + round) % kKinds;  // each kind goes first in turn
+        if (!runs[k]) continue;
+        const int iterations = timings[n].iterations[k];
+        const double t0 = Now();
+        for (int i = 0; i < iterations; ++i) runOnce(cases[n], v, g, k);
+        timings[n].seconds[k].push_back((Now() - t0) / iterations);
+      }
+    }
+    std::fprintf(stderr, "round %d of %d done\n", round + 1, options.rounds);
+  }
+
+  std::printf("\n%-30s %9s %9s %9s %9s %8s %8s %8s\n", "case (medians, ms)", "compose", "pool",
+              "floor", "plain", "c/floor", "p/floor", "c/plain");
+  double worst = 0;
+  const Case* worstCase = nullptr;
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    double m[kKinds];
+    for (int k = 0; k < kKinds; ++k) m[k] = Median(timings[n].seconds[k]);
+    const double perFloor = m[kCompose] / m[kFloor];
+    std::printf("%-30s %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %8.3f\n", cases[n].Name().c_str(),
+                m[kCompose] * 1e3, m[kPool] * 1e3, m[kFloor] * 1e3, m[kPlain] * 1e3, perFloor,
+                m[kPool] / m[kFloor], m[kCompose] / m[kPlain]);
+    if (cases[n].width == 1920 && cases[n].height == 1080 && perFloor > worst) {
+      worst = perFloor;
+      worstCase = &cases[n];
+    }
+  }
+  std::printf("the pool started %d threads of its own\n", pool.StartedThreads());
+  if (worstCase != nullptr) {
+    std::printf("worst compose/floor: %.2f at zoom %d, statics %s, 1920x1080\n", worst,
+                worstCase->zoom, worstCase->statics ? "on" : "off");
+  }
   return 0;
 }

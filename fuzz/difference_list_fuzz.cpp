@@ -7,6 +7,7 @@
 
 #include "fuzz/fuzz_files.h"
 #include "mapcontrol/data/difference_list.h"
+#include "mapcontrol/platform/environment.h"
 
 using namespace orvane;
 
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::u16string path = fuzz::WriteFuzzFile("list.mul", bytes);
   DifferenceList list;
-  LoadDifferenceList(path, list);
+  LoadDifferenceList(platform::SystemFileSystem(), path, list);
 
   std::map<std::uint32_t, std::int32_t> last;
   for (std::size_t i = 0; i + 4 <= size; i += 4) {

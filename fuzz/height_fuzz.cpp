@@ -8,7 +8,7 @@
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_input.h"
 #include "mapcontrol/data/client_files.h"
-#include "mapcontrol/platform/fake_registry.h"
+#include "mapcontrol/platform/environment.h"
 
 using namespace orvane;
 
@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteFuzzFile(name(set.mapFile), mapBytes, presence & 1);
   fuzz::WriteFuzzFile(name(set.mapDifferenceFile), difBytes, presence & 2);
   fuzz::WriteFuzzFile(name(set.mapDifferenceListFile), listBytes);
-  static platform::FakeRegistry none;
-  ClientFiles files(none);
+  ClientFiles files(platform::DefaultEnvironment());
   files.SetClientPath(fuzz::FuzzClientDirectory());
 
   for (int q = 0; q < queries; ++q) {

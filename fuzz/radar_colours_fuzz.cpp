@@ -6,6 +6,7 @@
 
 #include "fuzz/fuzz_files.h"
 #include "mapcontrol/data/radar_colours.h"
+#include "mapcontrol/platform/environment.h"
 
 using namespace orvane;
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteFuzzFile("radarcol.mul", std::string_view(reinterpret_cast<const char*>(data), size));
   auto table = std::make_unique<RadarColourTable>();
   table->fill(0xDEADBEEF);
-  LoadRadarColours(fuzz::FuzzClientDirectory(), *table);
+  LoadRadarColours(platform::SystemFileSystem(), fuzz::FuzzClientDirectory(), *table);
   for (std::size_t i = 0; i < kRadarColourCount; ++i) {
     // The file is read into a zeroed buffer, so an odd last byte is a low byte.
     const std::uint16_t low = 2 * i < size ? data[2 * i] : 0;

@@ -97,7 +97,7 @@ files | while read -r b target file kind; do
 done
 cp "$work/README.txt" "$top/README.txt"
 samples | while read -r f; do cp "$work/$f" "$top/samples/$f"; done
-(cd "$work/zip" && zip -q -X -r -9 "$out/orvane-$version.zip" "orvane-$version")
+(cd "$work/zip" && find "orvane-$version" | LC_ALL=C sort | zip -q -X -9 "$out/orvane-$version.zip" -@)
 
 # The developer kit.
 kit="$out/kit"

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "mapcontrol/data/client_files.h"
-#include "mapcontrol/platform/fake_registry.h"
+#include "mapcontrol/platform/testing/test_environment.h"
 #include "testing/temp_dir.h"
 
 namespace orvane::testing {
@@ -42,8 +42,8 @@ TEST(SyntheticClientTest, FullClientHasCompleteFilesAndTheGeneratedHeights) {
     EXPECT_GT(std::filesystem::file_size(dir.path() / ("statics" + (map == 1 ? std::string("0.mul") : n))), 0u);
   }
 
-  platform::FakeRegistry none;  // no client registered
-  ClientFiles files(none);
+  platform::testing::TestEnvironment environment;  // no client registered
+  ClientFiles files(environment);
   files.SetClientPath(dir.ClientDirectory());
   std::mt19937 random(3);
   for (int map = 0; map < kMapCount; ++map) {

@@ -216,8 +216,10 @@ int main(int argc, char** argv) {
   orvane::platform::MemoryDeviceContext dc(width, height);
   host.Paint(dc);
   if (dc.blitCount() == 0) {
-    return Fail("nothing was drawn: the map file, static index file or statics file of map " +
-                std::to_string(map) + " cannot be opened in " + client);
+    // Instead of a black image, the file the control could not do without.
+    const auto& ctrl = static_cast<const orvane::COrvaneCtrl&>(host.control());
+    return Fail("nothing was drawn of map " + std::to_string(map) + ": " +
+                orvane::base::Utf16ToUtf8(ctrl.LastFailure().ToString()));
   }
   // The context holds blue, green, red; PNG wants red, green, blue.
   std::vector<std::uint8_t> rgb(dc.bgr().size());

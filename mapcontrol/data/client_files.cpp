@@ -5,14 +5,15 @@
 #include "mapcontrol/data/effective_records.h"
 #include "mapcontrol/data/map_records.h"
 #include "mapcontrol/data/mapped_bytes.h"
-#include "mapcontrol/platform/positioned_file.h"
+#include "mapcontrol/platform/environment.h"
 
 namespace orvane {
 
-ClientFiles::ClientFiles(platform::MachineRegistry& registry)
-    : m_directory(ReadClientDirectory(registry)),
+ClientFiles::ClientFiles(platform::Environment& environment)
+    : m_environment(environment),
+      m_directory(ReadClientDirectory(environment.Registry())),
       m_radarColours(std::make_unique<RadarColourTable>()) {
-  LoadRadarColours(m_directory, *m_radarColours);
+  Note(LoadRadarColours(m_environment.Files(), m_directory, *m_radarColours));
   m_fileTable.Reset(m_directory);
   LoadDifferenceLists();
 }
@@ -33,7 +34,7 @@ void ClientFiles::SetClientPath(const std::u16string& pszClientPath) {
 bool ClientFiles::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath) {
   if (!m_fileTable.SetCustomMulPath(sFileIndex, pszFilePath)) return false;
   if (DifferenceList* list = DifferenceListOfSlot(m_differenceLists, sFileIndex)) {
-    LoadDifferenceList(pszFilePath, *list);
+    Note(LoadDifferenceList(m_environment.Files(), pszFilePath, *list));
   }
   return true;
 }
@@ -42,19 +43,28 @@ std::u16string ClientFiles::GetCustomMulPath(std::int16_t sFileIndex) const {
   return m_fileTable.GetCustomMulPath(sFileIndex);
 }
 
+const base::Status& ClientFiles::Note(const base::Status& status) const {
+  if (!status) {
+    m_lastFailure = status;
+    m_environment.ReportFailure(status);
+  }
+  return status;
+}
+
 void ClientFiles::Reload() {
-  LoadRadarColours(m_directory, *m_radarColours);
+  Note(LoadRadarColours(m_environment.Files(), m_directory, *m_radarColours));
   LoadDifferenceLists();
 }
 
 void ClientFiles::LoadDifferenceLists() {
   for (std::size_t n = 0; n < kMapFileSets.size(); ++n) {
-    LoadDifferenceList(m_fileTable.Path(kMapFileSets[n].mapDifferenceListFile),
-                       m_differenceLists.map[n]);
+    Note(LoadDifferenceList(m_environment.Files(), m_fileTable.Path(kMapFileSets[n].mapDifferenceListFile),
+                            m_differenceLists.map[n]));
   }
   for (std::size_t n = 0; n < kMapFileSets.size(); ++n) {
-    LoadDifferenceList(m_fileTable.Path(kMapFileSets[n].staticsDifferenceListFile),
-                       m_differenceLists.statics[n]);
+    Note(LoadDifferenceList(m_environment.Files(),
+                            m_fileTable.Path(kMapFileSets[n].staticsDifferenceListFile),
+                            m_differenceLists.statics[n]));
   }
 }
 
@@ -62,9 +72,10 @@ namespace {
 
 // Maps one of the files besides the map file; its bytes stay valid while
 // the returned holder lives.
-std::unique_ptr<MappedBytes> MapFile(const std::u16string& path, bool& opened) {
+std::unique_ptr<MappedBytes> MapFile(platform::FileSystem& files, const std::u16string& path,
+                                     base::Status& status) {
   auto mapped = std::make_unique<MappedBytes>();
-  opened = mapped->file.Open(path);
+  status = files.Map(path, mapped->file);
   return mapped;
 }
 
@@ -75,15 +86,24 @@ std::optional<OpenedMapFileSet> ClientFiles::OpenMapFileSet(int mapNumber) const
   if (set == nullptr) return std::nullopt;
   const auto n = static_cast<std::size_t>(mapNumber);
 
+  platform::FileSystem& files = m_environment.Files();
   OpenedMapFile map;
-  const bool mapOpen = m_mapFiles->Open(m_fileTable.Path(set->mapFile), map);
-  bool staticIndexOpen = false, staticsOpen = false, unused = false;
-  auto staticIndex = MapFile(m_fileTable.Path(set->staticIndexFile), staticIndexOpen);
-  auto statics = MapFile(m_fileTable.Path(set->staticsFile), staticsOpen);
-  auto mapDifference = MapFile(m_fileTable.Path(set->mapDifferenceFile), unused);
-  auto staticsDifference = MapFile(m_fileTable.Path(set->staticsDifferenceFile), unused);
-  auto staticIndexDifference = MapFile(m_fileTable.Path(set->staticIndexDifferenceFile), unused);
-  if (!mapOpen || !staticIndexOpen || !staticsOpen) return std::nullopt;
+  base::Status opened[6];
+  opened[0] = m_mapFiles->Open(m_fileTable.Path(set->mapFile), map);
+  auto staticIndex = MapFile(files, m_fileTable.Path(set->staticIndexFile), opened[1]);
+  auto statics = MapFile(files, m_fileTable.Path(set->staticsFile), opened[2]);
+  auto mapDifference = MapFile(files, m_fileTable.Path(set->mapDifferenceFile), opened[3]);
+  auto staticsDifference = MapFile(files, m_fileTable.Path(set->staticsDifferenceFile), opened[4]);
+  auto staticIndexDifference = MapFile(files, m_fileTable.Path(set->staticIndexDifferenceFile), opened[5]);
+  for (const base::Status& status : opened) Note(status);
+  // Of the files the image cannot do without, the first that failed is the
+  // one kept, rather than a difference file a client may well lack.
+  for (int i = 0; i < 3; ++i) {
+    if (!opened[i]) {
+      m_lastFailure = opened[i];
+      return std::nullopt;
+    }
+  }
 
   MapFileBytes bytes{
       .mapFile = std::move(map.bytes),
@@ -120,10 +140,13 @@ std::int16_t ClientFiles::GetMapHeight(int mapNumber, std::int16_t x, std::int16
   std::size_t got = 0;
   if (source.fromDifference) {
     platform::PositionedFile file;
-    if (!file.Open(m_fileTable.Path(set->mapDifferenceFile))) return 0;
+    if (!Note(m_environment.Files().Open(m_fileTable.Path(set->mapDifferenceFile), file))) return 0;
     got = file.ReadAt(offset, record.data(), record.size());
   } else {
-    got = m_mapFiles->ReadAt(m_fileTable.Path(set->mapFile), offset, record.data(), record.size());
+    base::Status failure;
+    got = m_mapFiles->ReadAt(m_fileTable.Path(set->mapFile), offset, record.data(), record.size(),
+                             &failure);
+    Note(failure);
   }
   if (got != record.size()) return 0;
   return ReadBlockCell(record, CellIndexOfCell(x, y)).altitude;

@@ -15,16 +15,19 @@
 #include "mapcontrol/data/map_file_source.h"
 #include "mapcontrol/data/opened_map_file_set.h"
 #include "mapcontrol/data/radar_colours.h"
-#include "mapcontrol/platform/registry.h"
+#include "base/status.h"
+#include "mapcontrol/platform/environment.h"
 
 namespace orvane {
 
 class ClientFiles {
  public:
-  // Reads the client directory from `registry` (ReadClientDirectory), the
-  // radar colours from it, then writes the default file table and loads the
-  // eight difference lists from their slots.
-  explicit ClientFiles(platform::MachineRegistry& registry);
+  // Reads the client directory from the environment's registry
+  // (ReadClientDirectory), the radar colours from it, then writes the default
+  // file table and loads the eight difference lists from their slots. Every
+  // file is opened through the environment's file system, and each open that
+  // fails is reported to the environment and kept as the last failure.
+  explicit ClientFiles(platform::Environment& environment);
   ClientFiles(const ClientFiles&) = delete;
   ClientFiles& operator=(const ClientFiles&) = delete;
   ~ClientFiles();
@@ -33,6 +36,10 @@ class ClientFiles {
   const FileTable& fileTable() const { return m_fileTable; }
   const RadarColourTable& radarColours() const { return *m_radarColours; }
   const DifferenceLists& differenceLists() const { return m_differenceLists; }
+  // The last open that failed, whether the control could go on without the
+  // file (a missing difference list) or not (a missing map file); success
+  // when none has.
+  const base::Status& lastFailure() const { return m_lastFailure; }
 
   // Makes a new client directory take effect: stores it (normalised, see
   // NormaliseClientDirectory), rewrites the default path of every slot not
@@ -69,13 +76,18 @@ class ClientFiles {
 
  private:
   void LoadDifferenceLists();
+  // Keeps and reports `status` when it is a failure; passes it on.
+  const base::Status& Note(const base::Status& status) const;
 
+  platform::Environment& m_environment;
   std::u16string m_directory;
   std::unique_ptr<RadarColourTable> m_radarColours;
   FileTable m_fileTable;
   DifferenceLists m_differenceLists;
-  PlainMapFileSource m_plainMapFiles;
+  PlainMapFileSource m_plainMapFiles{m_environment.Files()};
   const MapFileSource* m_mapFiles = &m_plainMapFiles;
+  // Written by queries too: a record of what happened, not state they read.
+  mutable base::Status m_lastFailure;
 };
 
 }  // namespace orvane

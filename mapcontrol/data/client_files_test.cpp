@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mapcontrol/platform/fake_registry.h"
-#include "mapcontrol/platform/open_counter.h"
+#include "base/text.h"
+#include "mapcontrol/platform/testing/test_environment.h"
 #include "testing/client_builder.h"
 
 namespace orvane {
@@ -36,9 +36,9 @@ void WriteMapTwo(ClientBuilder& client) {
       .DifferenceList("stadifl2.mul", {0, 1});
 }
 
-std::unique_ptr<ClientFiles> FilesOf(const ClientBuilder& client) {
-  static platform::FakeRegistry none;  // no client registered
-  auto files = std::make_unique<ClientFiles>(none);
+std::unique_ptr<ClientFiles> FilesOf(const ClientBuilder& client,
+                                     platform::testing::TestEnvironment& environment) {
+  auto files = std::make_unique<ClientFiles>(environment);
   files->SetClientPath(client.ClientDirectory());
   return files;
 }
@@ -46,16 +46,17 @@ std::unique_ptr<ClientFiles> FilesOf(const ClientBuilder& client) {
 class OpenMapFileSetTest : public ::testing::Test {
  protected:
   OpenMapFileSetTest() { WriteMapTwo(client); }
-  std::unique_ptr<ClientFiles> Files() { return FilesOf(client); }
+  std::unique_ptr<ClientFiles> Files() { return FilesOf(client, environment); }
 
   ClientBuilder client;
+  platform::testing::TestEnvironment environment;  // no client registered
 };
 
 TEST_F(OpenMapFileSetTest, HoldsTheSixFilesAndTheTwoLists) {
   auto files = Files();
-  const std::uint64_t before = platform::FileOpenCount();
+  const std::uint64_t before = environment.opens();
   std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);
-  EXPECT_EQ(platform::FileOpenCount(), before + 6);
+  EXPECT_EQ(environment.opens(), before + 6);
   ASSERT_TRUE(set);
   EXPECT_EQ(Bytes(set->bytes().mapFile), MapFileBuilder(3, {1, 0}).bytes());
   EXPECT_EQ(Bytes(set->bytes().staticIndexFile), StaticsBuilder(3).Add(1, {5, 0, 0, 0, 0}).IndexBytes());
@@ -87,10 +88,11 @@ TEST(OpenMapFileSetCasesTest, NeedsTheMapAndStaticsFilesButNoDifferenceFile) {
     ClientBuilder client;
     WriteMapTwo(client);
     client.Remove(c.removed);
-    auto files = FilesOf(client);
-    const std::uint64_t before = platform::FileOpenCount();
+    platform::testing::TestEnvironment environment;
+    auto files = FilesOf(client, environment);
+    const std::uint64_t before = environment.opens();
     std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);
-    EXPECT_EQ(platform::FileOpenCount(), before + 6) << "all six are tried";
+    EXPECT_EQ(environment.opens(), before + 6) << "all six are tried";
     EXPECT_EQ(set.has_value(), c.opens);
     if (set && std::string(c.removed) == "mapdif2.mul") {
       EXPECT_TRUE(set->bytes().mapDifferenceFile.empty());
@@ -106,10 +108,50 @@ TEST_F(OpenMapFileSetTest, EmptyFilesOpenAndMapNumbersOutsideTheFourDoNot) {
   ASSERT_TRUE(set);
   EXPECT_TRUE(set->bytes().mapFile.empty());
   EXPECT_TRUE(set->bytes().staticIndexFile.empty());
-  const std::uint64_t before = platform::FileOpenCount();
+  const std::uint64_t before = environment.opens();
   EXPECT_FALSE(files->OpenMapFileSet(-1));
   EXPECT_FALSE(files->OpenMapFileSet(4));
-  EXPECT_EQ(platform::FileOpenCount(), before);
+  EXPECT_EQ(environment.opens(), before);
+}
+
+// Every failed open is reported with its path and the system's error, and
+// the last is kept; a missing map file outranks missing difference files.
+TEST(ClientFilesTest, FailedOpensAreReportedAndTheLastIsKept) {
+  ClientBuilder client;
+  client.File("map2.mul", {}).File("staidx2.mul", {}).File("statics2.mul", {});
+  platform::testing::TestEnvironment environment;
+  ClientFiles files(environment);  // no client registered: bare names
+  const std::size_t atConstruction = environment.failures().size();
+  files.SetClientPath(client.ClientDirectory());
+  ASSERT_EQ(environment.failures().size(), atConstruction + 9) << "no radar colours, no lists";
+  EXPECT_EQ(files.lastFailure(), environment.failures().back());
+  for (std::size_t i = atConstruction; i < environment.failures().size(); ++i) {
+    const base::Status& failure = environment.failures()[i];
+    EXPECT_FALSE(failure.ok());
+    EXPECT_NE(failure.systemError(), 0u);
+    EXPECT_EQ(failure.path().rfind(client.ClientDirectory(), 0), 0u) << base::Utf16ToUtf8(failure.path());
+  }
+
+  // The set opens without its difference files; each is reported, in the
+  // order of opening.
+  std::size_t before = environment.failures().size();
+  ASSERT_TRUE(files.OpenMapFileSet(2));
+  ASSERT_EQ(environment.failures().size(), before + 3);
+  EXPECT_EQ(environment.failures()[before].path(), client.PathOf("mapdif2.mul"));
+  EXPECT_EQ(files.lastFailure().path(), client.PathOf("stadifi2.mul"));
+
+  // Without its map and statics files it does not; the map file is named.
+  client.Remove("map2.mul").Remove("statics2.mul");
+  before = environment.failures().size();
+  EXPECT_FALSE(files.OpenMapFileSet(2));
+  EXPECT_EQ(environment.failures().size(), before + 5);
+  EXPECT_EQ(files.lastFailure().path(), client.PathOf("map2.mul"));
+  EXPECT_EQ(files.lastFailure().operation(), u"open");
+
+  // The height query reports the file it could not open.
+  EXPECT_EQ(files.GetMapHeight(2, 0, 0), 0);
+  EXPECT_EQ(files.lastFailure().path(), client.PathOf("map2.mul"));
+  EXPECT_EQ(environment.failures().size(), before + 6);
 }
 
 TEST_F(OpenMapFileSetTest, PathsAreTakenAtEachOpening) {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "base/little_endian.h"
-#include "mapcontrol/platform/positioned_file.h"
+#include "mapcontrol/platform/environment.h"
 
 namespace orvane {
 namespace {
@@ -14,10 +14,11 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 }  // namespace
 
-void LoadDifferenceList(const std::u16string& path, DifferenceList& list) {
+base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16string& path,
+                                DifferenceList& list) {
   ClearDifferenceList(list);
   platform::PositionedFile file;
-  if (!file.Open(path)) return;
+  if (base::Status opened = files.Open(path, file); !opened) return opened;
 
   // Gather the elements in file order, then sort them by block number
   // keeping file order among equal ones, and keep the last of each run. This
@@ -50,6 +51,7 @@ void LoadDifferenceList(const std::u16string& path, DifferenceList& list) {
     if (i + 1 < gathered.size() && gathered[i + 1].blockNumber == gathered[i].blockNumber) continue;
     list.push_back(gathered[i]);
   }
+  return {};
 }
 
 void ClearDifferenceList(DifferenceList& list) {

@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
+
+namespace orvane::platform {
+class FileSystem;
+}  // namespace orvane::platform
+
 namespace orvane {
 
 // A difference list file is a plain sequence of 32-bit block numbers.
@@ -24,10 +30,11 @@ using DifferenceList = std::vector<DifferenceEntry>;
 // sequence of unsigned 32-bit little-endian block numbers, element i naming
 // the block that record i of the difference file replaces. A block named
 // more than once keeps its last position. A file that cannot be opened
-// leaves the list empty; a trailing fragment of 1 to 3 bytes is dropped. The
-// file is opened for reading only, shared with readers and writers, and
-// closed before returning.
-void LoadDifferenceList(const std::u16string& path, DifferenceList& list);
+// leaves the list empty and gives the failure; a trailing fragment of 1 to 3
+// bytes is dropped. The file is opened through `files` for reading only,
+// shared with readers and writers, and closed before returning.
+base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16string& path,
+                                DifferenceList& list);
 
 // Frees every entry; the list is empty afterwards.
 void ClearDifferenceList(DifferenceList& list);

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 
+#include "mapcontrol/platform/environment.h"
 #include "testing/client_builder.h"
 
 namespace orvane {
@@ -21,7 +22,7 @@ std::vector<std::pair<std::uint32_t, std::int32_t>> Entries(const DifferenceList
 DifferenceList Loaded(ClientBuilder& client, const std::vector<std::uint32_t>& blocks) {
   client.DifferenceList("list.mul", blocks);
   DifferenceList list;
-  LoadDifferenceList(client.PathOf("list.mul"), list);
+  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list);
   return list;
 }
 
@@ -59,15 +60,15 @@ TEST(DifferenceListTest, ReloadDiscardsThePreviousEntries) {
   ClientBuilder client;
   DifferenceList list = Loaded(client, {1, 2, 3});
   client.DifferenceList("other.mul", {4});
-  LoadDifferenceList(client.PathOf("other.mul"), list);
+  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("other.mul"), list);
   EXPECT_EQ(Entries(list), (decltype(Entries(list)){{4, 0}}));
 
-  LoadDifferenceList(client.PathOf("missing.mul"), list);
+  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("missing.mul"), list);
   EXPECT_TRUE(list.empty());
 
   client.File("empty.mul", {});
   list = Loaded(client, {1});
-  LoadDifferenceList(client.PathOf("empty.mul"), list);
+  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("empty.mul"), list);
   EXPECT_TRUE(list.empty());
 }
 
@@ -79,7 +80,7 @@ TEST(DifferenceListTest, TrailingFragmentIsDropped) {
     bytes.insert(bytes.end(), fragment, 0xEE);
     client.File("list.mul", bytes);
     DifferenceList list;
-    LoadDifferenceList(client.PathOf("list.mul"), list);
+    LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list);
     EXPECT_EQ(Entries(list), (decltype(Entries(list)){{5, 0}, {9, 1}}));
   }
 }
@@ -122,7 +123,7 @@ TEST(DifferenceListTest, ReadsAFileHeldOpenForWriting) {
   testing::WriterHandle writer(client.directory() / "list.mul");
   ASSERT_TRUE(writer.is_open());
   DifferenceList list;
-  LoadDifferenceList(client.PathOf("list.mul"), list);
+  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list);
   EXPECT_EQ(Entries(list), (decltype(Entries(list)){{4, 1}, {8, 0}}));
 }
 

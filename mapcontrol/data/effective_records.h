@@ -51,6 +51,12 @@ class DifferenceCursor {
                              [](const DifferenceEntry& e, std::uint32_t b) { return e.blockNumber < b; }) -
             list.begin())) {}
 
+  // The block of the first entry not yet passed (UINT32_MAX past the end):
+  // the blocks below it that were not asked yet are not listed.
+  std::uint32_t NextListed(const DifferenceList& list) const {
+    return m_at < list.size() ? list[m_at].blockNumber : UINT32_MAX;
+  }
+
   // FindDifferencePosition(list, block) for a block not below the last one asked.
   std::int32_t Advance(const DifferenceList& list, std::uint32_t block) {
     while (m_at < list.size() && list[m_at].blockNumber < block) ++m_at;
@@ -60,6 +66,13 @@ class DifferenceCursor {
 
  private:
   std::size_t m_at = 0;
+};
+
+// Records that follow each other in memory: `count` whole records from
+// `record` on; none when `record` is null.
+struct RecordRun {
+  const std::uint8_t* record = nullptr;
+  std::uint64_t count = 0;
 };
 
 // A file of fixed-size records held in one piece, with the number of whole
@@ -72,6 +85,12 @@ class RecordFile {
   // Record `n`, or null when the file does not hold all of it.
   const std::uint8_t* Record(std::uint32_t n) const {
     return n < m_count ? m_data + std::size_t{n} * m_recordSize : nullptr;
+  }
+
+  // Record `n` and the records after it, to the end of the file.
+  RecordRun RecordsFrom(std::uint32_t n) const {
+    if (n >= m_count) return {};
+    return {m_data + std::size_t{n} * m_recordSize, m_count - n};
   }
 
  private:
@@ -104,6 +123,18 @@ class SegmentedRecordFile {
     // Unsigned: an offset before the piece wraps to a large number.
     if (at - p.offset < p.starts) return p.data + (at - p.offset);
     return Locate(at, hint, scratch);
+  }
+
+  // Record `n` and the records after it in the same segment, for reading a
+  // run of records by pointer: a record that lies across two segments comes
+  // alone, in `scratch`; none when record `n` is absent.
+  RecordRun RecordsFrom(std::uint32_t n, std::size_t& hint, std::uint8_t* scratch) const {
+    const std::uint8_t* record = Record(n, hint, scratch);
+    if (record == nullptr) return {};
+    if (record == scratch) return {record, 1};
+    const Piece& p = m_pieces[hint];
+    const std::uint64_t within = std::uint64_t{n} * m_recordSize - p.offset;
+    return {record, (p.starts - within - 1) / m_recordSize + 1};
   }
 
   // Record `n` when it lies inside one segment, else null; for prefetching.

@@ -176,9 +176,10 @@ TEST(EffectiveRecordsTest, RecordsOfASegmentedFile) {
     std::uint32_t block;
     bool present;
     bool copied;
-  } cases[] = {{0, true, false}, {1, true, true},  {2, true, false}, {3, true, false},
-               {4, true, false}, {5, false, false}, {6, true, false}, {8, true, false},
-               {9, false, false}, {10, false, false}, {0xFFFFFFFF, false, false}};
+    std::uint64_t run;  // records from it on that lie one after the other
+  } cases[] = {{0, true, false, 1}, {1, true, true, 1},   {2, true, false, 3}, {3, true, false, 2},
+               {4, true, false, 1}, {5, false, false, 0}, {6, true, false, 3}, {8, true, false, 1},
+               {9, false, false, 0}, {10, false, false, 0}, {0xFFFFFFFF, false, false, 0}};
   std::uint8_t scratch[kMapBlockSize];
   for (std::size_t start : {0, 1, 2}) {
     for (const Case& c : cases) {
@@ -192,11 +193,28 @@ TEST(EffectiveRecordsTest, RecordsOfASegmentedFile) {
       const std::uint8_t* peeked = file.Peek(c.block, hint);
       EXPECT_EQ(peeked, c.copied ? nullptr : record);
     }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "run from block " << c.block << " hint " << start);
+      std::size_t hint = start;
+      const RecordRun run = file.RecordsFrom(c.block, hint, scratch);
+      EXPECT_EQ(run.count, c.run);
+      ASSERT_EQ(run.record != nullptr, c.present);
+      if (!run.record) continue;
+      EXPECT_EQ(run.record == scratch, c.copied);
+      EXPECT_TRUE(std::equal(run.record, run.record + run.count * kMapBlockSize,
+                             all.begin() + c.block * kMapBlockSize));
+    }
   }
   std::size_t hint = 0;
   EXPECT_EQ(SegmentedRecordFile(SegmentedBytes(), kMapBlockSize).Record(0, hint, scratch), nullptr);
   const SegmentedRecordFile plain(bytes, kMapBlockSize);
   EXPECT_EQ(plain.Record(9, hint, scratch), all.data() + 9 * kMapBlockSize);
+  EXPECT_EQ(plain.RecordsFrom(7, hint, scratch).count, 3u);
+  const RecordFile flat(bytes.first(1960 - 50), kMapBlockSize);
+  EXPECT_EQ(flat.RecordsFrom(7).record, all.data() + 7 * kMapBlockSize);
+  EXPECT_EQ(flat.RecordsFrom(7).count, 2u);
+  EXPECT_EQ(flat.RecordsFrom(9).record, nullptr);
+  EXPECT_EQ(flat.RecordsFrom(9).count, 0u);
 }
 
 // The cursor answers as the binary search does for blocks in increasing
@@ -207,7 +225,15 @@ TEST(EffectiveRecordsTest, DifferenceCursorFollowsTheList) {
   for (std::uint32_t first : {0u, 4u, 5u, 201u}) {
     SCOPED_TRACE(first);
     DifferenceCursor cursor(list, first);
-    for (std::uint32_t b = first; b < 260; ++b) EXPECT_EQ(cursor.Advance(list, b), FindDifferencePosition(list, b)) << b;
+    for (std::uint32_t b = first; b < 260; ++b) {
+      EXPECT_EQ(cursor.Advance(list, b), FindDifferencePosition(list, b)) << b;
+      // The next listed block is never passed unasked.
+      const std::uint32_t next = cursor.NextListed(list);
+      EXPECT_GE(next, b);
+      for (std::uint32_t u = b + 1; u < std::min<std::uint32_t>(next, 260); ++u) {
+        EXPECT_EQ(FindDifferencePosition(list, u), -1) << u;
+      }
+    }
     EXPECT_EQ(cursor.Advance(list, 0xFFFFFFFF), FindDifferencePosition(list, 0xFFFFFFFF));
   }
   DifferenceCursor empty(DifferenceList{}, 0);

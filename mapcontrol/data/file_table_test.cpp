@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mapcontrol/data/client_directory_test_cases.h"
-#include "mapcontrol/platform/fake_registry.h"
+#include "mapcontrol/platform/testing/test_environment.h"
 #include "base/text.h"
 #include "mapcontrol/platform/text.h"
 #include "testing/client_builder.h"
@@ -26,7 +26,7 @@ std::vector<std::uint8_t> ValueData(const test::RegistryValue& value) {
 
 // The client's files of `clientDirectory`, with no client registered.
 std::unique_ptr<ClientFiles> FilesOf(const std::u16string& clientDirectory) {
-  static platform::FakeRegistry none;
+  static platform::testing::TestEnvironment none;
   auto files = std::make_unique<ClientFiles>(none);
   files->SetClientPath(clientDirectory);
   return files;
@@ -35,7 +35,7 @@ std::unique_ptr<ClientFiles> FilesOf(const std::u16string& clientDirectory) {
 TEST(FileTableTest, ClientDirectoryFromTheRegistry) {
   for (const test::ClientDirectoryCase& c : test::ClientDirectoryCases()) {
     SCOPED_TRACE(c.name);
-    platform::FakeRegistry registry;
+    platform::testing::FakeRegistry registry;
     if (c.firstKey) registry.AddKey(kClientRegistryKey);
     if (c.firstExePath) registry.SetValue(kClientRegistryKey, kExePathValue, ValueData(*c.firstExePath));
     if (c.secondKey) registry.AddKey(kThirdDawnRegistryKey);

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mapcontrol/platform/fake_registry.h"
-#include "mapcontrol/platform/open_counter.h"
+#include "mapcontrol/platform/testing/test_environment.h"
 #include "testing/client_builder.h"
 
 namespace orvane {
@@ -16,7 +15,7 @@ class HeightQueryTest : public ::testing::Test {
  protected:
   // Reads the table and the lists from the client as it now stands.
   void Build() {
-    files = std::make_unique<ClientFiles>(registry);
+    files = std::make_unique<ClientFiles>(environment);
     files->SetClientPath(client.ClientDirectory());
   }
   std::int16_t Height(int mapNumber, std::int16_t x, std::int16_t y) {
@@ -24,7 +23,7 @@ class HeightQueryTest : public ::testing::Test {
   }
 
   ClientBuilder client;
-  platform::FakeRegistry registry;  // no client registered
+  platform::testing::TestEnvironment environment;  // no client registered
   std::unique_ptr<ClientFiles> files;
 };
 
@@ -91,10 +90,10 @@ TEST_F(HeightQueryTest, MissingOrShortFilesGiveZero) {
 TEST_F(HeightQueryTest, OneOpenPerCallAndNoneOutsideTheMap) {
   client.Map("map0.mul", MapFileBuilder(4, {1, 9}));
   Build();
-  const std::uint64_t before = platform::FileOpenCount();
+  const std::uint64_t before = environment.opens();
   EXPECT_EQ(Height(0, 0, 0), 9);
   EXPECT_EQ(Height(0, 0, 0), 9);
-  EXPECT_EQ(platform::FileOpenCount(), before + 2);
+  EXPECT_EQ(environment.opens(), before + 2);
 
   struct Case {
     int mapNumber;
@@ -106,7 +105,7 @@ TEST_F(HeightQueryTest, OneOpenPerCallAndNoneOutsideTheMap) {
     SCOPED_TRACE(::testing::Message() << "map " << c.mapNumber << " (" << c.x << ", " << c.y << ")");
     EXPECT_EQ(Height(c.mapNumber, c.x, c.y), 0);
   }
-  EXPECT_EQ(platform::FileOpenCount(), before + 2);
+  EXPECT_EQ(environment.opens(), before + 2);
 }
 
 TEST_F(HeightQueryTest, ReadsAMapFileHeldOpenForWriting) {

@@ -1,23 +1,28 @@
 #include "mapcontrol/data/map_file_source.h"
 
 #include "mapcontrol/data/mapped_bytes.h"
-#include "mapcontrol/platform/positioned_file.h"
+#include "mapcontrol/platform/environment.h"
 
 namespace orvane {
 
-bool PlainMapFileSource::Open(const std::u16string& path, OpenedMapFile& file) const {
+base::Status PlainMapFileSource::Open(const std::u16string& path, OpenedMapFile& file) const {
   file = {};
   auto mapped = std::make_unique<MappedBytes>();
-  if (!mapped->file.Open(path)) return false;
+  if (base::Status opened = m_files.Map(path, mapped->file); !opened) return opened;
   file.bytes = SegmentedBytes(mapped->file.bytes());
   file.held = std::move(mapped);
-  return true;
+  return {};
 }
 
 std::size_t PlainMapFileSource::ReadAt(const std::u16string& path, std::uint64_t offset,
-                                       void* buffer, std::size_t count) const {
+                                       void* buffer, std::size_t count,
+                                       base::Status* failure) const {
   platform::PositionedFile file;
-  if (!file.Open(path)) return 0;
+  base::Status opened = m_files.Open(path, file);
+  if (!opened) {
+    if (failure) *failure = std::move(opened);
+    return 0;
+  }
   return file.ReadAt(offset, buffer, count);
 }
 

@@ -8,7 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "base/status.h"
 #include "mapcontrol/data/map_file_bytes.h"
+
+namespace orvane::platform {
+class FileSystem;
+}  // namespace orvane::platform
 
 namespace orvane {
 
@@ -30,25 +35,30 @@ class MapFileSource {
   virtual ~MapFileSource() = default;
 
   // Opens the map file at `path` for reading, shared with other readers, and
-  // maps it read-only for one composition. Returns false, leaving `file`
-  // empty, when it cannot be opened or mapped. An empty file opens and holds
-  // no bytes.
-  virtual bool Open(const std::u16string& path, OpenedMapFile& file) const = 0;
+  // maps it read-only for one composition. Returns the failure, leaving
+  // `file` empty, when it cannot be opened or mapped. An empty file opens and
+  // holds no bytes.
+  virtual base::Status Open(const std::u16string& path, OpenedMapFile& file) const = 0;
 
   // Opens the map file at `path` for reading only (shared with readers and
   // writers), reads up to `count` bytes of the map file's bytes from
   // `offset` into `buffer` and closes it again. Returns how many were read:
-  // fewer when the file does not hold them all, 0 when it cannot be opened.
+  // fewer when the file does not hold them all, 0 when it cannot be opened
+  // (`*failure` then tells why).
   virtual std::size_t ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
-                             std::size_t count) const = 0;
+                             std::size_t count, base::Status* failure) const = 0;
 };
 
 // A map file that is the plain sequence of its 196-byte blocks.
 class PlainMapFileSource final : public MapFileSource {
  public:
-  bool Open(const std::u16string& path, OpenedMapFile& file) const override;
+  explicit PlainMapFileSource(platform::FileSystem& files) : m_files(files) {}
+  base::Status Open(const std::u16string& path, OpenedMapFile& file) const override;
   std::size_t ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
-                     std::size_t count) const override;
+                     std::size_t count, base::Status* failure) const override;
+
+ private:
+  platform::FileSystem& m_files;
 };
 
 }  // namespace orvane

@@ -3,14 +3,17 @@
 #include <vector>
 
 #include "base/little_endian.h"
-#include "mapcontrol/platform/positioned_file.h"
+#include "mapcontrol/platform/environment.h"
 
 namespace orvane {
 
-void LoadRadarColours(const std::u16string& clientDirectory, RadarColourTable& table) {
+base::Status LoadRadarColours(platform::FileSystem& files, const std::u16string& clientDirectory,
+                              RadarColourTable& table) {
   table.fill(0);
   platform::PositionedFile file;
-  if (!file.Open(clientDirectory + kRadarColourFileName)) return;
+  if (base::Status opened = files.Open(clientDirectory + kRadarColourFileName, file); !opened) {
+    return opened;
+  }
   // Bytes the file does not hold stay zero, so their entries are black.
   std::vector<std::uint8_t> buffer(kRadarColourCount * 2, 0);
   file.ReadAt(0, buffer.data(), buffer.size());
@@ -19,6 +22,7 @@ void LoadRadarColours(const std::u16string& clientDirectory, RadarColourTable& t
   for (std::size_t i = 0; i < kRadarColourCount; ++i) {
     table[i] = ConvertRadarColour(base::ReadU16LE(bytes, 2 * i));
   }
+  return {};
 }
 
 }  // namespace orvane

@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "base/status.h"
+
+namespace orvane::platform {
+class FileSystem;
+}  // namespace orvane::platform
+
 namespace orvane {
 
 inline constexpr std::size_t kRadarColourCount = 65536;
@@ -32,9 +38,11 @@ constexpr std::uint16_t StaticColourIndex(std::uint16_t itemId) {
   return static_cast<std::uint16_t>(itemId + 0x4000);
 }
 
-// Fills `table` from clientDirectory + "radarcol.mul", read once from its
-// start, shared with readers and writers. Values the file does not hold
-// (short file) and every entry when it cannot be opened are 0, black.
-void LoadRadarColours(const std::u16string& clientDirectory, RadarColourTable& table);
+// Fills `table` from clientDirectory + "radarcol.mul", opened through
+// `files` and read once from its start, shared with readers and writers.
+// Values the file does not hold (short file) and every entry when it cannot
+// be opened are 0, black; the failure is returned then.
+base::Status LoadRadarColours(platform::FileSystem& files, const std::u16string& clientDirectory,
+                              RadarColourTable& table);
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "mapcontrol/platform/environment.h"
 #include "testing/client_builder.h"
 
 namespace orvane {
@@ -40,7 +41,7 @@ TEST(RadarColoursTest, ShortFileLeavesTheRestBlack) {
   client.RadarColours(values);  // 32,768 bytes
   auto table = std::make_unique<RadarColourTable>();
   table->fill(0xDEADBEEF);
-  LoadRadarColours(client.ClientDirectory(), *table);
+  LoadRadarColours(platform::SystemFileSystem(), client.ClientDirectory(), *table);
   EXPECT_EQ((*table)[0], 0u);
   EXPECT_EQ((*table)[16383], ConvertRadarColour(16383));
   for (std::size_t i = 16384; i < kRadarColourCount; ++i) {
@@ -53,7 +54,7 @@ TEST(RadarColoursTest, MissingFileGivesAnAllBlackTable) {
   testing::ClientBuilder client;
   auto table = std::make_unique<RadarColourTable>();
   table->fill(0xDEADBEEF);
-  LoadRadarColours(client.ClientDirectory(), *table);
+  LoadRadarColours(platform::SystemFileSystem(), client.ClientDirectory(), *table);
   for (std::size_t i = 0; i < kRadarColourCount; ++i) ASSERT_EQ((*table)[i], 0u) << i;
 }
 
@@ -65,7 +66,7 @@ TEST(RadarColoursTest, ReadsOnlyTheFirst65536Values) {
   testing::WriterHandle writer(client.directory() / "radarcol.mul");
   ASSERT_TRUE(writer.is_open());
   auto table = std::make_unique<RadarColourTable>();
-  LoadRadarColours(client.ClientDirectory(), *table);
+  LoadRadarColours(platform::SystemFileSystem(), client.ClientDirectory(), *table);
   EXPECT_EQ((*table)[0], 0x00FF0000u);
   EXPECT_EQ((*table)[65535], 0x000000FFu);
 }

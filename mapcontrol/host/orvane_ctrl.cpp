@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "mapcontrol/host/orvane_ids.h"
-#include "mapcontrol/platform/registry.h"
+#include "mapcontrol/platform/environment.h"
 #include "mapcontrol/platform/device_context.h"
+#include "mapcontrol/platform/processors.h"
 #include "mapcontrol/view/composition.h"
 #include "mapcontrol/view/conversion.h"
 #include "mapcontrol/view/overlay_drawing.h"
@@ -14,7 +15,9 @@ namespace orvane {
 // The view's defaults (map 0 of 7168 x 4096 cells centred on (3584, 2048),
 // zoom level 0, no statics), the invalid frame, the zero bounds and the
 // unrecorded mouse position are the members' initial values.
-COrvaneCtrl::COrvaneCtrl() : m_clientFiles(platform::CurrentRegistry()) {
+COrvaneCtrl::COrvaneCtrl() : COrvaneCtrl(platform::DefaultEnvironment()) {}
+
+COrvaneCtrl::COrvaneCtrl(platform::Environment& environment) : m_clientFiles(environment) {
   InitializeIIDs(&kDiidDOrvane, &kDiidDOrvaneEvents);
   m_readyState = kReadyStateLoading;
   m_frameValid = false;
@@ -199,7 +202,8 @@ bool COrvaneCtrl::ComposeFrame(const ViewGeometry& geometry, const Rect& bounds)
     // the overlays are drawn.
     std::optional<OpenedMapFileSet> files = m_clientFiles.OpenMapFileSet(m_view.MapFile());
     if (!files) return false;
-    ComposeMapImage(m_view, geometry, *files, m_clientFiles.radarColours(), m_frame);
+    if (!m_workers) m_workers = std::make_unique<WorkerPool>(platform::UsableProcessorCount());
+    ComposeMapImage(m_view, geometry, *files, m_clientFiles.radarColours(), m_frame, m_workers.get());
   }
   // The cells this frame shows, in the frame's own geometry and without
   // wrapping, so that markers show on a view of any width.

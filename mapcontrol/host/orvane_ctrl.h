@@ -14,12 +14,17 @@
 #include "mapcontrol/framework/ole_control.h"
 #include "mapcontrol/view/overlays.h"
 #include "mapcontrol/view/view_state.h"
+#include "mapcontrol/view/worker_pool.h"
 
 namespace orvane {
 
 class COrvaneCtrl : public COleControl {
  public:
+  // A control on the machine's own registry and files (DefaultEnvironment).
   COrvaneCtrl();
+  // A control that reaches the registry and the files through `environment`,
+  // which must outlive it.
+  explicit COrvaneCtrl(platform::Environment& environment);
   ~COrvaneCtrl() override;
 
   // COleControl
@@ -93,9 +98,14 @@ class COrvaneCtrl : public COleControl {
   const DrawObjectList& drawObjects() const { return m_drawObjects; }
   const DrawRectList& drawRects() const { return m_drawRects; }
   const ClientFiles& clientFiles() const { return m_clientFiles; }
+  // The last open of a client file that failed, with its path and the
+  // system's error; success when none has.
+  const base::Status& LastFailure() const { return m_clientFiles.lastFailure(); }
   const std::u16string& clientDirectory() const { return m_clientFiles.directory(); }
   const RadarColourTable& radarColours() const { return m_clientFiles.radarColours(); }
   const DifferenceLists& differenceLists() const { return m_clientFiles.differenceLists(); }
+  // The composition's worker pool; null until the first composition.
+  const WorkerPool* workers() const { return m_workers.get(); }
 
  private:
   // Marks the image stale: modified flag set, frame invalid, repaint asked.
@@ -125,6 +135,11 @@ class COrvaneCtrl : public COleControl {
   ClientFiles m_clientFiles;
   // Where the last MouseMove was reported; nothing before the first.
   std::optional<Point> m_lastMousePosition;
+  // Threads that share a big composition with the control's own thread,
+  // made at the first composition (their threads start only when a frame
+  // pays for them) and ended with the control. They touch nothing but the
+  // frame and the mapped files of the composition under way.
+  std::unique_ptr<WorkerPool> m_workers;
 };
 
 }  // namespace orvane

@@ -5,7 +5,7 @@
 
 #include "mapcontrol/framework/headless/headless_container.h"
 #include "mapcontrol/host/orvane_ctrl.h"
-#include "mapcontrol/platform/fake_registry.h"
+#include "mapcontrol/platform/testing/test_environment.h"
 #include "mapcontrol/platform/text.h"
 #include "testing/client_builder.h"
 
@@ -17,10 +17,8 @@ using testing::MapFileBuilder;
 
 class ControlClientTest : public ::testing::Test {
  protected:
-  ControlClientTest() : m_override(m_registry) {}
-
   std::unique_ptr<HeadlessContainer> NewControl() {
-    return std::make_unique<HeadlessContainer>(std::make_unique<COrvaneCtrl>(), 64, 64);
+    return std::make_unique<HeadlessContainer>(std::make_unique<COrvaneCtrl>(m_environment), 64, 64);
   }
   static COrvaneCtrl& Ctrl(HeadlessContainer& h) { return static_cast<COrvaneCtrl&>(h.control()); }
 
@@ -30,8 +28,8 @@ class ControlClientTest : public ::testing::Test {
     return v.AsString();
   }
 
-  platform::FakeRegistry m_registry;
-  platform::ScopedRegistryOverride m_override;
+  platform::testing::TestEnvironment m_environment;
+  platform::testing::FakeRegistry& m_registry = m_environment.registry();
 };
 
 TEST_F(ControlClientTest, ConstructionReadsTheClientFromTheRegistry) {

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "mapcontrol/framework/headless/headless_container.h"
 #include "mapcontrol/host/orvane_ctrl.h"
-#include "mapcontrol/platform/open_counter.h"
+#include "mapcontrol/platform/testing/test_environment.h"
 #include "testing/client_builder.h"
 
 namespace orvane {
@@ -29,7 +31,7 @@ class PaintTest : public ::testing::Test {
   }
 
   std::unique_ptr<HeadlessContainer> NewControl(int width = 64, int height = 64) {
-    auto h = std::make_unique<HeadlessContainer>(std::make_unique<COrvaneCtrl>(), width, height);
+    auto h = std::make_unique<HeadlessContainer>(std::make_unique<COrvaneCtrl>(m_environment), width, height);
     EXPECT_EQ(h->Call(u"SetClientPath", {Variant::Str(m_client.ClientDirectory())}), kS_OK);
     EXPECT_EQ(h->Put(u"MapFile", Variant::I2(2)), kS_OK);
     EXPECT_EQ(h->Call(u"SetCenter", {Variant::I2(40), Variant::I2(40)}), kS_OK);
@@ -39,12 +41,13 @@ class PaintTest : public ::testing::Test {
 
   // Paints into a fresh context of the given size; returns the files opened.
   std::uint64_t Paint(HeadlessContainer& h, platform::MemoryDeviceContext& dc) {
-    const std::uint64_t before = platform::FileOpenCount();
+    const std::uint64_t before = m_environment.opens();
     h.Paint(dc);
-    return platform::FileOpenCount() - before;
+    return m_environment.opens() - before;
   }
 
   ClientBuilder m_client;
+  platform::testing::TestEnvironment m_environment;
 };
 
 TEST_F(PaintTest, SecondPaintWithoutAChangeOnlyBlits) {
@@ -149,6 +152,11 @@ TEST_F(PaintTest, MissingStaticsFileDrawsNothingUntilItIsThere) {
   EXPECT_EQ(dc.Pixel(10, 10), kFill);
   EXPECT_FALSE(Ctrl(*h).frameValid());
   EXPECT_TRUE(Ctrl(*h).IsModified());
+  // The control says which file it missed, and told its environment.
+  EXPECT_EQ(Ctrl(*h).LastFailure().path(), m_client.PathOf("statics2.mul"));
+  EXPECT_NE(Ctrl(*h).LastFailure().systemError(), 0u);
+  const auto& failures = m_environment.failures();
+  EXPECT_NE(std::find(failures.begin(), failures.end(), Ctrl(*h).LastFailure()), failures.end());
 
   m_client.File("statics2.mul", {});  // the next paint tries again
   Paint(*h, dc);
@@ -204,6 +212,35 @@ TEST_F(PaintTest, ControlNarrowerThanEightPixels) {
   EXPECT_TRUE(Ctrl(*h).IsModified());
   EXPECT_TRUE(Ctrl(*h).frame().empty());
   EXPECT_EQ(dc.Pixel(3, 3), kFill);
+}
+
+// The worker pool comes with the first composition; its threads only with a
+// frame big enough to share, and as many as the machine gives the process,
+// at most four. The frame is the same as on one thread.
+TEST_F(PaintTest, WorkerPoolComesWithTheFirstCompositionAndItsThreadsWithABigFrame) {
+  auto h = NewControl(1024, 768);
+  EXPECT_EQ(Ctrl(*h).workers(), nullptr);
+  platform::MemoryDeviceContext small(64, 64, kFill);
+  h->SetPosition({0, 0, 64, 64});
+  Paint(*h, small);
+  ASSERT_NE(Ctrl(*h).workers(), nullptr);
+  EXPECT_EQ(Ctrl(*h).workers()->StartedThreads(), 0);
+  const int threads = Ctrl(*h).workers()->Threads();
+  EXPECT_GE(threads, 1);
+  EXPECT_LE(threads, WorkerPool::kMaxThreads);
+
+  // Zoom level 0 around block (60, 100): 124 x 96 blocks of 64 samples in
+  // view, of which the files hold columns 0 to 59.
+  EXPECT_EQ(h->Call(u"SetCenter", {Variant::I2(480), Variant::I2(800)}), kS_OK);
+  h->SetPosition({0, 0, 1024, 768});
+  platform::MemoryDeviceContext big(1024, 768, kFill);
+  Paint(*h, big);
+  EXPECT_EQ(Ctrl(*h).workers()->StartedThreads(), threads - 1);
+  EXPECT_EQ(big.Pixel(500, 400), kRed);
+  const ViewGeometry g = Ctrl(*h).view().ComputeViewGeometry(1024, 768);
+  const int firstAbsent = (60 - g.originBlockX) * 8;
+  EXPECT_EQ(big.Pixel(firstAbsent - 1, 400), kRed);
+  EXPECT_EQ(big.Pixel(firstAbsent, 400), 0u);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "base/status.h"
+
 namespace orvane::platform {
 
 class MappedFile {
@@ -19,13 +21,14 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   // Opens an existing file for reading, sharing read access with other
-  // processes, and maps all of it read-only. Returns false when the file
-  // cannot be opened or mapped; the object is then closed. An empty file
+  // processes, and maps all of it read-only. Returns a failure with the path
+  // and the system's error when the file cannot be opened or mapped; the
+  // object is then closed. An empty file
   // opens (is_open() is true) but has no mapping: data() is null, size() 0.
   // A file is never created. On Windows writers are not admitted: the open
   // fails while another handle has the file open for writing, and the file
   // cannot be opened for writing while it is mapped.
-  bool Open(const std::u16string& path);
+  base::Status Open(const std::u16string& path);
 
   // Unmaps the view, closes the mapping and the file. Safe to repeat.
   void Close() noexcept;

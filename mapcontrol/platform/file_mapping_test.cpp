@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "mapcontrol/platform/open_counter.h"
-#include "mapcontrol/platform/test_files.h"
+#include "mapcontrol/platform/testing/test_environment.h"
+#include "mapcontrol/platform/testing/test_files.h"
 #include "base/text.h"
 #include "mapcontrol/platform/text.h"
 
@@ -99,17 +99,31 @@ TEST(MappedFileTest, PathsJoinWithThePlatformSeparator) {
   EXPECT_EQ(Bytes(file), bytes);
 }
 
-TEST(MappedFileTest, CountsEveryOpenAttempt) {
+// A refused open says which file and why; the counting file system of the
+// tests counts every attempt, refused or not.
+TEST(MappedFileTest, FailuresCarryThePathAndTheSystemsError) {
   TempDir dir;
   const auto present = dir.Write(u"a.mul", Pattern(8));
   const auto empty = dir.Write(u"b.mul", {});
-  const std::u16string paths[] = {present, empty, dir.PathOf(u"missing.mul"), dir.path()};
-  for (const auto& path : paths) {
-    SCOPED_TRACE(base::Utf16ToUtf8(path));
-    const auto before = FileOpenCount();
+  const struct {
+    std::u16string path;
+    bool opens;
+  } cases[] = {{present, true}, {empty, true}, {dir.PathOf(u"missing.mul"), false}, {dir.path(), false},
+               {present + std::u16string(1, u'\0'), false}};
+  testing::CountingFileSystem files;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(base::Utf16ToUtf8(c.path));
+    const auto before = files.opens();
     MappedFile file;
-    file.Open(path);
-    EXPECT_EQ(FileOpenCount(), before + 1);
+    const base::Status status = files.Map(c.path, file);
+    EXPECT_EQ(files.opens(), before + 1);
+    EXPECT_EQ(status.ok(), c.opens);
+    EXPECT_EQ(file.is_open(), c.opens);
+    if (c.opens) continue;
+    EXPECT_EQ(status.path(), c.path);
+    EXPECT_EQ(status.operation(), u"open");
+    EXPECT_NE(status.systemError(), 0u);
+    EXPECT_FALSE(status.systemMessage().empty());
   }
 }
 

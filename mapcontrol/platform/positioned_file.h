@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "base/status.h"
+
 namespace orvane::platform {
 
 class PositionedFile {
@@ -19,9 +21,10 @@ class PositionedFile {
   PositionedFile& operator=(const PositionedFile&) = delete;
 
   // Opens an existing file for reading only, allowing other processes to
-  // read and write it meanwhile. Returns false when it cannot be opened
-  // (missing, a directory, no access). A file is never created.
-  bool Open(const std::u16string& path);
+  // read and write it meanwhile. Returns a failure with the path and the
+  // system's error when it cannot be opened (missing, a directory, no
+  // access). A file is never created.
+  base::Status Open(const std::u16string& path);
   void Close() noexcept;
   bool is_open() const noexcept { return m_handle != nullptr; }
 

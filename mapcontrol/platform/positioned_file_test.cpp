@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "mapcontrol/platform/open_counter.h"
-#include "mapcontrol/platform/test_files.h"
+#include "mapcontrol/platform/testing/test_environment.h"
+#include "mapcontrol/platform/testing/test_files.h"
 #include "base/text.h"
 #include "mapcontrol/platform/text.h"
 
@@ -109,10 +109,13 @@ TEST(PositionedFileTest, RefusesWhatIsNoExistingFile) {
   };
   for (const auto& path : paths) {
     SCOPED_TRACE(base::Utf16ToUtf8(path));
-    const auto before = FileOpenCount();
+    testing::CountingFileSystem files;
     PositionedFile file;
-    EXPECT_FALSE(file.Open(path));
-    EXPECT_EQ(FileOpenCount(), before + 1);
+    const base::Status status = files.Open(path, file);
+    EXPECT_FALSE(status);
+    EXPECT_EQ(files.opens(), 1u);
+    EXPECT_EQ(status.path(), path);
+    EXPECT_NE(status.systemError(), 0u);
     EXPECT_FALSE(file.is_open());
     EXPECT_EQ(file.Size(), std::nullopt);
     std::uint8_t byte = kUntouched;
@@ -124,10 +127,10 @@ TEST(PositionedFileTest, RefusesWhatIsNoExistingFile) {
 
 TEST(PositionedFileTest, CountsSuccessfulOpens) {
   TempDir dir;
-  const auto before = FileOpenCount();
+  testing::CountingFileSystem files;
   PositionedFile file;
-  ASSERT_TRUE(file.Open(dir.Write(u"a.mul", Pattern(4))));
-  EXPECT_EQ(FileOpenCount(), before + 1);
+  ASSERT_TRUE(files.Open(dir.Write(u"a.mul", Pattern(4)), file));
+  EXPECT_EQ(files.opens(), 1u);
 }
 
 TEST(PositionedFileTest, ReadsWhileAnotherHandleWrites) {

@@ -34,20 +34,4 @@ class MachineRegistry {
 // which no key exists.
 MachineRegistry& SystemRegistry();
 
-// The registry that controls read: SystemRegistry() unless a
-// ScopedRegistryOverride is in force.
-MachineRegistry& CurrentRegistry();
-
-// Puts another registry in place of the system's for its lifetime (tests).
-class ScopedRegistryOverride {
- public:
-  explicit ScopedRegistryOverride(MachineRegistry& registry);
-  ~ScopedRegistryOverride();
-  ScopedRegistryOverride(const ScopedRegistryOverride&) = delete;
-  ScopedRegistryOverride& operator=(const ScopedRegistryOverride&) = delete;
-
- private:
-  MachineRegistry* m_previous;
-};
-
 }  // namespace orvane::platform

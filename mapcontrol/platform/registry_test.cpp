@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "mapcontrol/platform/fake_registry.h"
+#include "mapcontrol/platform/environment.h"
 #include "mapcontrol/platform/registry_contract.h"
+#include "mapcontrol/platform/testing/fake_registry.h"
 
 namespace orvane::platform {
 namespace {
@@ -166,7 +167,7 @@ class FakeBackend : public RegistryBackend {
   }
 
  private:
-  FakeRegistry m_registry;
+  testing::FakeRegistry m_registry;
 };
 
 INSTANTIATE_TEST_SUITE_P(Fake, RegistryContractTest,
@@ -174,19 +175,13 @@ INSTANTIATE_TEST_SUITE_P(Fake, RegistryContractTest,
                              "Fake", [] { return std::make_unique<FakeBackend>(); }}),
                          testing::RegistryBackendName);
 
-TEST(RegistryOverrideTest, OverridesNestAndRestore) {
-  FakeRegistry outer, inner;
-  EXPECT_EQ(&CurrentRegistry(), &SystemRegistry());
-  {
-    ScopedRegistryOverride first(outer);
-    EXPECT_EQ(&CurrentRegistry(), &outer);
-    {
-      ScopedRegistryOverride second(inner);
-      EXPECT_EQ(&CurrentRegistry(), &inner);
-    }
-    EXPECT_EQ(&CurrentRegistry(), &outer);
-  }
-  EXPECT_EQ(&CurrentRegistry(), &SystemRegistry());
+// Hosts get the machine's own services; only a test puts others in place,
+// by handing its environment to the control.
+TEST(DefaultEnvironmentTest, IsTheMachines) {
+  Environment& environment = DefaultEnvironment();
+  EXPECT_EQ(&environment, &DefaultEnvironment());
+  EXPECT_EQ(&environment.Registry(), &SystemRegistry());
+  EXPECT_EQ(&environment.Files(), &SystemFileSystem());
 }
 
 }  // namespace

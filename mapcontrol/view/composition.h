@@ -16,6 +16,8 @@
 
 namespace orvane {
 
+class WorkerPool;
+
 // What a composition reads besides the files: the two difference lists of
 // the map number and the radar colours.
 struct CompositionSources {
@@ -43,13 +45,18 @@ bool StaticsDrawn(const ViewState& view, const ViewGeometry& geometry);
 // everything the map does not cover is black. A record a file does not
 // hold is absent: its block stays black, its statics are none. Nothing
 // outside the given bytes is read. Throws std::bad_alloc when memory runs out.
+//
+// With a worker pool, a frame whose work pays for it is composed in pieces
+// on the pool's threads as well as the caller's; the frame is the same byte
+// for byte. The threads touch only the frame and the given bytes, and none
+// is still at work when this returns.
 void ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
                      const MapFileBytes& files, const CompositionSources& sources,
-                     std::vector<std::uint8_t>& frame);
+                     std::vector<std::uint8_t>& frame, WorkerPool* pool = nullptr);
 
 // The same from an opened map file set and its two lists.
 void ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
                      const OpenedMapFileSet& files, const RadarColourTable& radarColours,
-                     std::vector<std::uint8_t>& frame);
+                     std::vector<std::uint8_t>& frame, WorkerPool* pool = nullptr);
 
 }  // namespace orvane

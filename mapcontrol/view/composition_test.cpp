@@ -6,6 +6,7 @@
 
 #include "mapcontrol/data/radar_colours.h"
 #include "mapcontrol/view/composition_reference.h"
+#include "mapcontrol/view/worker_pool.h"
 #include "testing/client_builder.h"
 
 namespace orvane {
@@ -32,6 +33,16 @@ const RadarColourTable kColours = HashedColours();
 
 std::uint32_t Terrain(std::uint16_t tileId) { return kColours[tileId]; }
 std::uint32_t Static(std::uint16_t itemId) { return kColours[StaticColourIndex(itemId)]; }
+
+// A pool that shares every composition, however small, among four threads.
+WorkerPool& SharingPool() {
+  static WorkerPool* pool = [] {
+    auto* p = new WorkerPool(4);
+    p->SetMinimumWork(0);
+    return p;
+  }();
+  return *pool;
+}
 
 struct Client {
   Client() : map(kBlocks, {1, 0}), statics(kBlocks) {}
@@ -63,10 +74,12 @@ struct Client {
   std::vector<std::uint8_t> Compose(const ViewState& v, int width = 64, int height = 64) {
     const ViewGeometry g = v.ComputeViewGeometry(width, height);
     const CompositionSources sources{mapList, staticsList, kColours};
-    std::vector<std::uint8_t> fast, plain;
+    std::vector<std::uint8_t> fast, plain, shared;
     ComposeMapImage(v, g, files, sources, fast);
     reference::ComposeMapImagePlain(v, g, files, sources, plain);
     EXPECT_EQ(fast, plain);
+    ComposeMapImage(v, g, files, sources, shared, &SharingPool());
+    EXPECT_EQ(shared, plain) << "with the pool";
     frameWidth = g.frameWidth;
     return fast;
   }
@@ -257,8 +270,10 @@ TEST(ComposeMapImageTest, LaterBlockAtZoomMinus4WinsTheSharedPixels) {
   EXPECT_EQ(c.At(frame, 0, 3), Terrain(tile(0, 99)));  // (2, 99) absent
 }
 
-// Random views of random small clients, fast against plain, pixel for pixel.
+// Random views of random small clients, fast against plain, pixel for pixel,
+// on one thread and shared out by the pool.
 TEST(ComposeMapImageTest, MatchesThePlainCompositionOnRandomViews) {
+  WorkerPool& pool = SharingPool();
   std::mt19937 rng(20240607);
   auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int client = 0; client < 4; ++client) {
@@ -288,6 +303,15 @@ TEST(ComposeMapImageTest, MatchesThePlainCompositionOnRandomViews) {
       InsertDifferenceEntry(c.staticsList, static_cast<std::uint32_t>(uniform(0, blocks)), uniform(0, 35));
     }
     c.Write();
+    std::vector<FileSegment> segments;
+    const std::vector<std::uint8_t>& whole = c.contents[0];
+    for (std::size_t at = 0; at < whole.size();) {
+      const std::size_t size = std::min<std::size_t>(whole.size() - at, uniform(1, 40 * kMapBlockSize));
+      segments.push_back({at, std::span(whole).subspan(at, size)});
+      at += size;
+    }
+    MapFileBytes split = c.files;
+    split.mapFile = SegmentedBytes(segments);
     for (int round = 0; round < 120; ++round) {
       ViewState v;
       v.SetMapFile(static_cast<std::int16_t>(uniform(0, 3)));
@@ -300,10 +324,18 @@ TEST(ComposeMapImageTest, MatchesThePlainCompositionOnRandomViews) {
                                       << v.DrawStatics() << " size " << width << "x" << height);
       const ViewGeometry g = v.ComputeViewGeometry(width, height);
       const CompositionSources sources{c.mapList, c.staticsList, kColours};
-      std::vector<std::uint8_t> fast(uniform(0, 1000), 0xAB), plain;
+      std::vector<std::uint8_t> fast(uniform(0, 1000), 0xAB), plain, shared(uniform(0, 1000), 0xCD);
       ComposeMapImage(v, g, c.files, sources, fast);
       reference::ComposeMapImagePlain(v, g, c.files, sources, plain);
       ASSERT_EQ(fast, plain);
+      ComposeMapImage(v, g, c.files, sources, shared, &pool);
+      ASSERT_EQ(shared, plain) << "with the pool";
+      // The map file in segments of random sizes, as a packed container
+      // hands it over: blocks, and block columns, lie across segments.
+      ComposeMapImage(v, g, split, sources, fast);
+      ASSERT_EQ(fast, plain) << "in segments";
+      ComposeMapImage(v, g, split, sources, shared, &pool);
+      ASSERT_EQ(shared, plain) << "in segments, with the pool";
     }
   }
 }
@@ -346,10 +378,12 @@ TEST(ComposeMapImageTest, TruncatedFilesAreNeverReadPastTheirEnd) {
       for (std::int16_t zoom : {-4, -1, 0, 3}) {
         const ViewState v = c.View(zoom, true, 60, 60);
         const ViewGeometry g = v.ComputeViewGeometry(160, 120);
-        std::vector<std::uint8_t> fast, plain;
+        std::vector<std::uint8_t> fast, plain, shared;
         ComposeMapImage(v, g, bytes, sources, fast);
         reference::ComposeMapImagePlain(v, g, bytes, sources, plain);
         ASSERT_EQ(fast, plain) << "zoom " << zoom;
+        ComposeMapImage(v, g, bytes, sources, shared, &SharingPool());
+        ASSERT_EQ(shared, plain) << "zoom " << zoom << " with the pool";
       }
     }
   }

@@ -155,7 +155,8 @@ test_prefix() {
   while [ ! -s "$dir/display" ] && [ $tries -lt 300 ]; do sleep 0.1; tries=$((tries + 1)); done
   export DISPLAY=":$(head -n 1 "$dir/display")"
   # The prefix's programs and the display end with the tests, however they end.
-  trap '"$wineserver" -k 2>/dev/null; kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null' EXIT
+  # (Expanded now: the trap runs after this function's variables are gone.)
+  trap "'$wineserver' -k 2>/dev/null; kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null" EXIT
 
   check "$arch: a fresh prefix" W wineboot -i
   idle

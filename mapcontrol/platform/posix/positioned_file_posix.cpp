@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "mapcontrol/platform/open_counter.h"
 #include "mapcontrol/platform/positioned_file.h"
+#include "mapcontrol/platform/system_error.h"
 #include "base/text.h"
 
 namespace orvane::platform {
@@ -23,22 +23,28 @@ struct PositionedFile::Handle {
 
 void PositionedFile::HandleDeleter::operator()(Handle* handle) const noexcept { delete handle; }
 
-bool PositionedFile::Open(const std::u16string& path) {
+base::Status PositionedFile::Open(const std::u16string& path) {
   Close();
-  CountFileOpen();
   // A NUL inside the path would cut it short and name another file.
-  if (path.find(u'\0') != std::u16string::npos) return false;
+  if (path.find(u'\0') != std::u16string::npos) {
+    return SystemFailure(u"open", path, RefusalCode(Refusal::kInvalidName));
+  }
   const std::string native = base::Utf16ToUtf8(path);
   const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return SystemFailure(u"open", path, LastSystemError());
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const std::uint32_t error = LastSystemError();
     ::close(fd);
-    return false;
+    return SystemFailure(u"open", path, error);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return SystemFailure(u"open", path, RefusalCode(Refusal::kDirectory));
   }
   m_handle.reset(new Handle);
   m_handle->fd = fd;
-  return true;
+  return {};
 }
 
 std::size_t PositionedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {

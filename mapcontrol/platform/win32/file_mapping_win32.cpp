@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "mapcontrol/platform/file_mapping.h"
-#include "mapcontrol/platform/open_counter.h"
+#include "mapcontrol/platform/system_error.h"
 #include "mapcontrol/platform/win32/wide_string.h"
 
 namespace orvane::platform {
@@ -25,31 +25,34 @@ struct MappedFile::Handles {
 
 void MappedFile::HandlesDeleter::operator()(Handles* handles) const noexcept { delete handles; }
 
-bool MappedFile::Open(const std::u16string& path) {
+base::Status MappedFile::Open(const std::u16string& path) {
   Close();
-  CountFileOpen();
-  if (win32::HasEmbeddedNul(path)) return false;
+  if (win32::HasEmbeddedNul(path)) return SystemFailure(u"open", path, RefusalCode(Refusal::kInvalidName));
   HandlesPtr handles(new Handles);
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open. Writers are
   // not admitted, so the size read below stays the size of the mapping.
   handles->file = ::CreateFileW(win32::ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handles->file == INVALID_HANDLE_VALUE) return false;
-  if (::GetFileType(handles->file) != FILE_TYPE_DISK) return false;
+  if (handles->file == INVALID_HANDLE_VALUE) return SystemFailure(u"open", path, LastSystemError());
+  if (::GetFileType(handles->file) != FILE_TYPE_DISK) {
+    return SystemFailure(u"open", path, RefusalCode(Refusal::kNotADiskFile));
+  }
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(handles->file, &size) || size.QuadPart < 0) return false;
+  if (!::GetFileSizeEx(handles->file, &size)) return SystemFailure(u"open", path, LastSystemError());
   // A file larger than the address space cannot be viewed whole.
-  if (static_cast<std::uint64_t>(size.QuadPart) > SIZE_MAX) return false;
+  if (size.QuadPart < 0 || static_cast<std::uint64_t>(size.QuadPart) > SIZE_MAX) {
+    return SystemFailure(u"map", path, RefusalCode(Refusal::kTooLarge));
+  }
   if (size.QuadPart > 0) {
     handles->mapping = ::CreateFileMappingW(handles->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!handles->mapping) return false;
+    if (!handles->mapping) return SystemFailure(u"map", path, LastSystemError());
     handles->view = ::MapViewOfFile(handles->mapping, FILE_MAP_READ, 0, 0, 0);
-    if (!handles->view) return false;
+    if (!handles->view) return SystemFailure(u"map", path, LastSystemError());
     m_data = static_cast<const std::uint8_t*>(handles->view);
     m_size = static_cast<std::size_t>(size.QuadPart);
   }
   m_handles = std::move(handles);
-  return true;
+  return {};
 }
 
 }  // namespace orvane::platform

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "mapcontrol/platform/file_mapping.h"
-#include "mapcontrol/platform/test_files.h"
+#include "mapcontrol/platform/testing/test_files.h"
 
 namespace orvane::platform {
 namespace {

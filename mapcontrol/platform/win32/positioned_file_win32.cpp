@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "mapcontrol/platform/open_counter.h"
 #include "mapcontrol/platform/positioned_file.h"
+#include "mapcontrol/platform/system_error.h"
 #include "mapcontrol/platform/win32/wide_string.h"
 
 namespace orvane::platform {
@@ -23,20 +23,21 @@ struct PositionedFile::Handle {
 
 void PositionedFile::HandleDeleter::operator()(Handle* handle) const noexcept { delete handle; }
 
-bool PositionedFile::Open(const std::u16string& path) {
+base::Status PositionedFile::Open(const std::u16string& path) {
   Close();
-  CountFileOpen();
-  if (win32::HasEmbeddedNul(path)) return false;
+  if (win32::HasEmbeddedNul(path)) return SystemFailure(u"open", path, RefusalCode(Refusal::kInvalidName));
   HandlePtr handle(new Handle);
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
   handle->file = ::CreateFileW(win32::ToWide(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle->file == INVALID_HANDLE_VALUE) return false;
+  if (handle->file == INVALID_HANDLE_VALUE) return SystemFailure(u"open", path, LastSystemError());
   // Only a disk file has positions; pipes and consoles ignore the offset.
-  if (::GetFileType(handle->file) != FILE_TYPE_DISK) return false;
+  if (::GetFileType(handle->file) != FILE_TYPE_DISK) {
+    return SystemFailure(u"open", path, RefusalCode(Refusal::kNotADiskFile));
+  }
   m_handle = std::move(handle);
-  return true;
+  return {};
 }
 
 std::size_t PositionedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "mapcontrol/data/client_directory_test_cases.h"
 #include "mapcontrol/data/file_table.h"
-#include "base/text.h"
 
 namespace orvane {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "mapcontrol/platform/registry.h"
 
-namespace orvane::platform {
+namespace orvane::platform::testing {
 
-class FakeRegistry : public MachineRegistry {
+class FakeRegistry : public platform::MachineRegistry {
  public:
   // Creates the key (an empty key exists and opens).
   void AddKey(const std::u16string& subKey);
@@ -20,7 +20,7 @@ class FakeRegistry : public MachineRegistry {
   void SetString(const std::u16string& subKey, const std::u16string& name,
                  const std::u16string& text);
 
-  std::unique_ptr<RegistryKey> OpenKey(const std::u16string& subKey) override;
+  std::unique_ptr<platform::RegistryKey> OpenKey(const std::u16string& subKey) override;
 
  private:
   using Values = std::map<std::u16string, std::vector<std::uint8_t>>;
@@ -29,4 +29,4 @@ class FakeRegistry : public MachineRegistry {
   std::map<std::u16string, Values> m_keys;  // keyed by case-folded path
 };
 
-}  // namespace orvane::platform
+}  // namespace orvane::platform::testing

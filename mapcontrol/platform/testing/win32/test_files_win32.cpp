@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "mapcontrol/platform/test_files.h"
+#include "mapcontrol/platform/testing/test_files.h"
 #include "mapcontrol/platform/win32/wide_string.h"
 
 namespace orvane::platform::testing {

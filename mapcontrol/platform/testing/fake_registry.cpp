@@ -1,10 +1,10 @@
-#include "mapcontrol/platform/fake_registry.h"
+#include "mapcontrol/platform/testing/fake_registry.h"
 
 #include <cstring>
 
 #include "base/little_endian.h"
 
-namespace orvane::platform {
+namespace orvane::platform::testing {
 namespace {
 
 // Registry names match without regard to ASCII case.
@@ -65,4 +65,4 @@ std::unique_ptr<RegistryKey> FakeRegistry::OpenKey(const std::u16string& subKey)
   return std::make_unique<FakeKey>(it->second);
 }
 
-}  // namespace orvane::platform
+}  // namespace orvane::platform::testing

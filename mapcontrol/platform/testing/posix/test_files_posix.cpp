@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mapcontrol/platform/test_files.h"
+#include "mapcontrol/platform/testing/test_files.h"
 
 namespace orvane::platform::testing {
 

@@ -1,4 +1,4 @@
-#include "mapcontrol/platform/test_files.h"
+#include "mapcontrol/platform/testing/test_files.h"
 
 #include <atomic>
 #include <fstream>

@@ -1,0 +1,50 @@
+#pragma once
+// The services through which the control reaches the machine: the registry,
+// the file system and the debug channel. They are given to the control,
+// never taken from a global, so that a test can put its own in their place.
+
+#include <string>
+
+#include "base/status.h"
+#include "mapcontrol/platform/file_mapping.h"
+#include "mapcontrol/platform/positioned_file.h"
+#include "mapcontrol/platform/registry.h"
+
+namespace orvane::platform {
+
+// Existing files, opened for reading.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // MappedFile::Open of `path` into `file`.
+  virtual base::Status Map(const std::u16string& path, MappedFile& file) = 0;
+  // PositionedFile::Open of `path` into `file`.
+  virtual base::Status Open(const std::u16string& path, PositionedFile& file) = 0;
+};
+
+class Environment {
+ public:
+  virtual ~Environment() = default;
+  virtual MachineRegistry& Registry() = 0;
+  virtual FileSystem& Files() = 0;
+  // Told of every open that failed; reports it on the debug channel when
+  // diagnostics are asked for.
+  virtual void ReportFailure(const base::Status& failure) = 0;
+};
+
+// The machine's own file system.
+FileSystem& SystemFileSystem();
+
+// True when the environment variable ORVANE_DEBUG is "1".
+bool DebugRequested();
+
+// Writes one line on the debug channel: OutputDebugString on Windows,
+// standard error elsewhere.
+void WriteDebugLine(const std::u16string& line);
+
+// What a host's control uses: SystemRegistry(), SystemFileSystem(), and a
+// report of each failed open on the debug channel when DebugRequested() was
+// true when it was first asked for. Holds no state that changes.
+Environment& DefaultEnvironment();
+
+}  // namespace orvane::platform

@@ -1,0 +1,24 @@
+#pragma once
+// A failed operation on a file, as this platform reports it: the back end
+// adds the system's text for the error code.
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/status.h"
+
+namespace orvane::platform {
+
+// errno on POSIX, a Windows error code on Windows.
+base::Status SystemFailure(std::u16string_view operation, std::u16string_view path,
+                           std::uint32_t systemError);
+
+// The code of the last failed system call on this thread.
+std::uint32_t LastSystemError();
+
+// Codes for refusals that are not a system call's: a path with a NUL inside,
+// a directory, a file that is no disk file, a file too large to map.
+enum class Refusal { kInvalidName, kDirectory, kNotADiskFile, kTooLarge };
+std::uint32_t RefusalCode(Refusal refusal);
+
+}  // namespace orvane::platform

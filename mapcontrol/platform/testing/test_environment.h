@@ -1,0 +1,49 @@
+#pragma once
+// An environment for tests: an in-memory registry, the real file system
+// with every open counted, and the failures the control reported.
+
+#include <cstdint>
+#include <vector>
+
+#include "mapcontrol/platform/environment.h"
+#include "mapcontrol/platform/testing/fake_registry.h"
+
+namespace orvane::platform::testing {
+
+// Counts every attempt to open a file, successful or not, so that a test can
+// tell whether an operation touched the disk.
+class CountingFileSystem final : public FileSystem {
+ public:
+  explicit CountingFileSystem(FileSystem& files = SystemFileSystem()) : m_files(files) {}
+  base::Status Map(const std::u16string& path, MappedFile& file) override {
+    ++m_opens;
+    return m_files.Map(path, file);
+  }
+  base::Status Open(const std::u16string& path, PositionedFile& file) override {
+    ++m_opens;
+    return m_files.Open(path, file);
+  }
+  std::uint64_t opens() const { return m_opens; }
+
+ private:
+  FileSystem& m_files;
+  std::uint64_t m_opens = 0;
+};
+
+class TestEnvironment final : public Environment {
+ public:
+  MachineRegistry& Registry() override { return m_registry; }
+  FileSystem& Files() override { return m_files; }
+  void ReportFailure(const base::Status& failure) override { m_failures.push_back(failure); }
+
+  FakeRegistry& registry() { return m_registry; }
+  std::uint64_t opens() const { return m_files.opens(); }
+  const std::vector<base::Status>& failures() const { return m_failures; }
+
+ private:
+  FakeRegistry m_registry;  // no client registered until a test adds one
+  CountingFileSystem m_files;
+  std::vector<base::Status> m_failures;
+};
+
+}  // namespace orvane::platform::testing

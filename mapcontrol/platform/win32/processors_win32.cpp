@@ -1,0 +1,20 @@
+#include <windows.h>
+
+#include <bit>
+#include <cstdint>
+
+#include "mapcontrol/platform/processors.h"
+
+namespace orvane::platform {
+
+int UsableProcessorCount() noexcept {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    return std::popcount(static_cast<std::uintptr_t>(process));
+  }
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
+}
+
+}  // namespace orvane::platform

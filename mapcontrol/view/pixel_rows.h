@@ -1,0 +1,145 @@
+#pragma once
+// Rows of samples written into frame rows: each sample a pixel value
+// (blue, green, red in its low three bytes, PixelOfColor) that covers `run`
+// consecutive pixels. Sixteen bytes at a time with SSE2, which every x86-64
+// processor and every 32-bit one worth supporting has; the scalar path
+// writes the same bytes where it is missing. Nothing is written beyond the
+// last pixel of the row piece.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "mapcontrol/view/frame_pixels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ORVANE_PIXEL_ROWS_SSE2 1
+#endif
+
+namespace orvane {
+
+namespace scalar {
+
+// Four pixels, twelve bytes, from registers.
+inline void StoreFour(std::uint8_t* at, std::uint32_t v0, std::uint32_t v1, std::uint32_t v2,
+                      std::uint32_t v3) {
+  const std::uint64_t low = v0 | std::uint64_t{v1} << 24 | std::uint64_t{v2} << 48;
+  const std::uint32_t high = v2 >> 16 | v3 << 8;
+  std::memcpy(at, &low, 8);
+  std::memcpy(at + 8, &high, 4);
+}
+
+// Pixels samples[0..count) to `out`, one each.
+inline void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4, out += 12) {
+    StoreFour(out, samples[i], samples[i + 1], samples[i + 2], samples[i + 3]);
+  }
+  for (; i < count; ++i, out += 3) StorePixel(out, samples[i]);
+}
+
+// Each of samples[0..count) as `run` pixels (run >= 1).
+inline void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
+  if (run == 1) return PackPixels(samples, count, out);
+  std::size_t i = 0;
+  if (run == 2) {
+    for (; i + 2 <= count; i += 2, out += 12) {
+      StoreFour(out, samples[i], samples[i], samples[i + 1], samples[i + 1]);
+    }
+  }
+  for (; i < count; ++i, out += 3 * run) FillPixels(out, run, samples[i]);
+}
+
+}  // namespace scalar
+
+#if ORVANE_PIXEL_ROWS_SSE2
+namespace sse2 {
+
+// Four pixels (top bytes zero) to their twelve bytes, in the low twelve
+// bytes of the result; the top four are zero.
+inline __m128i PackFour(__m128i v) {
+  const __m128i even = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+  // Each half: its first pixel, then its second moved down next to it.
+  const __m128i halves = _mm_or_si128(_mm_and_si128(v, even), _mm_srli_epi64(_mm_andnot_si128(even, v), 8));
+  const __m128i lowHalf = _mm_set_epi32(0, 0, -1, -1);
+  return _mm_or_si128(_mm_and_si128(halves, lowHalf), _mm_srli_si128(_mm_andnot_si128(lowHalf, halves), 2));
+}
+
+// Eight pixels, twenty-four bytes, exactly.
+inline void StoreEight(std::uint8_t* at, __m128i first, __m128i second) {
+  const __m128i a = PackFour(first), b = PackFour(second);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), _mm_srli_si128(b, 4));
+}
+
+inline __m128i Load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8, out += 24) StoreEight(out, Load(samples + i), Load(samples + i + 4));
+  scalar::PackPixels(samples + i, count - i, out);
+}
+
+inline void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
+  std::size_t i = 0;
+  switch (run) {
+    case 1: return PackPixels(samples, count, out);
+    case 2:
+      for (; i + 4 <= count; i += 4, out += 24) {
+        const __m128i v = Load(samples + i);
+        StoreEight(out, _mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v));
+      }
+      break;
+    case 4:
+      for (; i + 2 <= count; i += 2, out += 24) {
+        StoreEight(out, _mm_set1_epi32(static_cast<int>(samples[i])),
+                   _mm_set1_epi32(static_cast<int>(samples[i + 1])));
+      }
+      break;
+    case 8:
+      for (; i < count; ++i, out += 24) {
+        const __m128i v = _mm_set1_epi32(static_cast<int>(samples[i]));
+        StoreEight(out, v, v);
+      }
+      break;
+    default:
+      if (run % 16 != 0) break;
+      // Sixteen pixels are forty-eight bytes, three registers.
+      for (; i < count; ++i) {
+        const __m128i p = PackFour(_mm_set1_epi32(static_cast<int>(samples[i])));
+        const __m128i r0 = _mm_or_si128(p, _mm_slli_si128(p, 12));
+        const __m128i r1 = _mm_or_si128(_mm_srli_si128(p, 4), _mm_slli_si128(p, 8));
+        const __m128i r2 = _mm_or_si128(_mm_srli_si128(p, 8), _mm_slli_si128(p, 4));
+        for (int n = 0; n < run; n += 16, out += 48) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r0);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), r1);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), r2);
+        }
+      }
+      break;
+  }
+  scalar::PackRuns(samples + i, count - i, run, out);
+}
+
+}  // namespace sse2
+#endif
+
+// The composition's choice.
+inline void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
+#if ORVANE_PIXEL_ROWS_SSE2
+  sse2::PackPixels(samples, count, out);
+#else
+  scalar::PackPixels(samples, count, out);
+#endif
+}
+
+inline void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
+#if ORVANE_PIXEL_ROWS_SSE2
+  sse2::PackRuns(samples, count, run, out);
+#else
+  scalar::PackRuns(samples, count, run, out);
+#endif
+}
+
+}  // namespace orvane

@@ -1,0 +1,70 @@
+#include "mapcontrol/view/pixel_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using PackRunsFunction = void (*)(const std::uint32_t*, std::size_t, int, std::uint8_t*);
+
+struct Path {
+  const char* name;
+  PackRunsFunction packRuns;
+};
+
+std::vector<Path> Paths() {
+  std::vector<Path> paths = {{"scalar", scalar::PackRuns}, {"chosen", PackRuns}};
+#if ORVANE_PIXEL_ROWS_SSE2
+  paths.push_back({"sse2", sse2::PackRuns});
+#endif
+  return paths;
+}
+
+// Every path writes each sample's bytes `run` times, blue first, and not
+// one byte beyond, whatever the count and the alignment of the output.
+TEST(PixelRowsTest, RunsOfEveryLengthMatchPixelByPixel) {
+  std::mt19937 rng(7);
+  for (const Path& path : Paths()) {
+    for (int run : {1, 2, 4, 8, 16, 32, 64, 256, 3}) {
+      for (std::size_t count = 0; count <= 21; ++count) {
+        for (std::size_t misalign = 0; misalign < 4; ++misalign) {
+          SCOPED_TRACE(::testing::Message() << path.name << " run " << run << " count " << count
+                                            << " offset " << misalign);
+          std::vector<std::uint32_t> samples(count);
+          for (std::uint32_t& s : samples) s = rng() & 0xFFFFFF;
+          const std::size_t bytes = count * run * 3;
+          std::vector<std::uint8_t> out(misalign + bytes + 32, 0xEE), expected = out;
+          for (std::size_t i = 0; i < count; ++i) {
+            for (int r = 0; r < run; ++r) {
+              std::uint8_t* p = &expected[misalign + (i * run + r) * 3];
+              p[0] = samples[i] & 0xFF;
+              p[1] = (samples[i] >> 8) & 0xFF;
+              p[2] = (samples[i] >> 16) & 0xFF;
+            }
+          }
+          path.packRuns(samples.data(), count, run, out.data() + misalign);
+          ASSERT_EQ(out, expected);
+        }
+      }
+    }
+  }
+}
+
+TEST(PixelRowsTest, PackPixelsIsARunOfOne) {
+  const std::uint32_t samples[9] = {0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F,
+                                    0x101112, 0x131415, 0x161718, 0x191A1B};
+  std::uint8_t out[27 + 4] = {};
+  PackPixels(samples, 9, out);
+  EXPECT_EQ(out[0], 0x03);
+  EXPECT_EQ(out[1], 0x02);
+  EXPECT_EQ(out[2], 0x01);
+  EXPECT_EQ(out[24], 0x1B);
+  EXPECT_EQ(out[26], 0x19);
+  EXPECT_EQ(out[27], 0);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,88 @@
+#include "mapcontrol/view/worker_pool.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace orvane {
+
+WorkerPool::WorkerPool(int threads) : m_threads(std::clamp(threads, 1, kMaxThreads)) {}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+  }
+  m_wake.notify_all();
+  for (std::thread& t : m_workers) t.join();
+}
+
+void WorkerPool::StartThreads() {
+  m_workers.reserve(static_cast<std::size_t>(m_threads - 1));
+  try {
+    for (int w = 1; w < m_threads; ++w) m_workers.emplace_back([this, w] { WorkerMain(w); });
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for still do the work; the caller alone if
+    // need be.
+  }
+}
+
+void WorkerPool::Dispatch(const Job& job) {
+  if (job.count == 0) return;
+  if (job.count == 1 || m_threads == 1) {
+    for (std::size_t i = 0; i < job.count; ++i) job.run(job.context, 0, i);
+    return;
+  }
+  if (m_workers.empty()) StartThreads();
+  {
+    std::lock_guard lock(m_mutex);
+    m_job = job;
+    m_next.store(0, std::memory_order_relaxed);
+    m_error = nullptr;
+    m_open = true;
+    ++m_generation;
+  }
+  m_wake.notify_all();
+  Work(0);
+  std::exception_ptr error;
+  {
+    std::unique_lock lock(m_mutex);
+    // Threads that come later find the job closed; those inside are
+    // finishing the tasks they took.
+    m_open = false;
+    m_left.wait(lock, [this] { return m_inside == 0; });
+    error = std::exchange(m_error, nullptr);
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+void WorkerPool::Work(int worker) {
+  for (;;) {
+    const std::size_t i = m_next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= m_job.count) return;
+    try {
+      m_job.run(m_job.context, worker, i);
+    } catch (...) {
+      std::lock_guard lock(m_mutex);
+      if (!m_error) m_error = std::current_exception();
+      m_next.store(m_job.count, std::memory_order_relaxed);
+    }
+  }
+}
+
+void WorkerPool::WorkerMain(int worker) {
+  std::uint64_t seen = 0;
+  std::unique_lock lock(m_mutex);
+  for (;;) {
+    m_wake.wait(lock, [&] { return m_stop || (m_open && m_generation != seen); });
+    if (m_stop) return;
+    seen = m_generation;
+    ++m_inside;
+    lock.unlock();
+    Work(worker);
+    lock.lock();
+    if (--m_inside == 0) m_left.notify_one();
+  }
+}
+
+}  // namespace orvane
