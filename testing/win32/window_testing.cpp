@@ -92,9 +92,9 @@ HWND Process::FindWindowByCaption(const std::wstring& caption) const {
   return search.found;
 }
 
-HWND Process::WaitForWindow(const std::wstring& caption) const {
+HWND Process::WaitForWindow(const std::wstring& caption, DWORD timeoutMs) const {
   HWND found = nullptr;
-  WaitUntil([&] { return (found = FindWindowByCaption(caption)) != nullptr; });
+  WaitUntil([&] { return (found = FindWindowByCaption(caption)) != nullptr; }, timeoutMs);
   return found;
 }
 

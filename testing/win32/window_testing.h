@@ -34,7 +34,7 @@ class Process {
   DWORD Id() const { return m_info.dwProcessId; }
   // The visible top-level window of this process with exactly this caption.
   HWND FindWindowByCaption(const std::wstring& caption) const;
-  HWND WaitForWindow(const std::wstring& caption) const;
+  HWND WaitForWindow(const std::wstring& caption, DWORD timeoutMs = kWindowTimeoutMs) const;
   // The exit code, or STILL_ACTIVE when the process did not end in time.
   DWORD WaitForExit(DWORD timeoutMs = kWindowTimeoutMs) const;
 

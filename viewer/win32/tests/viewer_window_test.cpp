@@ -48,6 +48,7 @@ std::wstring g_render;
 std::wstring g_outDir;
 
 constexpr const wchar_t* kCaption = L"Orvane Viewer";
+constexpr DWORD kStartTimeoutMs = 90000;
 constexpr const wchar_t* kClientKey = L"SOFTWARE\\Origin Worlds Online\\Ultima Online\\1.0";
 enum StatusPart { kMapPart, kZoomPart, kCentrePart, kCellPart, kHeightPart };
 
@@ -247,7 +248,9 @@ class Viewer {
       : m_client(client),
         m_process(g_viewer, L"orvane-viewer.exe /settings " + Quote(settings)) {
     if (!m_process.Started()) return;
-    m_frame = m_process.WaitForWindow(kCaption);
+    // The first start in a prefix brings up COM's services as well: on a
+    // loaded machine that takes a while.
+    m_frame = m_process.WaitForWindow(kCaption, kStartTimeoutMs);
     if (m_frame == nullptr) return;
     DWORD processId = 0;
     GetWindowThreadProcessId(m_frame, &processId);
@@ -264,7 +267,7 @@ class Viewer {
       }
       if (m_host != nullptr) m_map = GetWindow(m_host, GW_CHILD);
       return m_map != nullptr && m_status != nullptr && m_message != nullptr;
-    });
+    }, kStartTimeoutMs);
   }
   ~Viewer() {
     if (m_handle != nullptr) CloseHandle(m_handle);
