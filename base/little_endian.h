@@ -36,6 +36,12 @@ inline std::uint32_t ReadU32LE(std::span<const std::uint8_t> bytes, std::size_t 
   return ReadU32LE(bytes.data() + offset);
 }
 
+inline std::uint64_t ReadU64LE(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  assert(offset + 8 <= bytes.size());
+  return std::uint64_t{ReadU32LE(bytes.data() + offset)} |
+         (std::uint64_t{ReadU32LE(bytes.data() + offset + 4)} << 32);
+}
+
 inline void StoreU16LE(std::uint8_t* p, std::uint16_t value) {
   p[0] = static_cast<std::uint8_t>(value);
   p[1] = static_cast<std::uint8_t>(value >> 8);
@@ -52,6 +58,11 @@ inline void AppendU16LE(std::vector<std::uint8_t>& out, std::uint16_t value) {
 inline void AppendU32LE(std::vector<std::uint8_t>& out, std::uint32_t value) {
   AppendU16LE(out, static_cast<std::uint16_t>(value));
   AppendU16LE(out, static_cast<std::uint16_t>(value >> 16));
+}
+
+inline void AppendU64LE(std::vector<std::uint8_t>& out, std::uint64_t value) {
+  AppendU32LE(out, static_cast<std::uint32_t>(value));
+  AppendU32LE(out, static_cast<std::uint32_t>(value >> 32));
 }
 
 }  // namespace orvane::base

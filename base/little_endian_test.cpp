@@ -37,5 +37,12 @@ TEST(LittleEndianTest, ReadsWhatItWrites) {
   EXPECT_EQ(shortBytes, (std::vector<std::uint8_t>{0xEF, 0xBE}));
 }
 
+TEST(LittleEndianTest, SixtyFourBitFields) {
+  std::vector<std::uint8_t> bytes = {0xAA};
+  AppendU64LE(bytes, 0x0123456789ABCDEFull);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0xAA, 0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01}));
+  EXPECT_EQ(ReadU64LE(bytes, 1), 0x0123456789ABCDEFull);
+}
+
 }  // namespace
 }  // namespace orvane::base

@@ -9,7 +9,7 @@
 
 #include "mapcontrol/platform/processors.h"
 #include "mapcontrol/view/composition_reference.h"
-#include "testing/synthetic_client.h"
+#include "tools/synthetic_client/synthetic_client.h"
 
 namespace orvane::bench {
 
@@ -19,7 +19,7 @@ Client& TheClient() {
     const std::filesystem::path dir = env != nullptr ? env : ORVANE_BENCH_CLIENT_DIR;
     if (!std::filesystem::exists(dir / "radarcol.mul")) {
       std::fprintf(stderr, "Writing the synthetic client into %s ...\n", dir.string().c_str());
-      if (!testing::SyntheticClient(1).Write(dir)) {
+      if (!tools::SyntheticClient(1).Write(dir)) {
         std::fprintf(stderr, "cannot write the client into %s\n", dir.string().c_str());
         std::exit(1);
       }

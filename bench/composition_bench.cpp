@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   bool runs[kKinds];
   for (int k = 0; k < kKinds; ++k) runs[k] = options.kinds.find(kKindNames[k]) != std::string::npos;
   std::vector<std::uint8_t> frame;
-  auto runOnce = [&](const Case& c, const ViewState& v, const ViewGeometry& g, int kind) {
+  auto runOnce = [&](const ViewState& v, const ViewGeometry& g, int kind) {
     bool ok = false;
     switch (kind) {
       case kCompose: ok = Compose(client, v, g, nullptr, frame); break;
@@ -138,9 +138,9 @@ int main(int argc, char** argv) {
     const ViewGeometry g = v.ComputeViewGeometry(cases[n].width, cases[n].height);
     for (int k = 0; k < kKinds; ++k) {
       if (!runs[k]) continue;
-      runOnce(cases[n], v, g, k);
+      runOnce(v, g, k);
       const double t0 = Now();
-      runOnce(cases[n], v, g, k);
+      runOnce(v, g, k);
       const double once = std::max(Now() - t0, 1e-6);
       timings[n].iterations[k] = std::clamp(static_cast<int>(options.sampleSeconds / once), 1, 10000);
     }
@@ -154,24 +154,28 @@ int main(int argc, char** argv) {
         if (!runs[k]) continue;
         const int iterations = timings[n].iterations[k];
         const double t0 = Now();
-        for (int i = 0; i < iterations; ++i) runOnce(cases[n], v, g, k);
+        for (int i = 0; i < iterations; ++i) runOnce(v, g, k);
         timings[n].seconds[k].push_back((Now() - t0) / iterations);
       }
     }
     std::fprintf(stderr, "round %d of %d done\n", round + 1, options.rounds);
   }
 
-  std::printf("\n%-30s %9s %9s %9s %9s %8s %8s %8s\n", "case (medians, ms)", "compose", "pool",
-              "floor", "plain", "c/floor", "p/floor", "c/plain");
+  std::printf("\n%-30s %9s %9s %9s %9s %8s %8s %8s %9s\n", "case (medians, ms)", "compose", "pool",
+              "floor", "plain", "c/floor", "p/floor", "c/plain", "floor MB");
   double worst = 0;
   const Case* worstCase = nullptr;
   for (std::size_t n = 0; n < cases.size(); ++n) {
     double m[kKinds];
     for (int k = 0; k < kKinds; ++k) m[k] = Median(timings[n].seconds[k]);
     const double perFloor = m[kCompose] / m[kFloor];
-    std::printf("%-30s %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %8.3f\n", cases[n].Name().c_str(),
+    // The bytes of the lines the floor loads, to tell memory-bound cases.
+    const ViewState v = cases[n].View();
+    const double megabytes =
+        double(FloorLines(v, v.ComputeViewGeometry(cases[n].width, cases[n].height), client.files)) * 64 / 1e6;
+    std::printf("%-30s %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %8.3f %9.1f\n", cases[n].Name().c_str(),
                 m[kCompose] * 1e3, m[kPool] * 1e3, m[kFloor] * 1e3, m[kPlain] * 1e3, perFloor,
-                m[kPool] / m[kFloor], m[kCompose] / m[kPlain]);
+                m[kPool] / m[kFloor], m[kCompose] / m[kPlain], megabytes);
     if (cases[n].width == 1920 && cases[n].height == 1080 && perFloor > worst) {
       worst = perFloor;
       worstCase = &cases[n];

@@ -45,5 +45,9 @@ function(orvane_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   if(CMAKE_CROSSCOMPILING)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wineprefix)
+  else()
+    # On POSIX the machine registry is a Wine prefix's: the tests see none
+    # rather than whatever the developer's ~/.wine holds.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT WINEPREFIX=${CMAKE_BINARY_DIR}/no-wine-prefix)
   endif()
 endfunction()

@@ -14,9 +14,11 @@
 #include "mapcontrol/framework/prop_stream_exchange.h"
 #include "mapcontrol/host/orvane_ctrl.h"
 #include "testing/client_builder.h"
+#include "tools/synthetic_client/packed_container_writer.h"
 
 using namespace orvane;
 using namespace orvane::testing;
+using namespace orvane::tools;
 
 namespace {
 
@@ -79,6 +81,19 @@ int main(int argc, char** argv) {
                    {1, 200, 3}));
   Write(dir, "height_fuzz", "missing_map",
         HeightSeed(3, {{5, 5}}, 2, MapFileBuilder(1), MapFileBuilder(1), {0}));
+
+  // packed_container_fuzz: whole containers of a small map file.
+  {
+    PackOptions options;
+    options.chunkLength = 300;
+    options.tableCapacity = 3;
+    MapFileBuilder map(8);
+    for (std::uint32_t b = 0; b < 8; ++b) map.FillBlock(b, {static_cast<std::uint16_t>(b), 1});
+    Write(dir, "packed_container_fuzz", "stored", PackMapFile(map.bytes(), 2, options));
+    options.zlib = true;
+    options.dataHeaderLength = 0;
+    Write(dir, "packed_container_fuzz", "zlib", PackMapFile(map.bytes(), 0, options));
+  }
 
   // prop_stream_fuzz: a mode byte (1: fix the checksum), then saved streams.
   const auto stream = [](auto&& setup) {

@@ -11,13 +11,13 @@
 #include <filesystem>
 
 #include "patchwizard/kdp_main.h"
-#include "patchwizard/testing/temp_directory.h"
+#include "base/testing/temp_dir.h"
 #include "patchwizard/ui/headless/headless_application.h"
 
 namespace orvane {
 namespace {
 
-using testing::TempDirectory;
+using testing::TempDir;
 using ui::THeadlessApplication;
 
 class Socket {
@@ -42,13 +42,13 @@ class Socket {
 };
 
 TEST(KDPMainPosixTest, UnopenableStaticsStopsTheCDCheckWithABox) {
-  TempDirectory dir;
+  TempDir dir;
   dir.MakeFile("patch.kd2");
   for (const char* name : {"client/StaIdx0.mul", "client/Statics0.mul", "client/Map0.mul",
                            "cd/StaIdx0.mul"}) {
     dir.MakeFile(name, 1);
   }
-  Socket socket(dir.Path() / "cd" / "Statics0.mul");
+  Socket socket(dir.path() / "cd" / "Statics0.mul");
   if (!socket.Bound()) GTEST_SKIP() << "no Unix socket in the temporary folder";
   THeadlessApplication application(
       {u"kdpatch.exe", dir.Text("patch.kd2"), dir.Text("client"), dir.Text("cd")});

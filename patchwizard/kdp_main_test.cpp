@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "patchwizard/testing/temp_directory.h"
+#include "base/testing/temp_dir.h"
 #include "patchwizard/ui/headless/headless_application.h"
 
 namespace orvane {
 namespace {
 
-using testing::TempDirectory;
+using testing::TempDir;
 using ui::THeadlessApplication;
 
 constexpr std::uintmax_t kT2AStaticsSize = 21'971'754;
@@ -69,7 +69,7 @@ class KDPMainTest : public ::testing::Test {
     return dir.Text(name);
   }
 
-  TempDirectory dir;
+  TempDir dir;
 };
 
 TEST_F(KDPMainTest, ProgramStartSetsTheTitleAndShowsTheForm) {
@@ -179,7 +179,7 @@ TEST_F(KDPMainTest, ClientCheckShowsEachFileOnRealFiles) {
     for (int i = 0; i < 3; ++i) {
       if (!c.present[i]) continue;
       const auto file = dir.MakeFile(client + "/" + names[i], 8);
-      TempDirectory::SetReadOnly(file, c.readOnly[i]);
+      TempDir::SetReadOnly(file, c.readOnly[i]);
     }
     Wizard wizard({MakePatch(), dir.Text(client), MakeFileSet("cd")});
     TKDPMainForm& form = *wizard.form;
@@ -219,7 +219,7 @@ TEST_F(KDPMainTest, CDCheckTellsTheEditionByTheSizeOfStatics) {
 
 TEST_F(KDPMainTest, CDCheckWithAMissingFileNamesNoEdition) {
   const std::u16string cd = MakeFileSet("cd", kOriginalStaticsSize);
-  std::filesystem::remove(dir.Path() / "cd" / "Map0.mul");
+  std::filesystem::remove(dir.path() / "cd" / "Map0.mul");
   Wizard wizard({MakePatch(), MakeFileSet("client"), cd});
   TKDPMainForm& form = *wizard.form;
   ExpectLine(form.UOCDStaIdxResultLabel, kFound);
@@ -316,7 +316,7 @@ TEST_F(KDPMainTest, PagesShowTheLastCheckUntilTestAgain) {
   const std::u16string cd = MakeFileSet("cd", kOriginalStaticsSize);
   Wizard wizard({MakePatch(), MakeFileSet("client"), cd});
   TKDPMainForm& form = *wizard.form;
-  std::filesystem::remove(dir.Path() / "cd" / "StaIdx0.mul");
+  std::filesystem::remove(dir.path() / "cd" / "StaIdx0.mul");
   ASSERT_TRUE(THeadlessApplication::Click(form.NextButton));
   ExpectLine(form.UOCDStaIdxResultLabel, kFound);
   EXPECT_TRUE(form.NextButton.Enabled());
@@ -336,7 +336,7 @@ TEST_F(KDPMainTest, UnchangedClientFieldRunsNoCheckUntilTestAgain) {
     }
     ~CurrentDirectory() { std::filesystem::current_path(previous); }
     std::filesystem::path previous = std::filesystem::current_path();
-  } current(dir.Path());
+  } current(dir.path());
   MakeFileSet("UOClientPathEdit");
   {
     Wizard wizard({MakePatch(), u"UOClientPathEdit", MakeFileSet("cd")});

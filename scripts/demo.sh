@@ -47,3 +47,19 @@ fi
 
 # The terrain height under the close-up's centre.
 "$render" --client "$client" --map 2 --height 1000,800
+
+# A current-style client: the same world with its map files in the packed
+# containers (map<N>LegacyMUL.uop). One view from each kind; they are the same.
+packed=$out/client-packed
+if [ ! -f "$packed/radarcol.mul" ]; then
+  echo "Writing the packed client into $packed ..."
+  "$mkclient" --packed "$packed"
+fi
+"$render" --client "$packed" --map 2 --center 1000,800 --zoom 1 --statics --size 1024x768 \
+  -o "$out/map2-1000-800-zoom1-statics-packed.png"
+if cmp -s "$out/map2-1000-800-zoom1-statics.png" "$out/map2-1000-800-zoom1-statics-packed.png"; then
+  echo "the packed client's view is identical to the plain client's"
+else
+  echo "demo: the packed client's view differs from the plain client's" >&2
+  exit 1
+fi

@@ -7,7 +7,7 @@ SUDO=
 need=
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-pkgs="cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libcli11-dev
+pkgs="cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libcli11-dev zlib1g-dev libz-mingw-w64-dev
       g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools libwine-dev
       clang libclang-rt-dev fonts-wine xvfb xauth x11-utils xdotool imagemagick wine wine64 wine32:i386
       nsis zip unzip"

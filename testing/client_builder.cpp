@@ -4,28 +4,6 @@
 
 namespace orvane::testing {
 
-void AppendMapBlock(std::vector<std::uint8_t>& out, const MapBlock& block) {
-  AppendU32LE(out, block.header);
-  for (const MapCell& cell : block.cells) {
-    AppendU16LE(out, cell.tileId);
-    out.push_back(static_cast<std::uint8_t>(cell.altitude));
-  }
-}
-
-void AppendStaticIndexEntry(std::vector<std::uint8_t>& out, const StaticIndexEntry& entry) {
-  AppendU32LE(out, entry.offset);
-  AppendU32LE(out, entry.length);
-  AppendU32LE(out, entry.spare);
-}
-
-void AppendStaticRecord(std::vector<std::uint8_t>& out, const StaticRecord& record) {
-  AppendU16LE(out, record.itemId);
-  out.push_back(record.cellX);
-  out.push_back(record.cellY);
-  out.push_back(static_cast<std::uint8_t>(record.altitude));
-  AppendU16LE(out, record.spare);
-}
-
 MapFileBuilder::MapFileBuilder(std::uint32_t blockCount, MapCell fill) {
   MapBlock block;
   block.cells.fill(fill);

@@ -19,16 +19,12 @@
 
 #include "base/little_endian.h"
 #include "mapcontrol/data/map_records.h"
-#include "testing/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace orvane::testing {
 
-// Encoders of the records, the inverse of the data layer's decoders.
 using base::AppendU16LE;
 using base::AppendU32LE;
-void AppendMapBlock(std::vector<std::uint8_t>& out, const MapBlock& block);
-void AppendStaticIndexEntry(std::vector<std::uint8_t>& out, const StaticIndexEntry& entry);
-void AppendStaticRecord(std::vector<std::uint8_t>& out, const StaticRecord& record);
 
 // A map (or map difference) file of `blockCount` blocks, every cell `fill`.
 class MapFileBuilder {
@@ -90,21 +86,6 @@ class ClientBuilder {
  private:
   std::unique_ptr<TempDir> m_temp;
   std::filesystem::path m_directory;
-};
-
-// Keeps an existing file open for writing, as another program updating the
-// client would, sharing it with readers and writers.
-class WriterHandle {
- public:
-  explicit WriterHandle(const std::filesystem::path& path);
-  ~WriterHandle();
-  WriterHandle(const WriterHandle&) = delete;
-  WriterHandle& operator=(const WriterHandle&) = delete;
-  bool is_open() const;
-
- private:
-  struct Handle;
-  std::unique_ptr<Handle> m_handle;
 };
 
 }  // namespace orvane::testing

@@ -1,6 +1,7 @@
 // orvane-mkclient DIR: writes a complete synthetic client directory (four
 // maps at full size, statics, difference files, radar colours) for demos and
-// benchmarks. The same seed always gives the same files.
+// benchmarks. The same seed always gives the same files. With --packed the
+// map files are written as the packed containers of current clients.
 
 #include <chrono>
 #include <cstdio>
@@ -8,21 +9,24 @@
 
 #include <CLI/CLI.hpp>
 
-#include "testing/synthetic_client.h"
+#include "tools/synthetic_client/synthetic_client.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Writes a synthetic game client directory."};
   std::string directory;
   std::uint32_t seed = 1;
   bool quiet = false;
+  bool packed = false;
   app.add_option("DIR", directory, "Directory to write the client files into (created if missing)")
       ->required();
   app.add_option("--seed", seed, "Seed of the generated world")->capture_default_str();
   app.add_flag("-q,--quiet", quiet, "Print no progress");
+  app.add_flag("--packed", packed,
+               "Write the map files as map<N>LegacyMUL.uop containers, as current clients have them");
   CLI11_PARSE(app, argc, argv);
 
   const auto start = std::chrono::steady_clock::now();
-  orvane::testing::SyntheticClient client(seed);
+  orvane::tools::SyntheticClient client(seed);
   int shownPercent = -1;
   std::string shownStep;
   const auto progress = [&](std::string_view step, double fraction) {
@@ -33,7 +37,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "\r[%3d%%] %-16.*s", percent, static_cast<int>(step.size()), step.data());
     std::fflush(stderr);
   };
-  const bool written = client.Write(directory, progress);
+  const bool written = client.Write(directory, progress,
+                                    packed ? orvane::tools::SyntheticClient::MapFileForm::kPacked
+                                           : orvane::tools::SyntheticClient::MapFileForm::kPlain);
   if (!quiet) std::fputc('\n', stderr);
   if (!written) {
     std::fprintf(stderr, "orvane-mkclient: cannot write the client files into %s\n", directory.c_str());
@@ -42,8 +48,9 @@ int main(int argc, char** argv) {
   if (!quiet) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "Wrote a synthetic client (seed %u) into %s in %.1f s\n",
-                 static_cast<unsigned>(seed), directory.c_str(), seconds);
+    std::fprintf(stderr, "Wrote a synthetic client (seed %u%s) into %s in %.1f s\n",
+                 static_cast<unsigned>(seed), packed ? ", packed map files" : "", directory.c_str(),
+                 seconds);
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 //
 //   orvane-render --client DIR --map 2 --center 1000,800 --zoom 1 --statics -o map.png
 //   orvane-render --client DIR --height 1000,800
+//   orvane-render --height 1000,800      (the client the registry names)
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,7 +93,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> heights;
   std::string output;
 
-  app.add_option("--client", client, "Client directory (SetClientPath)")->required();
+  app.add_option("--client", client,
+                 "Client directory (SetClientPath); default the one the control finds in the "
+                 "registry (on POSIX a Wine prefix's: $WINEPREFIX, else ~/.wine)");
   app.add_option("--map", map, "Map number (MapFile)")->check(CLI::Range(0, 3))->capture_default_str();
   app.add_option("--center", center, "Centre cell X,Y (SetCenter); default the map's middle")
       ->check(IntegerList(2, 0, 32767, "X,Y"));
@@ -153,11 +156,20 @@ int main(int argc, char** argv) {
 
   HeadlessContainer host(std::make_unique<orvane::COrvaneCtrl>(), width, height);
   std::string error;
-  if (!Check(host.Call(u"SetClientPath", {Variant::Str(orvane::base::Utf8ToUtf16(client))}),
-             "SetClientPath", error) ||
-      !Check(host.Put(u"MapFile", Variant::I2(I16(map))), "MapFile", error)) {
+  if (client.empty()) {
+    // The control has read the registry while it was created.
+    client = orvane::base::Utf16ToUtf8(
+        static_cast<orvane::COrvaneCtrl&>(host.control()).clientDirectory());
+    if (client.empty()) {
+      return Fail("no client is registered (on POSIX in the Wine prefix $WINEPREFIX, else ~/.wine); "
+                  "give --client DIR");
+    }
+    std::fprintf(stderr, "orvane-render: using the client in %s\n", client.c_str());
+  } else if (!Check(host.Call(u"SetClientPath", {Variant::Str(orvane::base::Utf8ToUtf16(client))}),
+                    "SetClientPath", error)) {
     return Fail(error);
   }
+  if (!Check(host.Put(u"MapFile", Variant::I2(I16(map))), "MapFile", error)) return Fail(error);
   if (!center.empty()) {
     const auto c = *ParseIntegers(center, 2);
     if (!Check(host.Call(u"SetCenter", {Variant::I2(I16(c[0])), Variant::I2(I16(c[1]))}), "SetCenter", error))

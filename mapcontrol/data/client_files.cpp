@@ -34,7 +34,8 @@ void ClientFiles::SetClientPath(const std::u16string& pszClientPath) {
 bool ClientFiles::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath) {
   if (!m_fileTable.SetCustomMulPath(sFileIndex, pszFilePath)) return false;
   if (DifferenceList* list = DifferenceListOfSlot(m_differenceLists, sFileIndex)) {
-    Note(LoadDifferenceList(m_environment.Files(), pszFilePath, *list));
+    Note(LoadDifferenceList(m_environment.Files(), pszFilePath, *list,
+                            MapFileSetOfListSlot(sFileIndex)->blockCount()));
   }
   return true;
 }
@@ -59,12 +60,12 @@ void ClientFiles::Reload() {
 void ClientFiles::LoadDifferenceLists() {
   for (std::size_t n = 0; n < kMapFileSets.size(); ++n) {
     Note(LoadDifferenceList(m_environment.Files(), m_fileTable.Path(kMapFileSets[n].mapDifferenceListFile),
-                            m_differenceLists.map[n]));
+                            m_differenceLists.map[n], kMapFileSets[n].blockCount()));
   }
   for (std::size_t n = 0; n < kMapFileSets.size(); ++n) {
     Note(LoadDifferenceList(m_environment.Files(),
                             m_fileTable.Path(kMapFileSets[n].staticsDifferenceListFile),
-                            m_differenceLists.statics[n]));
+                            m_differenceLists.statics[n], kMapFileSets[n].blockCount()));
   }
 }
 
@@ -81,6 +82,22 @@ std::unique_ptr<MappedBytes> MapFile(platform::FileSystem& files, const std::u16
 
 }  // namespace
 
+ClientFiles::MapFileChoice ClientFiles::ChooseMapFile(const MapFileSet& set) const {
+  const std::u16string& path = m_fileTable.Path(set.mapFile);
+  if (m_fileTable.IsCustom(set.mapFile)) return {&m_customMapFiles, path};
+  // Asked without opening anything, so that a plain client opens exactly
+  // the files it always did.
+  platform::FileSystem& files = m_environment.Files();
+  if (!files.Exists(path)) {
+    std::u16string packed = PackedMapFileName(DefaultFileName(set.mapFile));
+    if (!packed.empty()) {
+      packed.insert(0, m_directory);
+      if (files.Exists(packed)) return {&m_packedMapFiles, std::move(packed)};
+    }
+  }
+  return {&m_plainMapFiles, path};
+}
+
 std::optional<OpenedMapFileSet> ClientFiles::OpenMapFileSet(int mapNumber) const {
   const MapFileSet* set = FindMapFileSet(mapNumber);
   if (set == nullptr) return std::nullopt;
@@ -89,7 +106,8 @@ std::optional<OpenedMapFileSet> ClientFiles::OpenMapFileSet(int mapNumber) const
   platform::FileSystem& files = m_environment.Files();
   OpenedMapFile map;
   base::Status opened[6];
-  opened[0] = m_mapFiles->Open(m_fileTable.Path(set->mapFile), map);
+  const MapFileChoice mapFile = ChooseMapFile(*set);
+  opened[0] = mapFile.source->Open(mapFile.path, map);
   auto staticIndex = MapFile(files, m_fileTable.Path(set->staticIndexFile), opened[1]);
   auto statics = MapFile(files, m_fileTable.Path(set->staticsFile), opened[2]);
   auto mapDifference = MapFile(files, m_fileTable.Path(set->mapDifferenceFile), opened[3]);
@@ -144,8 +162,8 @@ std::int16_t ClientFiles::GetMapHeight(int mapNumber, std::int16_t x, std::int16
     got = file.ReadAt(offset, record.data(), record.size());
   } else {
     base::Status failure;
-    got = m_mapFiles->ReadAt(m_fileTable.Path(set->mapFile), offset, record.data(), record.size(),
-                             &failure);
+    const MapFileChoice mapFile = ChooseMapFile(*set);
+    got = mapFile.source->ReadAt(mapFile.path, offset, record.data(), record.size(), &failure);
     Note(failure);
   }
   if (got != record.size()) return 0;

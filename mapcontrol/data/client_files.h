@@ -14,6 +14,7 @@
 #include "mapcontrol/data/map_file_set.h"
 #include "mapcontrol/data/map_file_source.h"
 #include "mapcontrol/data/opened_map_file_set.h"
+#include "mapcontrol/data/packed_map_file.h"
 #include "mapcontrol/data/radar_colours.h"
 #include "base/status.h"
 #include "mapcontrol/platform/environment.h"
@@ -56,7 +57,8 @@ class ClientFiles {
   void Reload();
 
   // Opens the six files of map `mapNumber`'s file set from their slots'
-  // current paths: all six, in the order map, static index, statics, map
+  // current paths (the map file possibly in a packed container, see
+  // ChooseMapFile): all six, in the order map, static index, statics, map
   // difference, statics difference, static index difference, before any is
   // judged. Nothing when the map number lies outside 0 to 3 or when the map
   // file, the static index file or the statics file cannot be opened (the
@@ -84,8 +86,20 @@ class ClientFiles {
   std::unique_ptr<RadarColourTable> m_radarColours;
   FileTable m_fileTable;
   DifferenceLists m_differenceLists;
+  // Where the map file of `set` is read from: a slot a host has set, by its
+  // content (a container when it starts with the container's magic); a
+  // slot at its default path, as the plain file, or, when that file does
+  // not exist and the container of the same map in the same folder
+  // ("map<N>LegacyMUL.uop") does, as that container.
+  struct MapFileChoice {
+    const MapFileSource* source;
+    std::u16string path;
+  };
+  MapFileChoice ChooseMapFile(const MapFileSet& set) const;
+
   PlainMapFileSource m_plainMapFiles{m_environment.Files()};
-  const MapFileSource* m_mapFiles = &m_plainMapFiles;
+  PackedMapFileSource m_packedMapFiles{m_environment.Files()};
+  CustomMapFileSource m_customMapFiles{m_environment.Files()};
   // Written by queries too: a record of what happened, not state they read.
   mutable base::Status m_lastFailure;
 };

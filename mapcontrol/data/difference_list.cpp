@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "base/little_endian.h"
 #include "mapcontrol/platform/environment.h"
@@ -15,26 +17,35 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 }  // namespace
 
 base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16string& path,
-                                DifferenceList& list) {
+                                DifferenceList& list, std::uint32_t blockCount) {
   ClearDifferenceList(list);
   platform::PositionedFile file;
   if (base::Status opened = files.Open(path, file); !opened) return opened;
 
-  // Gather the elements in file order, then sort them by block number
-  // keeping file order among equal ones, and keep the last of each run. This
-  // gives the list that inserting the elements one by one would give,
-  // without shifting the array for every unsorted element.
-  DifferenceList gathered;
+  // The last position of each block of the map, -1 for none: walking the
+  // file once with it gives the list that inserting the elements one by one
+  // would give, in memory bounded by the map however long the file is.
+  std::vector<std::int32_t> last(blockCount, -1);
+  std::size_t listed = 0;
   std::vector<std::uint8_t> chunk(kReadChunk);
   std::uint64_t offset = 0;
   std::int32_t position = 0;
-  for (;;) {
+  bool full = false;
+  while (!full) {
     const std::size_t got = file.ReadAt(offset, chunk.data(), chunk.size());
     const std::size_t whole = got - got % kDifferenceListElementSize;
     const std::span<const std::uint8_t> bytes(chunk.data(), whole);
     for (std::size_t at = 0; at < whole; at += kDifferenceListElementSize) {
-      if (position == std::numeric_limits<std::int32_t>::max()) break;  // positions are 32-bit
-      gathered.push_back(DifferenceEntry{position++, base::ReadU32LE(bytes, at)});
+      if (position == std::numeric_limits<std::int32_t>::max()) {  // positions are 32-bit
+        full = true;
+        break;
+      }
+      const std::uint32_t block = base::ReadU32LE(bytes, at);
+      if (block < blockCount) {
+        if (last[block] < 0) ++listed;
+        last[block] = position;
+      }
+      ++position;
     }
     // A short read is the end of the file; a fragment there is dropped.
     if (got < chunk.size()) break;
@@ -42,14 +53,9 @@ base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16strin
   }
   file.Close();
 
-  std::stable_sort(gathered.begin(), gathered.end(),
-                   [](const DifferenceEntry& a, const DifferenceEntry& b) {
-                     return a.blockNumber < b.blockNumber;
-                   });
-  list.reserve(gathered.size());
-  for (std::size_t i = 0; i < gathered.size(); ++i) {
-    if (i + 1 < gathered.size() && gathered[i + 1].blockNumber == gathered[i].blockNumber) continue;
-    list.push_back(gathered[i]);
+  list.reserve(listed);
+  for (std::uint32_t block = 0; block < blockCount; ++block) {
+    if (last[block] >= 0) list.push_back(DifferenceEntry{last[block], block});
   }
   return {};
 }

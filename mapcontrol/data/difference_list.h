@@ -29,12 +29,17 @@ using DifferenceList = std::vector<DifferenceEntry>;
 // Empties `list` and fills it from the difference list file at `path`: a
 // sequence of unsigned 32-bit little-endian block numbers, element i naming
 // the block that record i of the difference file replaces. A block named
-// more than once keeps its last position. A file that cannot be opened
-// leaves the list empty and gives the failure; a trailing fragment of 1 to 3
-// bytes is dropped. The file is opened through `files` for reading only,
-// shared with readers and writers, and closed before returning.
+// more than once keeps its last position. An element naming a block at or
+// beyond `blockCount` (the blocks of the list's map) can never be looked
+// up, so it is not stored; the positions of the others stay those of the
+// file. The list thus costs memory in proportion to the map, never to the
+// file: at most `blockCount` entries, and a table of `blockCount` positions
+// while loading. A file that cannot be opened leaves the list empty and
+// gives the failure; a trailing fragment of 1 to 3 bytes is dropped. The
+// file is opened through `files` for reading only, shared with readers and
+// writers, and closed before returning.
 base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16string& path,
-                                DifferenceList& list);
+                                DifferenceList& list, std::uint32_t blockCount);
 
 // Frees every entry; the list is empty afterwards.
 void ClearDifferenceList(DifferenceList& list);

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "mapcontrol/platform/environment.h"
+#include "mapcontrol/platform/testing/test_files.h"
 #include "testing/client_builder.h"
 
 namespace orvane {
@@ -19,10 +20,14 @@ std::vector<std::pair<std::uint32_t, std::int32_t>> Entries(const DifferenceList
   return out;
 }
 
-DifferenceList Loaded(ClientBuilder& client, const std::vector<std::uint32_t>& blocks) {
+// The blocks of map 0, the largest map.
+constexpr std::uint32_t kBlocks = 896 * 512;
+
+DifferenceList Loaded(ClientBuilder& client, const std::vector<std::uint32_t>& blocks,
+                      std::uint32_t blockCount = kBlocks) {
   client.DifferenceList("list.mul", blocks);
   DifferenceList list;
-  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list);
+  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list, blockCount);
   return list;
 }
 
@@ -41,14 +46,30 @@ TEST(DifferenceListTest, RepeatedBlockKeepsItsLastPosition) {
   EXPECT_EQ(Entries(Loaded(client, {7, 2, 7, 1, 7})), (decltype(Entries({})){{1, 3}, {2, 1}, {7, 4}}));
 }
 
-TEST(DifferenceListTest, ComparesBlockNumbersUnsigned) {
+// A block the map does not have can never be looked up: it is not stored,
+// and the others keep their positions in the file. Block numbers are
+// unsigned, so 0x80000000 and above lie beyond every map too.
+TEST(DifferenceListTest, BlocksBeyondTheMapAreNotStored) {
   ClientBuilder client;
-  const DifferenceList list = Loaded(client, {0xFFFFFFFF, 0, 0x80000000, 1});
-  EXPECT_EQ(Entries(list),
-            (decltype(Entries(list)){{0, 1}, {1, 3}, {0x80000000, 2}, {0xFFFFFFFF, 0}}));
-  EXPECT_EQ(FindDifferencePosition(list, 0xFFFFFFFF), 0);
-  EXPECT_EQ(FindDifferencePosition(list, 0x80000000), 2);
-  EXPECT_EQ(FindDifferencePosition(list, 0x7FFFFFFF), -1);
+  struct Case {
+    std::uint32_t blockCount;
+    std::vector<std::uint32_t> blocks;
+    std::vector<std::pair<std::uint32_t, std::int32_t>> entries;
+  };
+  const Case cases[] = {
+      {2, {0xFFFFFFFF, 0, 0x80000000, 1}, {{0, 1}, {1, 3}}},
+      {kBlocks, {kBlocks, kBlocks - 1, 5, kBlocks + 1, 5}, {{5, 4}, {kBlocks - 1, 1}}},
+      {10, {10, 11, 12}, {}},
+      {0, {0, 1}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blockCount);
+    const DifferenceList list = Loaded(client, c.blocks, c.blockCount);
+    EXPECT_EQ(Entries(list), c.entries);
+    for (std::uint32_t b : c.blocks) {
+      if (b >= c.blockCount) EXPECT_EQ(FindDifferencePosition(list, b), -1) << b;
+    }
+  }
 }
 
 TEST(DifferenceListTest, EmptyListFindsNothing) {
@@ -60,15 +81,15 @@ TEST(DifferenceListTest, ReloadDiscardsThePreviousEntries) {
   ClientBuilder client;
   DifferenceList list = Loaded(client, {1, 2, 3});
   client.DifferenceList("other.mul", {4});
-  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("other.mul"), list);
+  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("other.mul"), list, kBlocks);
   EXPECT_EQ(Entries(list), (decltype(Entries(list)){{4, 0}}));
 
-  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("missing.mul"), list);
+  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("missing.mul"), list, kBlocks);
   EXPECT_TRUE(list.empty());
 
   client.File("empty.mul", {});
   list = Loaded(client, {1});
-  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("empty.mul"), list);
+  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("empty.mul"), list, kBlocks);
   EXPECT_TRUE(list.empty());
 }
 
@@ -80,7 +101,7 @@ TEST(DifferenceListTest, TrailingFragmentIsDropped) {
     bytes.insert(bytes.end(), fragment, 0xEE);
     client.File("list.mul", bytes);
     DifferenceList list;
-    LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list);
+    LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list, kBlocks);
     EXPECT_EQ(Entries(list), (decltype(Entries(list)){{5, 0}, {9, 1}}));
   }
 }
@@ -95,13 +116,13 @@ TEST(DifferenceListTest, LoadingEqualsInsertingInFileOrder) {
 
   DifferenceList inserted;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    InsertDifferenceEntry(inserted, blocks[i], static_cast<std::int32_t>(i));
+    if (blocks[i] < kBlocks) InsertDifferenceEntry(inserted, blocks[i], static_cast<std::int32_t>(i));
   }
   EXPECT_EQ(Entries(loaded), Entries(inserted));
   std::map<std::uint32_t, std::int32_t> last;
   for (std::size_t i = 0; i < blocks.size(); ++i) last[blocks[i]] = static_cast<std::int32_t>(i);
   for (const auto& [block, position] : last) {
-    ASSERT_EQ(FindDifferencePosition(loaded, block), position) << block;
+    ASSERT_EQ(FindDifferencePosition(loaded, block), block < kBlocks ? position : -1) << block;
   }
 }
 
@@ -120,10 +141,10 @@ TEST(DifferenceListTest, InsertReplacesTheEntryOfTheSameBlock) {
 TEST(DifferenceListTest, ReadsAFileHeldOpenForWriting) {
   ClientBuilder client;
   client.DifferenceList("list.mul", {8, 4});
-  testing::WriterHandle writer(client.directory() / "list.mul");
+  platform::testing::SharedWriter writer((client.directory() / "list.mul").u16string());
   ASSERT_TRUE(writer.is_open());
   DifferenceList list;
-  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list);
+  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list, kBlocks);
   EXPECT_EQ(Entries(list), (decltype(Entries(list)){{4, 1}, {8, 0}}));
 }
 

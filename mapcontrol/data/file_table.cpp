@@ -66,7 +66,7 @@ std::u16string ReadClientDirectory(platform::MachineRegistry& registry) {
   const std::size_t lastBackslash = exePath->find_last_of(u'\\');
   if (lastBackslash == std::u16string::npos) return {};
   exePath->resize(lastBackslash + 1);
-  return std::move(*exePath);
+  return registry.FileSystemPath(*exePath);
 }
 
 std::u16string_view DefaultFileName(int fileIndex) {
@@ -99,6 +99,11 @@ void FileTable::WriteDefault(const std::u16string& clientDirectory, int fileInde
 const std::u16string& FileTable::Path(int fileIndex) const {
   assert(fileIndex >= 0 && fileIndex < kFileTableSize);
   return m_paths[static_cast<std::size_t>(fileIndex)];
+}
+
+bool FileTable::IsCustom(int fileIndex) const {
+  assert(fileIndex >= 0 && fileIndex < kFileTableSize);
+  return m_custom[static_cast<std::size_t>(fileIndex)];
 }
 
 bool IsHostFileIndex(std::int16_t sFileIndex) {

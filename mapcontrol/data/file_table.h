@@ -25,7 +25,9 @@ inline constexpr char16_t kExePathValue[] = u"ExePath";
 // including its last backslash. The second key is tried only when the first
 // cannot be opened. The value is read into 260 bytes; one that does not fit
 // with its terminating NUL counts as missing. Missing value, missing keys or
-// a value without a backslash give an empty directory.
+// a value without a backslash give an empty directory. The directory is
+// then placed in this machine's file system by the registry (a Windows path
+// from a Wine prefix's registry leads into that prefix on POSIX).
 std::u16string ReadClientDirectory(platform::MachineRegistry& registry);
 
 // The default file name of slot `fileIndex` (0 to 78), empty for slots that
@@ -54,6 +56,8 @@ class FileTable {
 
   // Slot `fileIndex`, which must lie in 0 to 78; an empty slot opens nothing.
   const std::u16string& Path(int fileIndex) const;
+  // Whether a host has set slot `fileIndex` (0 to 78) with SetCustomMulPath.
+  bool IsCustom(int fileIndex) const;
 
  private:
   void WriteDefault(const std::u16string& clientDirectory, int fileIndex);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mapcontrol/platform/testing/test_environment.h"
+#include "mapcontrol/platform/testing/test_files.h"
 #include "testing/client_builder.h"
 
 namespace orvane {
@@ -111,7 +112,7 @@ TEST_F(HeightQueryTest, OneOpenPerCallAndNoneOutsideTheMap) {
 TEST_F(HeightQueryTest, ReadsAMapFileHeldOpenForWriting) {
   client.Map("map0.mul", MapFileBuilder(4, {1, 12}));
   Build();
-  testing::WriterHandle writer(client.directory() / "map0.mul");
+  platform::testing::SharedWriter writer((client.directory() / "map0.mul").u16string());
   ASSERT_TRUE(writer.is_open());
   EXPECT_EQ(Height(0, 3, 3), 12);
 }

@@ -10,4 +10,11 @@ DifferenceList* DifferenceListOfSlot(DifferenceLists& lists, int fileIndex) {
   return nullptr;
 }
 
+const MapFileSet* MapFileSetOfListSlot(int fileIndex) {
+  for (const MapFileSet& set : kMapFileSets) {
+    if (set.mapDifferenceListFile == fileIndex || set.staticsDifferenceListFile == fileIndex) return &set;
+  }
+  return nullptr;
+}
+
 }  // namespace orvane

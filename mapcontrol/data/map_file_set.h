@@ -56,4 +56,8 @@ struct DifferenceLists {
 // is not one of the eight difference list files.
 DifferenceList* DifferenceListOfSlot(DifferenceLists& lists, int fileIndex);
 
+// The file set whose map or statics difference list file is slot
+// `fileIndex`, or null.
+const MapFileSet* MapFileSetOfListSlot(int fileIndex);
+
 }  // namespace orvane

@@ -30,6 +30,28 @@ std::optional<StaticRecord> DecodeStaticRecord(std::span<const std::uint8_t> byt
                       base::ReadU16LE(bytes, 5)};
 }
 
+void AppendMapBlock(std::vector<std::uint8_t>& out, const MapBlock& block) {
+  base::AppendU32LE(out, block.header);
+  for (const MapCell& cell : block.cells) {
+    base::AppendU16LE(out, cell.tileId);
+    out.push_back(static_cast<std::uint8_t>(cell.altitude));
+  }
+}
+
+void AppendStaticIndexEntry(std::vector<std::uint8_t>& out, const StaticIndexEntry& entry) {
+  base::AppendU32LE(out, entry.offset);
+  base::AppendU32LE(out, entry.length);
+  base::AppendU32LE(out, entry.spare);
+}
+
+void AppendStaticRecord(std::vector<std::uint8_t>& out, const StaticRecord& record) {
+  base::AppendU16LE(out, record.itemId);
+  out.push_back(record.cellX);
+  out.push_back(record.cellY);
+  out.push_back(static_cast<std::uint8_t>(record.altitude));
+  base::AppendU16LE(out, record.spare);
+}
+
 MapCell ReadBlockCell(std::span<const std::uint8_t> blockRecord, int cellIndex) {
   assert(blockRecord.size() >= kMapBlockSize && cellIndex >= 0 && cellIndex < kCellsPerBlock);
   const std::size_t at = 4 + kMapCellSize * static_cast<std::size_t>(cellIndex);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace orvane {
 
@@ -66,6 +67,12 @@ std::optional<MapCell> DecodeMapCell(std::span<const std::uint8_t> bytes);
 std::optional<MapBlock> DecodeMapBlock(std::span<const std::uint8_t> bytes);
 std::optional<StaticIndexEntry> DecodeStaticIndexEntry(std::span<const std::uint8_t> bytes);
 std::optional<StaticRecord> DecodeStaticRecord(std::span<const std::uint8_t> bytes);
+
+// The encoders, the inverse of the decoders: each appends one record in its
+// on-disk form (for writing clients in tools and tests).
+void AppendMapBlock(std::vector<std::uint8_t>& out, const MapBlock& block);
+void AppendStaticIndexEntry(std::vector<std::uint8_t>& out, const StaticIndexEntry& entry);
+void AppendStaticRecord(std::vector<std::uint8_t>& out, const StaticRecord& record);
 
 // Cell `cellIndex` (0 to 63) of a block record that holds all 196 bytes,
 // without decoding the rest of the block.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "mapcontrol/platform/environment.h"
+#include "mapcontrol/platform/testing/test_files.h"
 #include "testing/client_builder.h"
 
 namespace orvane {
@@ -63,7 +64,7 @@ TEST(RadarColoursTest, ReadsOnlyTheFirst65536Values) {
   std::vector<std::uint16_t> values(70000, 0x001F);
   values[65535] = 0x7C00;
   client.RadarColours(values);
-  testing::WriterHandle writer(client.directory() / "radarcol.mul");
+  platform::testing::SharedWriter writer((client.directory() / "radarcol.mul").u16string());
   ASSERT_TRUE(writer.is_open());
   auto table = std::make_unique<RadarColourTable>();
   LoadRadarColours(platform::SystemFileSystem(), client.ClientDirectory(), *table);

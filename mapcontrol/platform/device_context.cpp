@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace orvane::platform {
 
 MemoryDeviceContext::MemoryDeviceContext(int width, int height, std::uint32_t fill)
     : m_width(std::max(width, 0)), m_height(std::max(height, 0)) {
-  m_bgr.resize(static_cast<std::size_t>(m_width) * m_height * 3);
+  // A surface whose byte count does not fit in a size_t cannot be had.
+  std::size_t row = 0, bytes = 0;
+  if (__builtin_mul_overflow(static_cast<std::size_t>(m_width), std::size_t{3}, &row) ||
+      __builtin_mul_overflow(row, static_cast<std::size_t>(m_height), &bytes)) {
+    throw std::bad_alloc();
+  }
+  m_bgr.resize(bytes);
   for (std::size_t i = 0; i < m_bgr.size(); i += 3) {
     m_bgr[i] = static_cast<std::uint8_t>(fill >> 16);
     m_bgr[i + 1] = static_cast<std::uint8_t>(fill >> 8);

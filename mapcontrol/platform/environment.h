@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/status.h"
+#include "mapcontrol/platform/file_info.h"
 #include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/platform/positioned_file.h"
 #include "mapcontrol/platform/registry.h"
@@ -20,6 +21,9 @@ class FileSystem {
   virtual base::Status Map(const std::u16string& path, MappedFile& file) = 0;
   // PositionedFile::Open of `path` into `file`.
   virtual base::Status Open(const std::u16string& path, PositionedFile& file) = 0;
+  // Whether `path` names an existing file (IsExistingFile), asked without
+  // opening it.
+  virtual bool Exists(const std::u16string& path) { return IsExistingFile(path); }
 };
 
 class Environment {

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <optional>
 #include <string>
 
 #include "base/status.h"
+#include "mapcontrol/platform/file_info.h"
 
 namespace orvane::platform {
 
@@ -37,6 +39,10 @@ class MappedFile {
   const std::uint8_t* data() const noexcept { return m_data; }
   std::size_t size() const noexcept { return m_size; }
   std::span<const std::uint8_t> bytes() const noexcept { return {m_data, m_size}; }
+
+  // The mapped file's size and modification time, or nothing when the
+  // object is closed or they cannot be read.
+  std::optional<FileStamp> Stamp() const;
 
  private:
   struct Handles;  // the back end's file, mapping and view, released by its destructor

@@ -1,4 +1,5 @@
 #include "mapcontrol/platform/file_mapping.h"
+#include "mapcontrol/platform/file_info.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
 #include "mapcontrol/platform/testing/test_environment.h"
 #include "mapcontrol/platform/testing/test_files.h"
 #include "base/text.h"
@@ -14,7 +16,7 @@
 namespace orvane::platform {
 namespace {
 
-using testing::TempDir;
+using ::orvane::testing::TempDir;
 
 std::vector<std::uint8_t> Pattern(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
@@ -70,7 +72,7 @@ TEST(MappedFileTest, EmptyFileOpensWithoutMapping) {
 TEST(MappedFileTest, RefusesWhatIsNoExistingFile) {
   TempDir dir;
   const auto present = dir.Write(u"map0.mul", Pattern(16));
-  dir.MakeDir(u"folder");
+  dir.MakeDirectory(u"folder");
   const std::u16string paths[] = {
       dir.PathOf(u"missing.mul"),
       dir.PathOf(u"folder"),
@@ -89,13 +91,60 @@ TEST(MappedFileTest, RefusesWhatIsNoExistingFile) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.PathOf(u"missing.mul"))));
 }
 
+TEST(MappedFileTest, NamesMatchWithoutRegardToCase) {
+  // Installed clients name their files in mixed case; the control asks for
+  // fixed names. Folders match the same way.
+  TempDir dir;
+  dir.MakeDirectory(u"Client");
+  const std::vector<std::uint8_t> bytes = Pattern(100);
+  dir.Write(u"Client/Map0.MUL", bytes);
+  for (const auto* name : {u"Client/Map0.MUL", u"client/map0.mul", u"CLIENT/MAP0.mul"}) {
+    MappedFile file;
+    ASSERT_TRUE(file.Open(dir.PathOf(name))) << base::Utf16ToUtf8(name);
+    EXPECT_EQ(Bytes(file), bytes);
+  }
+  MappedFile missing;
+  EXPECT_FALSE(missing.Open(dir.PathOf(u"client/map1.mul")));
+}
+
+TEST(FileExistsTest, FilesButNotFoldersAndNotWhatIsMissing) {
+  TempDir dir;
+  dir.MakeDirectory(u"Client");
+  dir.Write(u"Client/Map0LegacyMUL.uop", Pattern(4));
+  testing::CountingFileSystem files;
+  EXPECT_TRUE(files.Exists(dir.PathOf(u"Client/Map0LegacyMUL.uop")));
+  EXPECT_TRUE(files.Exists(dir.PathOf(u"client/map0legacymul.uop")));
+  EXPECT_FALSE(files.Exists(dir.PathOf(u"Client")));
+  EXPECT_FALSE(files.Exists(dir.PathOf(u"Client/map2LegacyMUL.uop")));
+  EXPECT_FALSE(files.Exists(u""));
+  EXPECT_FALSE(files.Exists(dir.PathOf(u"Client/Map0LegacyMUL.uop") + std::u16string(1, u'\0') + u"x"));
+  EXPECT_EQ(files.opens(), 0u) << "asking opens nothing";
+  EXPECT_TRUE(IsExistingFile(dir.PathOf(u"Client/Map0LegacyMUL.uop")));
+}
+
+TEST(MappedFileTest, StampTellsTheSizeAndChangesWithTheFile) {
+  TempDir dir;
+  const std::u16string path = dir.Write(u"a.mul", Pattern(300));
+  MappedFile file;
+  EXPECT_FALSE(file.Stamp());
+  ASSERT_TRUE(file.Open(path));
+  const std::optional<FileStamp> first = file.Stamp();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size, 300u);
+  file.Close();
+  dir.Write(u"a.mul", Pattern(301));
+  ASSERT_TRUE(file.Open(path));
+  ASSERT_TRUE(file.Stamp());
+  EXPECT_NE(*file.Stamp(), *first);
+}
+
 TEST(MappedFileTest, PathsJoinWithThePlatformSeparator) {
   TempDir dir;
   const auto bytes = Pattern(5);
-  dir.MakeDir(u"sub");
+  dir.MakeDirectory(u"sub");
   dir.Write(std::filesystem::path(u"sub").append(u"f.mul").u16string(), bytes);
   MappedFile file;
-  ASSERT_TRUE(file.Open(dir.path() + PathSeparator() + u"sub" + PathSeparator() + u"f.mul"));
+  ASSERT_TRUE(file.Open(dir.Text() + PathSeparator() + u"sub" + PathSeparator() + u"f.mul"));
   EXPECT_EQ(Bytes(file), bytes);
 }
 
@@ -108,7 +157,7 @@ TEST(MappedFileTest, FailuresCarryThePathAndTheSystemsError) {
   const struct {
     std::u16string path;
     bool opens;
-  } cases[] = {{present, true}, {empty, true}, {dir.PathOf(u"missing.mul"), false}, {dir.path(), false},
+  } cases[] = {{present, true}, {empty, true}, {dir.PathOf(u"missing.mul"), false}, {dir.Text(), false},
                {present + std::u16string(1, u'\0'), false}};
   testing::CountingFileSystem files;
   for (const auto& c : cases) {

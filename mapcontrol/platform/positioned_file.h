@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/status.h"
+#include "mapcontrol/platform/file_info.h"
 
 namespace orvane::platform {
 
@@ -35,6 +36,10 @@ class PositionedFile {
 
   // The file's size in bytes, or nothing when it cannot be read.
   std::optional<std::uint64_t> Size();
+
+  // The open file's size and modification time, or nothing when they
+  // cannot be read.
+  std::optional<FileStamp> Stamp();
 
  private:
   struct Handle;  // the back end's file, closed by its destructor

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
 #include "mapcontrol/platform/testing/test_environment.h"
 #include "mapcontrol/platform/testing/test_files.h"
 #include "base/text.h"
@@ -17,7 +18,7 @@ namespace orvane::platform {
 namespace {
 
 using testing::SharedWriter;
-using testing::TempDir;
+using ::orvane::testing::TempDir;
 
 constexpr std::uint8_t kUntouched = 0xA5;
 
@@ -73,6 +74,35 @@ TEST(PositionedFileTest, OffsetsNoFileReachesReadNothing) {
   }
 }
 
+TEST(PositionedFileTest, NamesMatchWithoutRegardToCase) {
+  TempDir dir;
+  dir.MakeDirectory(u"Client");
+  dir.Write(u"Client/RadarCol.mul", Pattern(10));
+  for (const auto* name : {u"Client/RadarCol.mul", u"client/radarcol.mul", u"CLIENT/RADARCOL.MUL"}) {
+    PositionedFile file;
+    ASSERT_TRUE(file.Open(dir.PathOf(name))) << base::Utf16ToUtf8(name);
+    EXPECT_EQ(file.Size(), 10u);
+  }
+  PositionedFile missing;
+  EXPECT_FALSE(missing.Open(dir.PathOf(u"client/radarcol.mu")));
+}
+
+TEST(PositionedFileTest, StampTellsTheSizeAndChangesWithTheFile) {
+  TempDir dir;
+  const std::u16string path = dir.Write(u"a.mul", Pattern(40));
+  PositionedFile file;
+  EXPECT_FALSE(file.Stamp());
+  ASSERT_TRUE(file.Open(path));
+  const std::optional<FileStamp> first = file.Stamp();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size, 40u);
+  EXPECT_EQ(file.Stamp(), first);
+  SharedWriter writer(path);
+  ASSERT_TRUE(writer.Append(Pattern(2)));
+  ASSERT_TRUE(file.Stamp());
+  EXPECT_EQ(file.Stamp()->size, 42u);
+}
+
 TEST(PositionedFileTest, ReadsTheSameBytesInAnyOrder) {
   TempDir dir;
   const auto content = Pattern(64);
@@ -100,7 +130,7 @@ TEST(PositionedFileTest, EmptyFileOpensAndReadsNothing) {
 TEST(PositionedFileTest, RefusesWhatIsNoExistingFile) {
   TempDir dir;
   const auto present = dir.Write(u"a.mul", Pattern(4));
-  dir.MakeDir(u"folder");
+  dir.MakeDirectory(u"folder");
   const std::u16string paths[] = {
       dir.PathOf(u"missing.mul"),
       dir.PathOf(u"folder"),

@@ -28,10 +28,15 @@ class MachineRegistry {
   // reading. Returns null when the key cannot be opened. The key is closed
   // when the returned object is destroyed.
   virtual std::unique_ptr<RegistryKey> OpenKey(const std::u16string& subKey) = 0;
+
+  // Where the file that a path stored in this registry names lies in this
+  // machine's file system: the path itself, unless the registry belongs to
+  // another system (a Wine prefix read on POSIX).
+  virtual std::u16string FileSystemPath(const std::u16string& path) { return path; }
 };
 
-// This machine's registry: the Windows registry, or on POSIX a registry in
-// which no key exists.
+// This machine's registry: the Windows registry, or on POSIX the registry
+// of the Wine prefix in $WINEPREFIX, else ~/.wine (WineRegistry).
 MachineRegistry& SystemRegistry();
 
 }  // namespace orvane::platform

@@ -95,8 +95,9 @@ struct ListWalk {
 };
 
 // The highest static object of each cell of one block: `cells` marks the
-// cells that have one. A cell without one holds an altitude no record lies
-// below, so that a first record wins as a higher one does, without a branch.
+// cells that have one, and only their colour indexes are set. A cell
+// without one holds an altitude no record lies below, so that a first
+// record wins as a higher one does, without a branch.
 struct BlockStatics {
   std::uint64_t cells = 0;
   std::array<std::int8_t, 64> altitude;
@@ -109,7 +110,6 @@ struct BlockStatics {
     const std::span<const std::uint8_t> run = StaticRun(entry, staticsFile);
     if (run.empty()) return;
     altitude.fill(INT8_MIN);
-    colourIndex.fill(0);
     const std::uint8_t* p = run.data();
     const std::uint8_t* const stop = p + run.size();
     for (; p < stop; p += kStaticRecordSize) {
@@ -276,9 +276,9 @@ class Composer {
     // few. Closer in, long row pieces write the frame faster than few
     // streams read the files; from zoom level 0 on whole frame rows are
     // written at once, and the pieces shared out are runs of bands.
-    const std::size_t stripColumns = std::min(cols.size(), StripColumns(m_g.zoomLevel));
-    const std::size_t strips = (cols.size() + stripColumns - 1) / stripColumns;
     const int threads = pool != nullptr ? Threads(*pool, rows.size(), cols.size()) : 1;
+    const std::size_t stripColumns = std::min(cols.size(), StripColumns(m_g.zoomLevel, threads > 1));
+    const std::size_t strips = (cols.size() + stripColumns - 1) / stripColumns;
     std::size_t bandRuns = 1;
     if (threads > 1 && strips < std::size_t{4} * threads) {
       bandRuns = std::min(rows.size(), (std::size_t{4} * threads + strips - 1) / strips);
@@ -304,12 +304,14 @@ class Composer {
   // Block columns per strip, by zoom level, as measured on the full-size
   // synthetic client: at -2 two lines of every block are read, and fewer
   // streams keep ahead of them; at -1 the samples of a band fill long row
-  // pieces.
-  static std::size_t StripColumns(std::int16_t zoomLevel) {
+  // pieces. At zoom level 0 threads that share a frame do better with
+  // strips than with runs of whole rows.
+  static std::size_t StripColumns(std::int16_t zoomLevel, bool shared) {
     switch (zoomLevel) {
       case -4: case -3: return 16;
       case -2: return 4;
       case -1: return 64;
+      case 0: return shared ? 16 : SIZE_MAX;
       default: return SIZE_MAX;
     }
   }

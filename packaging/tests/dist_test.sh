@@ -390,4 +390,6 @@ for arch in win64 win32; do
   failed=$((failed + f))
 done
 echo "dist: $passed passed, $failed failed"
+# The prefixes (about 1 GB each) stay only when something failed in them.
+[ "$failed" -eq 0 ] && rm -rf "$work/win64/prefix" "$work/win32/prefix"
 [ "$failed" -eq 0 ]

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "patchwizard/testing/temp_directory.h"
+#include "base/testing/temp_dir.h"
 
 namespace orvane::ui {
 namespace {
 
-using testing::TempDirectory;
+using testing::TempDir;
 
 TEST(RtlTest, TrimRemovesEveryCodeUpToBlankAtBothEnds) {
   const struct {
@@ -84,9 +84,9 @@ TEST(RtlTest, ProcessArgumentsNameTheProgramFirst) {
 }
 
 TEST(RtlTest, FileTestsOnRealFiles) {
-  TempDirectory dir;
+  TempDir dir;
   dir.MakeFile("plain.mul", 3);
-  TempDirectory::SetReadOnly(dir.MakeFile("locked.mul", 5), true);
+  TempDir::SetReadOnly(dir.MakeFile("locked.mul", 5), true);
   dir.MakeDirectory("folder.kd2");
   const struct {
     const char* name;
@@ -115,7 +115,7 @@ TEST(RtlTest, FileTestsOnRealFiles) {
 }
 
 TEST(RtlTest, BackslashesSeparateDirectoriesOnEveryPlatform) {
-  TempDirectory dir;
+  TempDir dir;
   dir.MakeFile("sub/inner.mul", 1);
   EXPECT_TRUE(FileExists(dir.Text() + u"\\sub\\inner.mul"));
   EXPECT_TRUE(FileExists(dir.Text() + u"\\sub\\\\inner.mul"));
@@ -124,7 +124,7 @@ TEST(RtlTest, BackslashesSeparateDirectoriesOnEveryPlatform) {
 }
 
 TEST(RtlTest, ReadFileSizeReportsTheSizeOrWhatFailed) {
-  TempDirectory dir;
+  TempDir dir;
   const std::uintmax_t sizes[] = {0, 1, 19'171'873, 21'971'754, 5'000'000'000ull};
   for (std::uintmax_t size : sizes) {
     SCOPED_TRACE(size);
@@ -143,9 +143,9 @@ TEST(RtlTest, ReadFileSizeReportsTheSizeOrWhatFailed) {
 }
 
 TEST(RtlTest, ReadFileSizeOpensReadOnlyFiles) {
-  TempDirectory dir;
+  TempDir dir;
   const auto file = dir.MakeFile("Statics0.mul", 19'171'873);
-  TempDirectory::SetReadOnly(file, true);
+  TempDir::SetReadOnly(file, true);
   const FileSizeResult result = ReadFileSize(dir.Text("Statics0.mul"));
   EXPECT_TRUE(result.ok);
   EXPECT_EQ(result.size, 19'171'873u);

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "mapcontrol/platform/file_mapping.h"
-#include "mapcontrol/platform/system_error.h"
+#include <cstdint>
+
 #include "base/text.h"
+#include "mapcontrol/platform/file_mapping.h"
+#include "mapcontrol/platform/posix/path_case_posix.h"
+#include "mapcontrol/platform/system_error.h"
 
 namespace orvane::platform {
 
@@ -32,31 +35,31 @@ base::Status MappedFile::Open(const std::u16string& path) {
     return SystemFailure(u"open", path, RefusalCode(Refusal::kInvalidName));
   }
   const std::string native = base::Utf16ToUtf8(path);
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return SystemFailure(u"open", path, LastSystemError());
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const std::uint32_t error = LastSystemError();
-    ::close(fd);
-    return SystemFailure(u"open", path, error);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return SystemFailure(u"open", path,
-                         RefusalCode(S_ISDIR(st.st_mode) ? Refusal::kDirectory : Refusal::kNotADiskFile));
-  }
+  off_t size = 0;
+  std::uint32_t error = 0;
+  const int fd = OpenRegularFileIgnoringCase(native, &size, &error);
+  if (fd < 0) return SystemFailure(u"open", path, error);
   HandlesPtr handles(new Handles);
   handles->fd = fd;
-  if (st.st_size > 0) {
-    void* view = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+  if (size > 0) {
+    // A file larger than the address space cannot be mapped.
+    if (static_cast<std::uint64_t>(size) > SIZE_MAX) {
+      return SystemFailure(u"map", path, RefusalCode(Refusal::kTooLarge));
+    }
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
     if (view == MAP_FAILED) return SystemFailure(u"map", path, LastSystemError());
     handles->view = view;
-    handles->length = static_cast<std::size_t>(st.st_size);
+    handles->length = static_cast<std::size_t>(size);
     m_data = static_cast<const std::uint8_t*>(view);
     m_size = handles->length;
   }
   m_handles = std::move(handles);
   return {};
+}
+
+std::optional<FileStamp> MappedFile::Stamp() const {
+  if (!m_handles) return std::nullopt;
+  return StampOfDescriptor(m_handles->fd);
 }
 
 }  // namespace orvane::platform

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "mapcontrol/platform/posix/path_case_posix.h"
 #include "mapcontrol/platform/positioned_file.h"
 #include "mapcontrol/platform/system_error.h"
 #include "base/text.h"
@@ -30,18 +31,10 @@ base::Status PositionedFile::Open(const std::u16string& path) {
     return SystemFailure(u"open", path, RefusalCode(Refusal::kInvalidName));
   }
   const std::string native = base::Utf16ToUtf8(path);
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return SystemFailure(u"open", path, LastSystemError());
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const std::uint32_t error = LastSystemError();
-    ::close(fd);
-    return SystemFailure(u"open", path, error);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return SystemFailure(u"open", path, RefusalCode(Refusal::kDirectory));
-  }
+  off_t size = 0;
+  std::uint32_t error = 0;
+  const int fd = OpenRegularFileIgnoringCase(native, &size, &error);
+  if (fd < 0) return SystemFailure(u"open", path, error);
   m_handle.reset(new Handle);
   m_handle->fd = fd;
   return {};
@@ -65,6 +58,11 @@ std::optional<std::uint64_t> PositionedFile::Size() {
   struct stat st {};
   if (::fstat(m_handle->fd, &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<FileStamp> PositionedFile::Stamp() {
+  if (!m_handle) return std::nullopt;
+  return StampOfDescriptor(m_handle->fd);
 }
 
 }  // namespace orvane::platform

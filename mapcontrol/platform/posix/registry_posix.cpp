@@ -1,18 +1,12 @@
+#include "mapcontrol/platform/posix/wine_registry.h"
 #include "mapcontrol/platform/registry.h"
 
 namespace orvane::platform {
-namespace {
 
-// POSIX systems have no machine registry: no key ever opens.
-class NoRegistry : public MachineRegistry {
- public:
-  std::unique_ptr<RegistryKey> OpenKey(const std::u16string&) override { return nullptr; }
-};
-
-}  // namespace
-
+// Clients run under Wine on POSIX systems: the machine registry is the Wine
+// prefix's.
 MachineRegistry& SystemRegistry() {
-  static NoRegistry registry;
+  static WineRegistry registry;
   return registry;
 }
 

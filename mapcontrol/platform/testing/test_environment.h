@@ -23,6 +23,8 @@ class CountingFileSystem final : public FileSystem {
     ++m_opens;
     return m_files.Open(path, file);
   }
+  // Not an open, so not counted.
+  bool Exists(const std::u16string& path) override { return m_files.Exists(path); }
   std::uint64_t opens() const { return m_opens; }
 
  private:

@@ -1,6 +1,6 @@
 #pragma once
-// Files for the platform layer's tests: a fresh temporary folder and a writer
-// that holds a file open the way a running game client holds its files.
+// A writer that holds a file open the way a running game client holds its
+// files, for the tests of every layer that reads them.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,28 +9,6 @@
 #include <string>
 
 namespace orvane::platform::testing {
-
-// A new, empty folder under the system's temporary folder, removed with
-// everything in it when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  // The folder, and `name` inside it, in the form the platform layer takes.
-  std::u16string path() const { return m_path.u16string(); }
-  std::u16string PathOf(const std::u16string& name) const { return (m_path / name).u16string(); }
-
-  // Creates (or replaces) file `name` holding `bytes`; returns its path.
-  std::u16string Write(const std::u16string& name, std::span<const std::uint8_t> bytes) const;
-  // Creates folder `name`; returns its path.
-  std::u16string MakeDir(const std::u16string& name) const;
-
- private:
-  std::filesystem::path m_path;
-};
 
 // Holds an existing file open for writing while letting others read and
 // write it too.

@@ -4,6 +4,7 @@
 
 #include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/platform/system_error.h"
+#include "mapcontrol/platform/win32/file_handle_stamp.h"
 #include "mapcontrol/platform/win32/wide_string.h"
 
 namespace orvane::platform {
@@ -53,6 +54,11 @@ base::Status MappedFile::Open(const std::u16string& path) {
   }
   m_handles = std::move(handles);
   return {};
+}
+
+std::optional<FileStamp> MappedFile::Stamp() const {
+  if (!m_handles) return std::nullopt;
+  return win32::StampOfHandle(m_handles->file);
 }
 
 }  // namespace orvane::platform

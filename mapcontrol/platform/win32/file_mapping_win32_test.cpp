@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mapcontrol/platform/file_mapping.h"
+#include "base/testing/temp_dir.h"
 #include "mapcontrol/platform/testing/test_files.h"
 
 namespace orvane::platform {
@@ -11,7 +12,7 @@ namespace {
 
 // A mapping admits no writer, so its bytes cannot change while it is read.
 TEST(MappedFileWin32Test, WritersAndMappingsExcludeEachOther) {
-  testing::TempDir dir;
+  ::orvane::testing::TempDir dir;
   const std::vector<std::uint8_t> bytes = {1, 2, 3};
   const auto path = dir.Write(u"a.mul", bytes);
   {

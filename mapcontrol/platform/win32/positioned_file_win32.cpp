@@ -6,6 +6,7 @@
 
 #include "mapcontrol/platform/positioned_file.h"
 #include "mapcontrol/platform/system_error.h"
+#include "mapcontrol/platform/win32/file_handle_stamp.h"
 #include "mapcontrol/platform/win32/wide_string.h"
 
 namespace orvane::platform {
@@ -67,6 +68,11 @@ std::optional<std::uint64_t> PositionedFile::Size() {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(m_handle->file, &size) || size.QuadPart < 0) return std::nullopt;
   return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::optional<FileStamp> PositionedFile::Stamp() {
+  if (!m_handle) return std::nullopt;
+  return win32::StampOfHandle(m_handle->file);
 }
 
 }  // namespace orvane::platform

@@ -45,6 +45,7 @@ std::u16string WindowText(HWND hwnd) {
 class FormWindow;
 LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 class FormWindow final : public FormObserver {
  public:
@@ -80,10 +81,43 @@ class FormWindow final : public FormObserver {
   HWND Handle() const { return m_hwnd; }
 
   void Show() {
+    // The program comes to the foreground before its form is activated:
+    // Wine paints the caption of a window activated in the background
+    // inactive and keeps it so when the program gets to the foreground.
+    if (m_owner != nullptr) SetForegroundWindow(m_owner);
     ShowWindow(m_hwnd, SW_SHOWNORMAL);
     UpdateWindow(m_hwnd);
     m_form.SetShowing(true);
     if (HWND first = GetNextDlgTabItem(m_hwnd, nullptr, FALSE)) SetFocus(first);
+  }
+
+  // The keys the form answers itself, before the dialog manager sees them:
+  // Tab and Shift+Tab move through the controls, Enter presses the focused
+  // button and does nothing anywhere else, since no button of a form is its
+  // default button. True when the key was handled.
+  bool HandleKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN || m_hwnd == nullptr) return false;
+    if (message.hwnd != m_hwnd && !IsChild(m_hwnd, message.hwnd)) return false;
+    HWND focus = GetFocus();
+    switch (message.wParam) {
+      case VK_TAB: {
+        if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+        const bool backwards = GetKeyState(VK_SHIFT) < 0;
+        HWND from = focus != nullptr && IsChild(m_hwnd, focus) ? focus : nullptr;
+        if (HWND next = GetNextDlgTabItem(m_hwnd, from, backwards ? TRUE : FALSE)) MoveFocus(next);
+        return true;
+      }
+      case VK_RETURN: {
+        TControl* control = ControlOf(focus);
+        if (control != nullptr && control->Kind() == ControlKind::Button && control->Enabled() &&
+            IsWindowEnabled(focus)) {
+          static_cast<TButton&>(*control).Click();
+        }
+        return true;
+      }
+      default:
+        return false;
+    }
   }
 
   void ControlChanged(TControl& control, ControlChange change) override {
@@ -101,6 +135,9 @@ class FormWindow final : public FormObserver {
         break;
       }
       case ControlChange::Enabled:
+        // A disabled window keeps no focus: the focus moves on to the next
+        // control first, as in a dialog, rather than to nothing.
+        if (!control.Enabled()) PassFocusOn(hwnd);
         EnableWindow(hwnd, control.Enabled() ? TRUE : FALSE);
         break;
       case ControlChange::Color:
@@ -143,30 +180,38 @@ class FormWindow final : public FormObserver {
         m_hwnd = nullptr;
         return false;
       case WM_ACTIVATE:
-        // Keep the focus where the user left it, as a dialog does.
+        // Keep the focus where the user left it, as a dialog does. A window
+        // activated while minimised gives no control the focus: typing would
+        // go to a control nobody sees. It gets it back when it is restored.
         if (LOWORD(wParam) == WA_INACTIVE) {
-          HWND focus = GetFocus();
-          if (focus != nullptr && IsChild(m_hwnd, focus)) m_lastFocus = focus;
-        } else {
-          HWND focus = m_lastFocus != nullptr && IsWindow(m_lastFocus) && IsWindowVisible(m_lastFocus)
-                           ? m_lastFocus
-                           : GetNextDlgTabItem(m_hwnd, nullptr, FALSE);
-          if (focus != nullptr) SetFocus(focus);
+          SaveFocus();
+        } else if (HIWORD(wParam) == 0 && !IsIconic(m_hwnd)) {
+          RestoreFocus();
         }
         result = 0;
         return true;
       case WM_SYSCOMMAND:
-        // The application window holds the taskbar button; minimising it
-        // takes the form along.
-        if ((wParam & 0xFFF0) == SC_MINIMIZE && m_owner != nullptr) {
-          ShowWindow(m_owner, SW_MINIMIZE);
-          result = 0;
-          return true;
+        // Minimising minimises the form itself; the focus it had comes back
+        // when it is restored (WM_SIZE below).
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) SaveFocus();
+        return false;
+      case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED) {
+          m_minimized = true;
+        } else if (m_minimized) {
+          m_minimized = false;
+          if (GetActiveWindow() == m_hwnd) RestoreFocus();
         }
         return false;
       default:
         return false;
     }
+  }
+
+  // A push button shows the default-button frame exactly while it has the
+  // focus, so the frame always marks the button that Enter presses.
+  void ButtonFocusChanged(HWND button, bool focused) {
+    SendMessageW(button, BM_SETSTYLE, focused ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
   }
 
   WNDPROC OriginalProc(HWND hwnd) const {
@@ -269,6 +314,11 @@ class FormWindow final : public FormObserver {
         m_originalProcs[hwnd] = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GroupBoxProc)));
         break;
+      case ControlKind::Button:
+        SetPropW(hwnd, kOwnerProperty, this);
+        m_originalProcs[hwnd] = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ButtonProc)));
+        break;
       case ControlKind::ProgressBar: {
         const auto& bar = static_cast<const TProgressBar&>(control);
         SendMessageW(hwnd, PBM_SETRANGE32, static_cast<WPARAM>(bar.Min()), bar.Max());
@@ -311,6 +361,55 @@ class FormWindow final : public FormObserver {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
+  // Gives the focus to a control as the dialog manager does: an edit field's
+  // whole text is selected, so that typing replaces it.
+  void MoveFocus(HWND hwnd) {
+    if (SendMessageW(hwnd, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+      SendMessageW(hwnd, EM_SETSEL, 0, -1);
+    }
+    SetFocus(hwnd);
+  }
+
+  // The next control in tab order after `hwnd`, which is about to be
+  // disabled or hidden; the form itself when no other control can take the
+  // focus, so that the keyboard still reaches the window.
+  HWND NextFocus(HWND hwnd) const {
+    HWND next = GetNextDlgTabItem(m_hwnd, hwnd, FALSE);
+    return next != nullptr && next != hwnd && !IsChild(hwnd, next) ? next : m_hwnd;
+  }
+
+  void PassFocusOn(HWND hwnd) {
+    HWND focus = GetFocus();
+    if (focus != nullptr && (focus == hwnd || IsChild(hwnd, focus))) {
+      HWND next = NextFocus(hwnd);
+      if (next == m_hwnd) {
+        SetFocus(m_hwnd);
+      } else {
+        MoveFocus(next);
+      }
+    }
+    // The window is not active: the focus it will get back moves on instead.
+    if (m_lastFocus != nullptr && (m_lastFocus == hwnd || IsChild(hwnd, m_lastFocus))) {
+      m_lastFocus = NextFocus(hwnd);
+    }
+  }
+
+  void SaveFocus() {
+    HWND focus = GetFocus();
+    if (focus != nullptr && (focus == m_hwnd || IsChild(m_hwnd, focus))) m_lastFocus = focus;
+  }
+
+  // Back to the control that had the focus, or the first one that can take
+  // it when that one is gone, hidden or disabled since.
+  void RestoreFocus() {
+    HWND focus = m_lastFocus;
+    const bool usable = focus != nullptr && IsWindow(focus) &&
+                        (focus == m_hwnd || (IsWindowVisible(focus) && IsWindowEnabled(focus)));
+    if (!usable) focus = GetNextDlgTabItem(m_hwnd, nullptr, FALSE);
+    if (focus == nullptr) focus = m_hwnd;
+    SetFocus(focus);
+  }
+
   void ShowActivePage(TPageControl& pages) {
     HWND focus = GetFocus();
     for (int i = 0; i < pages.PageCount(); ++i) {
@@ -319,7 +418,7 @@ class FormWindow final : public FormObserver {
     }
     // Focus in a page that went away moves on to the next control.
     if (focus == nullptr || !IsWindowVisible(focus)) {
-      if (HWND next = GetNextDlgTabItem(m_hwnd, nullptr, FALSE)) SetFocus(next);
+      if (HWND next = GetNextDlgTabItem(m_hwnd, nullptr, FALSE)) MoveFocus(next);
     }
   }
 
@@ -365,6 +464,7 @@ class FormWindow final : public FormObserver {
   HWND m_owner;
   HWND m_hwnd = nullptr;
   HWND m_lastFocus = nullptr;
+  bool m_minimized = false;
   HFONT m_font = nullptr;
   std::unordered_map<const TControl*, HWND> m_windows;
   std::unordered_map<HWND, TControl*> m_controls;
@@ -408,12 +508,40 @@ LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   return CallWindowProcW(original, hwnd, message, wParam, lParam);
 }
 
+LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  FormWindow* window = OwnerOf(hwnd);
+  if (window == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  const WNDPROC original = window->OriginalProc(hwnd);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+    RemovePropW(hwnd, kOwnerProperty);
+    return CallWindowProcW(original, hwnd, message, wParam, lParam);
+  }
+  const LRESULT result = CallWindowProcW(original, hwnd, message, wParam, lParam);
+  if (message == WM_SETFOCUS) window->ButtonFocusChanged(hwnd, true);
+  if (message == WM_KILLFOCUS) window->ButtonFocusChanged(hwnd, false);
+  return result;
+}
+
 LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
-    // The application window only stands for the program; its form takes over.
-    HWND popup = GetLastActivePopup(hwnd);
-    if (popup != hwnd && IsWindowVisible(popup) && IsWindowEnabled(popup)) {
-      SetActiveWindow(popup);
+  // The application window only stands for the program (it carries the title
+  // and the taskbar button): its form takes over the activation, and
+  // minimising or restoring the program acts on the form, so that the
+  // application window never shows as a window of its own.
+  const bool activating = message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE;
+  const WPARAM command = message == WM_SYSCOMMAND ? (wParam & 0xFFF0) : 0;
+  if (activating || command == SC_MINIMIZE || command == SC_RESTORE) {
+    HWND form = GetLastActivePopup(hwnd);
+    if (form != hwnd && IsWindowVisible(form) && IsWindowEnabled(form)) {
+      if (activating) {
+        SetActiveWindow(form);
+      } else {
+        // The taskbar button minimises the program; a second click, or
+        // restoring it, brings the form back.
+        const bool restore = command == SC_RESTORE || IsIconic(form);
+        SendMessageW(form, WM_SYSCOMMAND, restore ? SC_RESTORE : SC_MINIMIZE, 0);
+        if (restore) SetActiveWindow(form);
+      }
       return 0;
     }
   }
@@ -498,6 +626,7 @@ void TWin32Application::Run(TForm& mainForm) {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     HWND form = window.Handle();
+    if (window.HandleKey(message)) continue;
     if (form != nullptr && IsDialogMessageW(form, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);

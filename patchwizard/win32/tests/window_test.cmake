@@ -1,6 +1,6 @@
 # The wizard's real window under Wine, on a virtual X server of the test's own.
 add_executable(kdpatch_window_test win32/tests/kdpatch_window_test.cpp)
-target_link_libraries(kdpatch_window_test PRIVATE kdpatch_form kdpatch_ui_headless orvane_window_testing GTest::gtest
+target_link_libraries(kdpatch_window_test PRIVATE kdpatch_form kdpatch_ui_headless orvane_window_testing orvane_base_testing GTest::gtest
                       user32 gdi32)
 
 if(CMAKE_CROSSCOMPILING)

@@ -28,8 +28,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "base/testing/temp_dir.h"
 #include "testing/client_builder.h"
-#include "testing/temp_dir.h"
 #include "testing/win32/window_testing.h"
 
 namespace orvane {

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "mapcontrol/host/win32/tests/test_support.h"
 #include "mapcontrol/platform/device_context.h"
 #include "testing/client_builder.h"
+#include "tools/synthetic_client/packed_container_writer.h"
 
 namespace orvane::com_test {
 namespace {
@@ -747,6 +750,83 @@ TEST_F(ClientTest, DrawsTheSamePixelsAsTheHeadlessRender) {
   EXPECT_EQ(viewObject->Draw(DVASPECT_ICON, -1, nullptr, nullptr, nullptr, dc.dc(), &bounds, nullptr,
                              nullptr, 0),
             DV_E_DVASPECT);
+}
+
+TEST_F(ClientTest, DrawsAndAnswersHeightsOnAPackedClient) {
+  // The test client with varied tiles and altitudes, once plain and once as a current
+  // client whose map file lies in a packed container (chunks of 4,096
+  // blocks, so that block columns straddle two; shuffled; several table
+  // blocks). The control draws and answers the packed one as the plain one.
+  testing::ClientBuilder plain, packed;
+  WriteTestClient(plain);
+  WriteTestClient(packed);
+  std::ifstream in(plain.directory() / "map2.mul", std::ios::binary);
+  std::vector<std::uint8_t> map((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  for (std::size_t at = 0; at + kMapBlockSize <= map.size(); at += kMapBlockSize) {
+    for (int k = 0; k < kCellsPerBlock; ++k) {
+      map[at + 4 + 3 * k] = static_cast<std::uint8_t>(1 + (at / kMapBlockSize + k / 8) % 15);
+      map[at + 4 + 3 * k + 2] = static_cast<std::uint8_t>((at / 7 + k) % 200);
+    }
+  }
+  plain.File("map2.mul", map);
+  tools::PackOptions options;
+  options.tableCapacity = 4;
+  packed.Remove("map2.mul").File("Map2LegacyMUL.uop", tools::PackMapFile(map, 2, options));
+
+  constexpr int w = 160, h = 96;
+  const std::u16string directory = packed.ClientDirectory();
+  VARIANT path = Str(reinterpret_cast<const wchar_t*>(directory.c_str()));
+  ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), L"SetClientPath"), DISPATCH_METHOD, {path}).hr);
+  std::unique_ptr<HeadlessContainer> reference = Reference();
+  reference->Resize(w, h);
+  reference->Call(u"SetClientPath", {Variant::Str(plain.ClientDirectory())});
+  Ptr<IViewObject> viewObject;
+  ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IViewObject, viewObject.OutVoid()));
+  // Block column 20 (cells 160..167) holds blocks 4000..4199, across the
+  // end of chunk 0.
+  const struct {
+    short zoom, x, y;
+  } views[] = {{-3, 1000, 800}, {0, 164, 800}, {1, 1000, 800}, {3, 164, 700}, {6, 167, 650}};
+  for (const auto& v : views) {
+    SCOPED_TRACE(::testing::Message() << "zoom " << v.zoom << " at " << v.x << "," << v.y);
+    for (const auto& [name, value] : {std::pair{L"MapFile", short{2}}, std::pair{L"ZoomLevel", v.zoom},
+                                      std::pair{L"xCenter", v.x}, std::pair{L"yCenter", v.y},
+                                      std::pair{L"DrawStatics", short{-1}}}) {
+      EXPECT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), name), DISPATCH_PROPERTYPUT, {I2(value)}).hr);
+      reference->Put(reinterpret_cast<const char16_t*>(name), Variant::I2(value));
+    }
+    MemoryDc dc(w, h, 0x00FF00FF);
+    const RECTL bounds{0, 0, w, h};
+    ASSERT_HRESULT_SUCCEEDED(viewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc.dc(),
+                                              &bounds, nullptr, nullptr, 0));
+    platform::MemoryDeviceContext expected(w, h, 0x00FF00FF);
+    reference->Paint(expected, Rect{0, 0, w, h});
+    int differing = 0, coloured = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        differing += dc.Pixel(x, y) != expected.Pixel(x, y);
+        coloured += dc.Pixel(x, y) != 0x00FF00FF && dc.Pixel(x, y) != 0;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(coloured, 0);
+  }
+  const DISPID height = IdOfOrFail(m_control.get(), L"GetMapHeight");
+  int nonzero = 0;
+  for (const auto& [x, y] : {std::pair{1000, 800}, std::pair{160, 0}, std::pair{167, 1599},
+                             std::pair{168, 5}, std::pair{2303, 1599}, std::pair{811, 777}}) {
+    SCOPED_TRACE(::testing::Message() << "height at " << x << "," << y);
+    CallResult r = Call(m_control.get(), height, DISPATCH_METHOD,
+                        {I2(static_cast<short>(x)), I2(static_cast<short>(y))});
+    ASSERT_HRESULT_SUCCEEDED(r.hr);
+    ASSERT_EQ(V_VT(&r.value), VT_I2);
+    Variant expected;
+    reference->Call(u"GetMapHeight", {Variant::I2(static_cast<std::int16_t>(x)), Variant::I2(static_cast<std::int16_t>(y))}, &expected);
+    EXPECT_EQ(V_I2(&r.value), expected.GetI2());
+    nonzero += V_I2(&r.value) != 0;
+  }
+  EXPECT_GT(nonzero, 3);
 }
 
 // The five saved properties of a control, read through IDispatch.

@@ -1,0 +1,157 @@
+#include "mapcontrol/data/packed_map_file.h"
+
+#include <array>
+#include <vector>
+
+#include "mapcontrol/data/packed_container.h"
+#include "mapcontrol/platform/environment.h"
+#include "mapcontrol/platform/file_mapping.h"
+#include "mapcontrol/platform/positioned_file.h"
+
+namespace orvane {
+namespace {
+
+// The container's mapping, and the chunks that had to be decompressed.
+struct PackedBytes final : HeldBytes {
+  platform::MappedFile file;
+  std::vector<std::vector<std::uint8_t>> inflated;
+};
+
+// A container read piece by piece through positioned reads.
+class PositionedContainerBytes final : public ContainerBytes {
+ public:
+  PositionedContainerBytes(platform::PositionedFile& file, std::uint64_t size)
+      : m_file(file), m_size(size) {}
+  std::uint64_t Size() const override { return m_size; }
+  bool Read(std::uint64_t offset, void* buffer, std::size_t count) override {
+    if (offset > m_size || count > m_size - offset) return false;
+    return m_file.ReadAt(offset, buffer, count) == count;
+  }
+
+ private:
+  platform::PositionedFile& m_file;
+  std::uint64_t m_size;
+};
+
+// The chunks of the map file the container holds, read from its tables.
+PackedMapLayout ReadLayout(ContainerBytes& container, const std::u16string& path) {
+  const std::vector<PackedEntry> entries = ReadPackedEntries(container);
+  std::optional<int> mapNumber = PackedMapNumberOfName(path);
+  if (!mapNumber) mapNumber = PackedMapNumberOfEntries(entries);
+  if (!mapNumber) return {};
+  return LayOutPackedMap(entries, *mapNumber);
+}
+
+// Segments of the map file out of a container mapped in `held`. A chunk
+// that does not lie in the mapping (a file changed since its layout was
+// read) is a gap.
+SegmentedBytes SegmentsOf(PackedBytes& held, const PackedMapLayout& layout) {
+  SpanContainerBytes container(held.file.bytes());
+  std::vector<FileSegment> segments;
+  segments.reserve(layout.chunks.size());
+  for (const PackedChunk& chunk : layout.chunks) {
+    if (!chunk.entry) continue;  // a gap: its blocks are absent
+    if (chunk.entry->compression == kPackedStored) {
+      segments.push_back({chunk.mapOffset, container.Slice(chunk.entry->dataOffset, chunk.length)});
+    } else if (std::optional<std::vector<std::uint8_t>> data = ReadPackedEntry(container, *chunk.entry)) {
+      held.inflated.push_back(std::move(*data));
+      segments.push_back({chunk.mapOffset, held.inflated.back()});
+    }
+  }
+  return SegmentedBytes(std::move(segments));
+}
+
+bool StartsWithMagic(std::span<const std::uint8_t> bytes) { return HasPackedMagic(bytes); }
+
+}  // namespace
+
+std::u16string PackedMapFileName(std::u16string_view mapFileName) {
+  constexpr std::u16string_view kPrefix = u"map", kSuffix = u".mul";
+  if (mapFileName.size() <= kPrefix.size() + kSuffix.size() ||
+      mapFileName.substr(0, kPrefix.size()) != kPrefix ||
+      mapFileName.substr(mapFileName.size() - kSuffix.size()) != kSuffix) {
+    return {};
+  }
+  const std::u16string_view number =
+      mapFileName.substr(kPrefix.size(), mapFileName.size() - kPrefix.size() - kSuffix.size());
+  for (char16_t c : number) {
+    if (c < u'0' || c > u'9') return {};
+  }
+  return std::u16string(kPrefix) + std::u16string(number) + u"LegacyMUL.uop";
+}
+
+const PackedMapLayout& PackedLayoutCache::Get(const std::u16string& path,
+                                              const std::optional<platform::FileStamp>& stamp,
+                                              ContainerBytes& container) {
+  if (!stamp) {
+    m_uncached = ReadLayout(container, path);
+    return m_uncached;
+  }
+  for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+    if (it->path != path) continue;
+    if (it->stamp == *stamp && stamp->size == container.Size()) return it->layout;
+    m_entries.erase(it);
+    break;
+  }
+  if (m_entries.size() == kEntries) m_entries.erase(m_entries.begin());
+  m_entries.push_back({path, *stamp, ReadLayout(container, path)});
+  return m_entries.back().layout;
+}
+
+base::Status PackedMapFileSource::Open(const std::u16string& path, OpenedMapFile& file) const {
+  return Open(path, false, file);
+}
+
+base::Status PackedMapFileSource::OpenByContent(const std::u16string& path, OpenedMapFile& file) const {
+  return Open(path, true, file);
+}
+
+std::size_t PackedMapFileSource::ReadAt(const std::u16string& path, std::uint64_t offset,
+                                        void* buffer, std::size_t count,
+                                        base::Status* failure) const {
+  return ReadAt(path, false, offset, buffer, count, failure);
+}
+
+std::size_t PackedMapFileSource::ReadAtByContent(const std::u16string& path, std::uint64_t offset,
+                                                 void* buffer, std::size_t count,
+                                                 base::Status* failure) const {
+  return ReadAt(path, true, offset, buffer, count, failure);
+}
+
+base::Status PackedMapFileSource::Open(const std::u16string& path, bool byContent,
+                                       OpenedMapFile& file) const {
+  file = {};
+  auto held = std::make_unique<PackedBytes>();
+  if (base::Status opened = m_files.Map(path, held->file); !opened) return opened;
+  const std::optional<platform::FileStamp> stamp = held->file.Stamp();
+  if (byContent && !StartsWithMagic(held->file.bytes())) {
+    file.bytes = SegmentedBytes(held->file.bytes());
+  } else {
+    SpanContainerBytes container(held->file.bytes());
+    file.bytes = SegmentsOf(*held, m_layouts.Get(path, stamp, container));
+  }
+  file.held = std::move(held);
+  return {};
+}
+
+std::size_t PackedMapFileSource::ReadAt(const std::u16string& path, bool byContent,
+                                        std::uint64_t offset, void* buffer, std::size_t count,
+                                        base::Status* failure) const {
+  platform::PositionedFile file;
+  base::Status opened = m_files.Open(path, file);
+  if (!opened) {
+    if (failure) *failure = std::move(opened);
+    return 0;
+  }
+  const std::optional<platform::FileStamp> stamp = file.Stamp();
+  if (byContent) {
+    std::array<std::uint8_t, 4> head{};
+    if (file.ReadAt(0, head.data(), head.size()) != head.size() || !StartsWithMagic(head)) {
+      return file.ReadAt(offset, buffer, count);
+    }
+  }
+  PositionedContainerBytes container(file, stamp ? stamp->size : file.Size().value_or(0));
+  return ReadPackedMapBytes(container, m_layouts.Get(path, stamp, container), offset, buffer, count);
+}
+
+}  // namespace orvane

@@ -1,0 +1,24 @@
+#pragma once
+// What can be asked about a file without opening it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orvane::platform {
+
+// True when `path` names an existing file that is not a directory (on
+// POSIX also when its name differs only in case, as the file back ends
+// open it).
+bool IsExistingFile(const std::u16string& path);
+
+// A file's size and last modification time (of an open file: see
+// PositionedFile::Stamp, MappedFile::Stamp); while both stay the same, what
+// was read from the file may be taken as still true.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // in the system's own units and epoch
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+}  // namespace orvane::platform

@@ -1,0 +1,35 @@
+#include <sys/stat.h>
+
+#include "mapcontrol/platform/file_info.h"
+#include "mapcontrol/platform/posix/path_case_posix.h"
+#include "base/text.h"
+#include "mapcontrol/platform/text.h"
+
+namespace orvane::platform {
+namespace {
+
+bool StatFile(const std::u16string& path, struct stat& st) {
+  if (path.empty() || path.find(u'\0') != std::u16string::npos) return false;
+  const std::string native = base::Utf16ToUtf8(path);
+  if (::stat(native.c_str(), &st) != 0) {
+    const std::string resolved = ResolvePathIgnoringCase(native);
+    if (resolved == native || ::stat(resolved.c_str(), &st) != 0) return false;
+  }
+  return !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool IsExistingFile(const std::u16string& path) {
+  struct stat st {};
+  return StatFile(path, st);
+}
+
+std::optional<FileStamp> StampOfDescriptor(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace orvane::platform

@@ -1,0 +1,39 @@
+#pragma once
+// Client files on a case-sensitive file system: installed clients name
+// their files in mixed case ("Map0.mul", "RadarCol.mul"), while the control
+// asks for fixed names.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace orvane::platform {
+
+// `path` itself when it exists; otherwise the existing path whose components
+// equal those of `path` without regard to ASCII case, taking for each
+// component the exact name when present and else the first match in
+// directory order; `path` unchanged when there is none.
+std::string ResolvePathIgnoringCase(const std::string& path);
+
+}  // namespace orvane::platform
+
+namespace orvane::platform {
+
+// posix::OpenRegularFile of `path`; when it does not exist, of the path
+// that ResolvePathIgnoringCase finds. On failure `*error` is that of `path`
+// itself unless another name was found.
+int OpenRegularFileIgnoringCase(const std::string& path, off_t* size, std::uint32_t* error);
+
+}  // namespace orvane::platform
+
+#include <optional>
+
+#include "mapcontrol/platform/file_info.h"
+
+namespace orvane::platform {
+
+// The stamp of the open file `fd`.
+std::optional<FileStamp> StampOfDescriptor(int fd);
+
+}  // namespace orvane::platform

@@ -1,0 +1,44 @@
+#include "mapcontrol/platform/posix/path_case_posix.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/testing/temp_dir.h"
+#include "mapcontrol/platform/testing/test_files.h"
+
+namespace orvane::platform {
+namespace {
+
+TEST(PathCaseTest, ResolvesEachComponentThatDiffersInCase) {
+  ::orvane::testing::TempDir dir;
+  const std::filesystem::path root(dir.path());
+  std::filesystem::create_directories(root / "Program Files" / "Client");
+  std::ofstream(root / "Program Files" / "Client" / "Map0.mul") << "x";
+  // An exact name wins over one that only differs in case.
+  std::ofstream(root / "Program Files" / "Client" / "radarcol.mul") << "x";
+  std::ofstream(root / "Program Files" / "Client" / "RADARCOL.MUL") << "x";
+  const std::string r = root.string();
+  const struct {
+    std::string asked;
+    std::string found;
+  } cases[] = {
+      {r + "/Program Files/Client/Map0.mul", r + "/Program Files/Client/Map0.mul"},
+      {r + "/program files/client/map0.mul", r + "/Program Files/Client/Map0.mul"},
+      {r + "/PROGRAM FILES/./Client//MAP0.MUL", r + "/Program Files/./Client//Map0.mul"},
+      {r + "/program files/client/radarcol.mul", r + "/Program Files/Client/radarcol.mul"},
+      {r + "/program files/client/RADARCOL.MUL", r + "/Program Files/Client/RADARCOL.MUL"},
+      // Nothing matches: the path as asked.
+      {r + "/program files/client/map1.mul", r + "/program files/client/map1.mul"},
+      {r + "/other/client/map0.mul", r + "/other/client/map0.mul"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    EXPECT_EQ(ResolvePathIgnoringCase(c.asked), c.found);
+  }
+}
+
+}  // namespace
+}  // namespace orvane::platform
