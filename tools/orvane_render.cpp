@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -78,9 +79,7 @@ bool Check(orvane::HRESULT hr, const char* member, std::string& error) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Render(int argc, char** argv) {
   CLI::App app{"Paints a map of a game client into a PNG through the Orvane control."};
   std::string client;
   int map = 0;
@@ -230,8 +229,11 @@ int main(int argc, char** argv) {
   if (dc.blitCount() == 0) {
     // Instead of a black image, the file the control could not do without.
     const auto& ctrl = static_cast<const orvane::COrvaneCtrl&>(host.control());
+    // With every file opened, only the frame itself can have failed.
+    const orvane::base::Status& failure = ctrl.LastFailure();
     return Fail("nothing was drawn of map " + std::to_string(map) + ": " +
-                orvane::base::Utf16ToUtf8(ctrl.LastFailure().ToString()));
+                (failure.ok() ? std::string("not enough memory for a frame of ") + size
+                              : orvane::base::Utf16ToUtf8(failure.ToString())));
   }
   // The context holds blue, green, red; PNG wants red, green, blue.
   std::vector<std::uint8_t> rgb(dc.bgr().size());
@@ -245,4 +247,16 @@ int main(int argc, char** argv) {
   }
   std::printf("%s\n", output.c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The frame, the device context and the PNG rows of a large --size can
+  // each be hundreds of megabytes.
+  try {
+    return Render(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail("not enough memory for an image of the size asked for (--size)");
+  }
 }
