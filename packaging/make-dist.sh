@@ -69,6 +69,17 @@ macro() {  # NAME, then the body on standard input
         echo "  !insertmacro OrvaneUnregister $b \"$(dir_of "$b")\\$file\""
     done | macro "OrvaneUnregisterControls$bits"
   done
+  # The controls the setup registered before one failed, last first: the
+  # setup counts them in the order of the macros above.
+  for bits in 32 64; do
+    files | while read -r b target file kind; do
+      [ "$b" = "$bits" ] && [ "$kind" = control ] && echo "$b $file"
+    done
+  done | awk '{ print NR, $0 }' | sort -rn | while read -r n b file; do
+    echo "  \${If} \$Registered >= $n"
+    echo "    !insertmacro OrvaneUnregister $b \"$(dir_of "$b")\\$file\""
+    echo "  \${EndIf}"
+  done | macro OrvaneUnregisterRegistered
   # Shortcuts of the 64-bit programs exist only where they were installed.
   files | while read -r b target file kind; do
     [ "$kind" = program ] || continue

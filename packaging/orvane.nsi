@@ -54,6 +54,9 @@ UninstPage instfiles
 
 ; The 64-bit folder, empty on 32-bit Windows.
 Var Dir64
+; How many controls the setup has registered, in the order of
+; OrvaneRegisterControls32, then OrvaneRegisterControls64.
+Var Registered
 
 ; Runs the regsvr32 of BITS on FILE with OPTIONS (/u to unregister). This
 ; setup is a 32-bit program: on 64-bit Windows its System32 is SysWOW64, so
@@ -72,10 +75,16 @@ Var Dir64
   !endif
 !macroend
 
+; A control that cannot be registered stops the setup, and what it did so far
+; is undone first, so that nothing is left that the installed programs list
+; could not remove.
 !macro OrvaneRegister BITS FILE
   !insertmacro OrvaneRegsvr32 ${BITS} "" "${FILE}"
-  ${If} $0 != 0
+  ${If} $0 == 0
+    IntOp $Registered $Registered + 1
+  ${Else}
     DetailPrint "Registering ${FILE} failed (regsvr32 exit code $0)"
+    Call UndoInstall
     MessageBox MB_ICONSTOP "Registering ${FILE} failed (regsvr32 exit code $0)." /SD IDOK
     SetErrorLevel 2
     Abort
@@ -91,6 +100,27 @@ Var Dir64
       DetailPrint "Unregistering ${FILE} failed (regsvr32 exit code $0)"
     ${EndIf}
   ${EndIf}
+!macroend
+
+; Deletes what the setup wrote, file by file: a folder goes only when it is
+; empty, so nothing the user put there is lost.
+!macro OrvaneRemoveFiles
+  !insertmacro OrvaneDeleteFiles32
+  Delete "$INSTDIR\README.txt"
+  !insertmacro OrvaneDeleteSamples
+  RMDir "$INSTDIR\samples"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  ${If} $Dir64 != ""
+    !insertmacro OrvaneDeleteFiles64
+    RMDir "$Dir64"
+  ${EndIf}
+
+  Delete "${SHORTCUTS}\Read me.lnk"
+  Delete "${SHORTCUTS}\Samples.lnk"
+  Delete "${SHORTCUTS}\Uninstall Orvane.lnk"
+  !insertmacro OrvaneDeleteShortcuts
+  RMDir "${SHORTCUTS}"
 !macroend
 
 Function .onInit
@@ -132,6 +162,17 @@ Function RemoveEarlierInstall
   ${EndIf}
   Delete "$R0\uninstall.exe"
   RMDir "$R0"
+FunctionEnd
+
+; Takes back a setup that failed part way: the controls it registered are
+; unregistered, last first, and its files go. The uninstall entry is written
+; last, so there is none yet. The install folder is the current one of the
+; setup, which it leaves first so that the folder can be removed.
+Function UndoInstall
+  DetailPrint "Undoing the install"
+  SetOutPath "$TEMP"
+  !insertmacro OrvaneUnregisterRegistered
+  !insertmacro OrvaneRemoveFiles
 FunctionEnd
 
 Section "Orvane"
@@ -176,27 +217,12 @@ Function un.onInit
   ReadRegStr $Dir64 HKLM "${UNINSTALL_KEY}" "InstallLocation64"
 FunctionEnd
 
-; Removes what the setup made, file by file: a folder goes only when it is
-; empty, so nothing the user put there is lost.
+; Removes what the setup made.
 Section "Uninstall"
   !insertmacro OrvaneUnregisterControls32
-  !insertmacro OrvaneDeleteFiles32
-  Delete "$INSTDIR\README.txt"
-  !insertmacro OrvaneDeleteSamples
-  RMDir "$INSTDIR\samples"
-  Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
   ${If} $Dir64 != ""
     !insertmacro OrvaneUnregisterControls64
-    !insertmacro OrvaneDeleteFiles64
-    RMDir "$Dir64"
   ${EndIf}
-
-  Delete "${SHORTCUTS}\Read me.lnk"
-  Delete "${SHORTCUTS}\Samples.lnk"
-  Delete "${SHORTCUTS}\Uninstall Orvane.lnk"
-  !insertmacro OrvaneDeleteShortcuts
-  RMDir "${SHORTCUTS}"
-
+  !insertmacro OrvaneRemoveFiles
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

@@ -15,7 +15,8 @@
 #   and uninstalled once, the same; then installed into one folder and again
 #   into another (/D=): nothing is left in the first, the controls are
 #   registered from the second, and one uninstall leaves nothing; last, a
-#   setup whose control cannot be registered fails with its exit code;
+#   setup whose control cannot be registered fails with its exit code and
+#   leaves the registry and the file tree as they were;
 # - a 32-bit prefix: the same with the 32-bit control only.
 # The two prefixes are tested at the same time, each with its own
 # wineserver and display.
@@ -223,19 +224,27 @@ test_prefix() {
   check_removed "$arch" "after installing into one folder, then into another, and uninstalling once"
 
   # A control that cannot be registered (here it cannot be loaded) fails the
-  # setup, with its exit code.
+  # setup, with its exit code, and the setup takes back what it did: the
+  # prefix is as the last snapshot found it. Nothing is left for the next
+  # boot, so this snapshot needs no restart.
   WINEDLLOVERRIDES="$WINEDLLOVERRIDES;orvane.ocx=d" check "$arch: a silent install whose control cannot be registered fails with exit code 2" \
     exits_with 2 W "Z:${setup//\//\\}" /S
   idle
+  snapshot "$dir/failed" no-restart
+  check "$arch: the registry is as before the failed install" diff "$dir/after.registry" "$dir/failed.registry"
+  check "$arch: the files are as before the failed install" diff "$dir/after.files" "$dir/failed.files"
 }
 
 # The registry and the file tree of the prefix, in a form to compare. The
 # restart performs what was left for the next boot (the uninstaller's copy of
 # itself in the temporary folder is deleted then); the temporary folders
-# themselves are scratch space and not compared.
+# themselves are scratch space and not compared. A second argument
+# "no-restart" leaves the restart out where nothing waits for one.
 snapshot() {
-  W wineboot -r
-  idle
+  if [ "${2:-}" != no-restart ]; then
+    W wineboot -r
+    idle
+  fi
   W regedit /E "Z:${1//\//\\}.reg"
   idle
   # Wine's display driver stamps its date at every start.
