@@ -3,6 +3,7 @@
 // the file system and the debug channel. They are given to the control,
 // never taken from a global, so that a test can put its own in their place.
 
+#include <optional>
 #include <string>
 
 #include "base/status.h"
@@ -24,6 +25,12 @@ class FileSystem {
   // Whether `path` names an existing file (IsExistingFile), asked without
   // opening it.
   virtual bool Exists(const std::u16string& path) { return IsExistingFile(path); }
+  // The stamp of the folder `folder` while it has not changed for a while
+  // (SettledFolderStamp): while it stays the same, no file in it was
+  // created, removed or renamed.
+  virtual std::optional<FileStamp> FolderStamp(const std::u16string& folder) {
+    return SettledFolderStamp(folder);
+  }
 };
 
 class Environment {

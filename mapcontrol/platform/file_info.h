@@ -21,4 +21,12 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
+// The stamp of the folder `folder` (its size as the system gives it and its
+// last modification time, which changes whenever a file in it is created,
+// removed or renamed), when that time lies more than two seconds in the
+// past; nothing when `folder` is not an existing folder or changed more
+// recently, since a change made within the same tick of the file system's
+// clock may not show in its time.
+std::optional<FileStamp> SettledFolderStamp(const std::u16string& folder);
+
 }  // namespace orvane::platform

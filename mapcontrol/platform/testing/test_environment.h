@@ -25,6 +25,9 @@ class CountingFileSystem final : public FileSystem {
   }
   // Not an open, so not counted.
   bool Exists(const std::u16string& path) override { return m_files.Exists(path); }
+  std::optional<FileStamp> FolderStamp(const std::u16string& folder) override {
+    return m_files.FolderStamp(folder);
+  }
   std::uint64_t opens() const { return m_opens; }
 
  private:
