@@ -10,11 +10,11 @@
 namespace orvane::platform {
 namespace {
 
-bool StatFile(const std::u16string& path, struct stat& st) {
+bool StatFile(const std::u16string& path, struct stat& st, FolderListings* listings) {
   if (path.empty() || path.find(u'\0') != std::u16string::npos) return false;
   const std::string native = base::Utf16ToUtf8(path);
   if (::stat(native.c_str(), &st) != 0) {
-    const std::string resolved = ResolvePathIgnoringCase(native);
+    const std::string resolved = ResolvePathIgnoringCase(native, listings);
     if (resolved == native || ::stat(resolved.c_str(), &st) != 0) return false;
   }
   return !S_ISDIR(st.st_mode);
@@ -22,9 +22,9 @@ bool StatFile(const std::u16string& path, struct stat& st) {
 
 }  // namespace
 
-bool IsExistingFile(const std::u16string& path) {
+bool IsExistingFile(const std::u16string& path, FolderListings* listings) {
   struct stat st {};
-  return StatFile(path, st);
+  return StatFile(path, st, listings);
 }
 
 std::optional<FileStamp> SettledFolderStamp(const std::u16string& folder) {

@@ -15,7 +15,13 @@ bool FileAttributes(const std::u16string& path, WIN32_FILE_ATTRIBUTE_DATA& data)
 
 }  // namespace
 
-bool IsExistingFile(const std::u16string& path) {
+// Windows finds names without regard to case itself: nothing is kept.
+class FolderListings::Kept {};
+
+FolderListings::FolderListings() : m_kept(std::make_unique<Kept>()) {}
+FolderListings::~FolderListings() = default;
+
+bool IsExistingFile(const std::u16string& path, FolderListings*) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   return FileAttributes(path, data);
 }
