@@ -31,8 +31,9 @@ SetCompressor /SOLID lzma
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
-; An upgrade goes where the installed version is. The uninstall key is in the
-; 32-bit view of the registry, which is the one this 32-bit setup reads here.
+; An upgrade goes where the installed version is, unless /D= or the folder
+; page says otherwise. The uninstall key is in the 32-bit view of the
+; registry, which is the one this 32-bit setup reads here.
 InstallDir "$PROGRAMFILES32\Orvane"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails show
@@ -99,7 +100,42 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
+; An earlier install goes first, wherever it is (a setup run again may be
+; given another folder with /D=): its own uninstaller takes away its files,
+; registrations, shortcuts and entry, so that afterwards there is one install,
+; the one in $INSTDIR. The uninstaller runs in place (_?=) so that it can be
+; waited for; it cannot delete itself then, so that is done here, and its
+; folder goes when it is empty.
+Function RemoveEarlierInstall
+  ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $R0 == ""
+    Return
+  ${EndIf}
+  ${IfNot} ${FileExists} "$R0\uninstall.exe"
+    Return
+  ${EndIf}
+  DetailPrint "Removing the earlier install in $R0"
+  ClearErrors
+  ExecWait '"$R0\uninstall.exe" /S _?=$R0' $0
+  ${If} ${Errors}
+    StrCpy $1 "the uninstaller did not start"
+  ${ElseIf} $0 != 0
+    StrCpy $1 "uninstaller exit code $0"
+  ${Else}
+    StrCpy $1 ""
+  ${EndIf}
+  ${If} $1 != ""
+    DetailPrint "Removing the earlier install in $R0 failed ($1)"
+    MessageBox MB_ICONSTOP "Removing the earlier install in $R0 failed ($1)." /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+  Delete "$R0\uninstall.exe"
+  RMDir "$R0"
+FunctionEnd
+
 Section "Orvane"
+  Call RemoveEarlierInstall
   SetOutPath "$INSTDIR"
   !insertmacro OrvaneInstallFiles32
   File "/oname=README.txt" "${README}"

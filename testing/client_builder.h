@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "base/little_endian.h"
-#include "mapcontrol/data/map_records.h"
 #include "base/testing/temp_dir.h"
+#include "mapcontrol/data/map_records.h"
 
 namespace orvane::testing {
 

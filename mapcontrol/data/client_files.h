@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "mapcontrol/data/difference_list.h"
 #include "mapcontrol/data/file_table.h"
 #include "mapcontrol/data/map_file_set.h"
@@ -17,7 +18,6 @@
 #include "mapcontrol/data/opened_map_file_set.h"
 #include "mapcontrol/data/packed_map_file.h"
 #include "mapcontrol/data/radar_colours.h"
-#include "base/status.h"
 #include "mapcontrol/platform/environment.h"
 
 namespace orvane {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "mapcontrol/data/client_directory_test_cases.h"
 #include "mapcontrol/platform/testing/test_environment.h"
-#include "base/text.h"
 #include "mapcontrol/platform/text.h"
 #include "testing/client_builder.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/testing/temp_dir.h"
+#include "base/text.h"
 #include "mapcontrol/platform/testing/test_environment.h"
 #include "mapcontrol/platform/testing/test_files.h"
-#include "base/text.h"
 #include "mapcontrol/platform/text.h"
 
 namespace orvane::platform {

@@ -12,7 +12,10 @@
 #   C++ host built against the kit (both bits) read a height from a synthetic
 #   client, kdpatch.exe runs, the uninstall entry is there; silent uninstall
 #   leaves the registry and the file tree as they were; then installed twice
-#   and uninstalled once, the same;
+#   and uninstalled once, the same; then installed into one folder and again
+#   into another (/D=): nothing is left in the first, the controls are
+#   registered from the second, and one uninstall leaves nothing; last, a
+#   setup whose control cannot be registered fails with its exit code;
 # - a 32-bit prefix: the same with the 32-bit control only.
 # The two prefixes are tested at the same time, each with its own
 # wineserver and display.
@@ -168,6 +171,8 @@ test_prefix() {
   local sysdir32='C:\windows\system32'
   if [ "$arch" = win64 ]; then pf32='C:\Program Files (x86)'; sysdir32='C:\windows\syswow64'; fi
   local pf64='C:\Program Files'
+  # The folder of the 32-bit control and the rest; /D= may change it.
+  local dir32="$pf32\\Orvane"
   local clsid='{C5D39103-7BCA-420C-8167-F45A9C068BFB}'
   local libid='{C9166E88-525A-4C39-9378-F24749938ED0}'
   local uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvane'
@@ -201,6 +206,27 @@ test_prefix() {
   check "$arch: silent uninstall" W "$pf32\\Orvane\\uninstall.exe" /S
   idle
   check_removed "$arch" "after installing twice and uninstalling once"
+
+  # An upgrade into another folder: the earlier install goes (its own
+  # uninstaller removes it), and the one install left is the new one,
+  # registered from its folder.
+  check "$arch: silent install" W "Z:${setup//\//\\}" /S
+  idle
+  dir32='C:\OrvaneMoved'
+  check "$arch: silent install over the installed one into another folder with /D=" \
+    W "Z:${setup//\//\\}" /S "/D=$dir32"
+  idle
+  check "$arch: nothing is left of the earlier install in $pf32\\Orvane" test ! -e "$(unix_path "$pf32")/Orvane"
+  check_installed "$arch" 3
+  check "$arch: silent uninstall" W "$dir32\\uninstall.exe" /S
+  idle
+  check_removed "$arch" "after installing into one folder, then into another, and uninstalling once"
+
+  # A control that cannot be registered (here it cannot be loaded) fails the
+  # setup, with its exit code.
+  WINEDLLOVERRIDES="$WINEDLLOVERRIDES;orvane.ocx=d" check "$arch: a silent install whose control cannot be registered fails with exit code 2" \
+    exits_with 2 W "Z:${setup//\//\\}" /S
+  idle
 }
 
 # The registry and the file tree of the prefix, in a form to compare. The
@@ -225,7 +251,7 @@ check_installed() {
   local view bits path
   for view in 32 64; do
     [ "$arch" = win32 ] && [ $view = 64 ] && continue
-    if [ $view = 64 ]; then path="$pf64\\Orvane\\ORVANE.OCX"; else path="$pf32\\Orvane\\ORVANE.OCX"; fi
+    if [ $view = 64 ]; then path="$pf64\\Orvane\\ORVANE.OCX"; else path="$dir32\\ORVANE.OCX"; fi
     check "$arch ($round): the $view-bit control is registered in the $view-bit registry view" \
       sh -c "'$wine' reg query 'HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32' /ve /reg:$view </dev/null |
         tr -d '\\r' | grep -qiF '$path'"
@@ -234,23 +260,27 @@ check_installed() {
   done
   W reg query "HKLM\Software\Classes\TypeLib\\$libid\1.0" /s | tr -d '\r' >"$dir/typelib.txt"
   check "$arch ($round): the type library is registered for the 32-bit control" \
-    test "$(typelib_path 32)" = "$pf32\Orvane\ORVANE.OCX"
+    test "$(typelib_path 32)" = "$dir32\ORVANE.OCX"
   [ "$arch" = win64 ] && check "$arch ($round): the type library is registered for the 64-bit control" \
     test "$(typelib_path 64)" = "$pf64\Orvane\ORVANE.OCX"
   check "$arch ($round): the uninstall entry" \
     sh -c "'$wine' reg query '$uninstall_key' /v DisplayName /reg:32 </dev/null | grep -q 'Orvane $version'"
+  local location
+  location=$(W reg query "$uninstall_key" /v InstallLocation /reg:32 | tr -d '\r' |
+    sed -n 's/^ *InstallLocation *REG_SZ *//p')
+  check "$arch ($round): the uninstall entry's folder is $dir32" test "$location" = "$dir32"
   check "$arch ($round): the Start-menu folder" \
     test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orvane/Uninstall Orvane.lnk"
   local b target file kind folder
   while read -r b target file kind; do
     [ "$arch" = win32 ] && [ "$b" = 64 ] && continue
-    if [ "$b" = 64 ]; then folder=$pf64; else folder=$pf32; fi
-    check "$arch ($round): $b-bit $file in $folder\\Orvane" test -s "$(unix_path "$folder")/Orvane/$file"
+    if [ "$b" = 64 ]; then folder="$pf64\\Orvane"; else folder=$dir32; fi
+    check "$arch ($round): $b-bit $file in $folder" test -s "$(unix_path "$folder")/$file"
     [ "$kind" = program ] && check "$arch ($round): a Start-menu shortcut to $file" \
       test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orvane/$(shortcut_name "$b" "$file").lnk"
   done < <(release_files)
   check "$arch ($round): the samples and the read-me" \
-    test -f "$(unix_path "$pf32")/Orvane/samples/orvane-demo.vbs" -a -f "$(unix_path "$pf32")/Orvane/README.txt"
+    test -f "$(unix_path "$dir32")/samples/orvane-demo.vbs" -a -f "$(unix_path "$dir32")/README.txt"
 
   # The control in use: a script through each script host and the kit's host.
   check_output "$arch ($round): a script through the 32-bit cscript reads a height" "x86 42" \
@@ -262,20 +292,20 @@ check_installed() {
       "height of cell (3, 5) of map 0: 42" W "Z:${work//\//\\}\\kit_host64.exe" "$wclient" 3 5
   else
     check "$arch ($round): the installed control is the 32-bit one" \
-      sh -c "i686-w64-mingw32-objdump -f '$(unix_path "$pf32")/Orvane/ORVANE.OCX' | grep -q 'file format pei-i386'"
+      sh -c "i686-w64-mingw32-objdump -f '$(unix_path "$dir32")/ORVANE.OCX' | grep -q 'file format pei-i386'"
     check "$arch ($round): no 64-bit folder in the uninstall entry" \
       sh -c "'$wine' reg query '$uninstall_key' /v InstallLocation64 </dev/null | tr -d '\\r' | grep -q 'InstallLocation64 *REG_SZ *\$'"
   fi
   check_output "$arch ($round): the 32-bit kit host reads a height through _DOrvane" \
     "height of cell (3, 5) of map 0: 42" W "Z:${work//\//\\}\\kit_host32.exe" "$wclient" 3 5
   [ "$round" = 1 ] || return 0
-  check_runs "$arch: kdpatch.exe" "Kelderan Patch 1" "$pf32\\Orvane\\kdpatch.exe" \
+  check_runs "$arch: kdpatch.exe" "Kelderan Patch 1" "$dir32\\kdpatch.exe" \
     "$wclient\\patch.kd2" "$wclient" "$wclient"
   while read -r b target file kind; do
     [ "$kind" = program ] || continue
     [ "$arch" = win32 ] && [ "$b" = 64 ] && continue
-    if [ "$b" = 64 ]; then folder=$pf64; else folder=$pf32; fi
-    check_runs "$arch: $b-bit $file" "" "$folder\\Orvane\\$file"
+    if [ "$b" = 64 ]; then folder="$pf64\\Orvane"; else folder=$dir32; fi
+    check_runs "$arch: $b-bit $file" "" "$folder\\$file"
   done < <(release_files)
 }
 
@@ -295,6 +325,14 @@ reg_exe() {  # the reg.exe of 32-bit or 64-bit programs
 unix_path() {  # a C:\ path of the prefix
   local p=${1#C:}
   echo "$WINEPREFIX/drive_c${p//\\//}"
+}
+
+exits_with() {  # CODE COMMAND...: COMMAND ends with the exit code CODE
+  local want=$1
+  shift
+  "$@"
+  local rc=$?
+  [ $rc -eq "$want" ] || { echo "exit code $rc, not $want"; return 1; }
 }
 
 check_output() {  # DESCRIPTION EXPECTED COMMAND...: COMMAND succeeds and prints EXPECTED

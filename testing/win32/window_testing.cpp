@@ -92,9 +92,9 @@ HWND Process::FindWindowByCaption(const std::wstring& caption) const {
   return search.found;
 }
 
-HWND Process::WaitForWindow(const std::wstring& caption) const {
+HWND Process::WaitForWindow(const std::wstring& caption, DWORD timeoutMs) const {
   HWND found = nullptr;
-  WaitUntil([&] { return (found = FindWindowByCaption(caption)) != nullptr; });
+  WaitUntil([&] { return (found = FindWindowByCaption(caption)) != nullptr; }, timeoutMs);
   return found;
 }
 
@@ -103,6 +103,17 @@ DWORD Process::WaitForExit(DWORD timeoutMs) const {
   DWORD code = STILL_ACTIVE;
   GetExitCodeProcess(m_info.hProcess, &code);
   return code;
+}
+
+std::vector<HWND> TopLevelWindows(const Process& process) {
+  std::vector<HWND> all, visible;
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
+  for (HWND hwnd : all) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(hwnd, &processId);
+    if (processId == process.Id() && IsWindowVisible(hwnd)) visible.push_back(hwnd);
+  }
+  return visible;
 }
 
 Image Capture(HWND hwnd, bool clientArea) {

@@ -31,9 +31,10 @@ class Process {
   ~Process();
 
   bool Started() const { return m_started; }
+  DWORD Id() const { return m_info.dwProcessId; }
   // The visible top-level window of this process with exactly this caption.
   HWND FindWindowByCaption(const std::wstring& caption) const;
-  HWND WaitForWindow(const std::wstring& caption) const;
+  HWND WaitForWindow(const std::wstring& caption, DWORD timeoutMs = kWindowTimeoutMs) const;
   // The exit code, or STILL_ACTIVE when the process did not end in time.
   DWORD WaitForExit(DWORD timeoutMs = kWindowTimeoutMs) const;
 
@@ -41,6 +42,9 @@ class Process {
   PROCESS_INFORMATION m_info = {};
   bool m_started = false;
 };
+
+// The visible top-level windows of a process.
+std::vector<HWND> TopLevelWindows(const Process& process);
 
 // What the screen shows of a window (or of its client area).
 struct Image {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <random>
 
+#include "base/little_endian.h"
 #include "mapcontrol/data/name_hash.h"
 #include "mapcontrol/data/packed_container.h"
-#include "base/little_endian.h"
 
 namespace orvane::tools {
 namespace {

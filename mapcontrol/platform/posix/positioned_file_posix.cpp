@@ -4,10 +4,10 @@
 
 #include <cerrno>
 
-#include "mapcontrol/platform/posix/path_case_posix.h"
-#include "mapcontrol/platform/positioned_file.h"
-#include "mapcontrol/platform/system_error.h"
 #include "base/text.h"
+#include "mapcontrol/platform/positioned_file.h"
+#include "mapcontrol/platform/posix/path_case_posix.h"
+#include "mapcontrol/platform/system_error.h"
 
 namespace orvane::platform {
 

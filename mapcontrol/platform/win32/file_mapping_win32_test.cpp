@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "mapcontrol/platform/file_mapping.h"
 #include "base/testing/temp_dir.h"
+#include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/platform/testing/test_files.h"
 
 namespace orvane::platform {

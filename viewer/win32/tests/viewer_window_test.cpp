@@ -48,6 +48,7 @@ std::wstring g_render;
 std::wstring g_outDir;
 
 constexpr const wchar_t* kCaption = L"Orvane Viewer";
+constexpr DWORD kStartTimeoutMs = 90000;
 constexpr const wchar_t* kClientKey = L"SOFTWARE\\Origin Worlds Online\\Ultima Online\\1.0";
 enum StatusPart { kMapPart, kZoomPart, kCentrePart, kCellPart, kHeightPart };
 
@@ -247,7 +248,9 @@ class Viewer {
       : m_client(client),
         m_process(g_viewer, L"orvane-viewer.exe /settings " + Quote(settings)) {
     if (!m_process.Started()) return;
-    m_frame = m_process.WaitForWindow(kCaption);
+    // The first start in a prefix brings up COM's services as well: on a
+    // loaded machine that takes a while.
+    m_frame = m_process.WaitForWindow(kCaption, kStartTimeoutMs);
     if (m_frame == nullptr) return;
     DWORD processId = 0;
     GetWindowThreadProcessId(m_frame, &processId);
@@ -264,7 +267,7 @@ class Viewer {
       }
       if (m_host != nullptr) m_map = GetWindow(m_host, GW_CHILD);
       return m_map != nullptr && m_status != nullptr && m_message != nullptr;
-    });
+    }, kStartTimeoutMs);
   }
   ~Viewer() {
     if (m_handle != nullptr) CloseHandle(m_handle);
@@ -479,19 +482,60 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
     EXPECT_TRUE(WaitUntil([&] { return viewer.ShowsMap(); }));
     viewer.ExpectMapShows(view, L"viewer-10-map3-again");
 
-    // Go to (Ctrl+G) centres the view on the cell typed in.
+    // Go to (Ctrl+G) centres the view on the cell typed in; a cell off the
+    // map is refused with a message and the dialog stays.
     Press('G', VK_CONTROL);
     HWND goTo = viewer.process().WaitForWindow(L"Go to");
     ASSERT_NE(goTo, nullptr) << "no Go to dialog";
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(GetDlgItem(goTo, 201), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1100"), SMTO_ABORTIFHUNG,
-                        5000, &ignored);
-    SendMessageTimeoutW(GetDlgItem(goTo, 202), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"900"), SMTO_ABORTIFHUNG,
-                        5000, &ignored);
-    SendMessageTimeoutW(GetDlgItem(goTo, IDOK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    const auto type = [&](int id, const wchar_t* text) {
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutW(GetDlgItem(goTo, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                          5000, &ignored);
+    };
+    const auto clickOk = [&](HWND dialog) {
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    };
+    type(201, L"2560");
+    type(202, L"900");
+    clickOk(goTo);
+    HWND refusal = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+      refusal = viewer.process().FindWindowByCaption(L"Go to");
+      if (refusal == goTo) refusal = GetWindow(goTo, GW_ENABLEDPOPUP);
+      return refusal != nullptr && refusal != goTo;
+    })) << "no message for a cell off the map";
+    std::wstring refusalText;
+    for (HWND child : testing::Descendants(refusal)) refusalText += Text(child) + L"|";
+    EXPECT_NE(refusalText.find(L"X 0 to 2559, Y 0 to 2047"), std::wstring::npos) << Narrow(refusalText);
+    viewer.Save(L"viewer-11-go-to-refused");
+    clickOk(refusal);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(refusal) && IsWindowEnabled(goTo); }));
+    type(201, L"1100");
+    clickOk(goTo);
     view.x = 1100;
     view.y = 900;
-    viewer.ExpectMapShows(view, L"viewer-11-go-to");
+    viewer.ExpectMapShows(view, L"viewer-12-go-to");
+
+    // Alt+Enter opens the control's property page with the view's values.
+    Press(VK_RETURN, VK_MENU);
+    HWND page = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+      for (HWND window : testing::TopLevelWindows(viewer.process())) {
+        for (HWND child : testing::Descendants(window)) {
+          if (GetDlgCtrlID(child) == 202 && testing::ClassName(child) == L"Edit") page = window;
+        }
+      }
+      return page != nullptr;
+    })) << "no property page";
+    HWND xField = nullptr;
+    for (HWND child : testing::Descendants(page)) {
+      if (GetDlgCtrlID(child) == 202) xField = child;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Text(xField) == L"1100"; })) << Narrow(Text(xField));
+    viewer.Save(L"viewer-13-properties");
+    PostMessageW(page, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(page); }));
 
     // The view saved as PNG and BMP holds the same pixels.
     const Image expected = Render(folder, view, width, height);
@@ -501,17 +545,22 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
       SaveViewAs(viewer, path);
       EXPECT_EQ(Differing(Decode(path), expected), 0);
     }
+    // Back to map 2, where the statics show, and closed.
+    Press('2', VK_CONTROL);
+    view.map = 2;
+    viewer.ExpectView(view);
     viewer.Close();
   }
   const std::string saved = ReadFile(settings);
-  EXPECT_NE(saved.find("MapFile=3"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("MapFile=2"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("DrawStatics=True"), std::string::npos) << saved;
   EXPECT_NE(saved.find("ClientFolder="), std::string::npos) << saved;
 
   // Started again, it shows the view it was closed with (markers are not kept).
   view.objects.clear();
   Viewer again(settings.wstring(), folder);
   ASSERT_TRUE(again.Ready());
-  again.ExpectMapShows(view, L"viewer-12-restored");
+  again.ExpectMapShows(view, L"viewer-14-restored");
   again.Close();
 }
 
