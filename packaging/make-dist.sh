@@ -35,7 +35,9 @@ files() { grep -E '^[0-9]' "$here/release.txt"; }
 shortcut_of() {  # BITS FILE
   if [ "$1" = 64 ]; then echo "${2%.*} (64-bit)"; else echo "${2%.*}"; fi
 }
-samples() { ls "$root/samples" | grep -v '^CMakeLists.txt$'; }
+# The samples by their paths under samples/ (the Windows hosts sit in win32/);
+# they ship side by side in one folder.
+samples() { (cd "$root/samples" && find . -type f ! -name CMakeLists.txt | sed 's|^\./||' | LC_ALL=C sort); }
 stage_of() { if [ "$1" = 64 ]; then echo "$stage64"; else echo "$stage32"; fi; }
 dir_of() { if [ "$1" = 64 ]; then echo '$Dir64'; else echo '$INSTDIR'; fi; }
 
@@ -79,10 +81,10 @@ macro() {  # NAME, then the body on standard input
     [ "$kind" = program ] && echo "  Delete \"\${SHORTCUTS}\\$(shortcut_of "$b" "$file").lnk\""
   done | macro OrvaneDeleteShortcuts
   samples | while read -r f; do
-    crlf "$root/samples/$f" "$work/$f"
-    echo "  File \"$work/$f\""
+    crlf "$root/samples/$f" "$work/${f##*/}"
+    echo "  File \"$work/${f##*/}\""
   done | macro OrvaneInstallSamples
-  samples | while read -r f; do echo "  Delete \"\$INSTDIR\\samples\\$f\""; done | macro OrvaneDeleteSamples
+  samples | while read -r f; do echo "  Delete \"\$INSTDIR\\samples\\${f##*/}\""; done | macro OrvaneDeleteSamples
 } >"$nsh"
 
 setup="orvane-$version-setup.exe"
@@ -96,7 +98,7 @@ files | while read -r b target file kind; do
   cp "$(stage_of "$b")/$file" "$top/$b-bit/$file"
 done
 cp "$work/README.txt" "$top/README.txt"
-samples | while read -r f; do cp "$work/$f" "$top/samples/$f"; done
+samples | while read -r f; do cp "$work/${f##*/}" "$top/samples/${f##*/}"; done
 (cd "$work/zip" && find "orvane-$version" | LC_ALL=C sort | zip -q -X -9 "$out/orvane-$version.zip" -@)
 
 # The developer kit.
@@ -104,7 +106,7 @@ kit="$out/kit"
 mkdir -p "$kit/include" "$kit/samples"
 cp "$stage32/kit/orvane.tlb" "$kit/orvane.tlb"
 cp "$stage32/kit/orvane.h" "$stage32/kit/orvane_i.c" "$kit/include/"
-samples | while read -r f; do cp "$root/samples/$f" "$kit/samples/$f"; done
+samples | while read -r f; do cp "$root/samples/$f" "$kit/samples/${f##*/}"; done
 sed "s/@VERSION@/$version/g" "$here/kit-README.txt" >"$work/kit-README.lf"
 crlf "$work/kit-README.lf" "$kit/README.txt"
 
