@@ -28,11 +28,13 @@ ClientFiles::~ClientFiles() {
 void ClientFiles::SetClientPath(const std::u16string& pszClientPath) {
   m_directory = NormaliseClientDirectory(pszClientPath);
   m_fileTable.ChangeDirectory(m_directory);
+  m_keptChoices.clear();
   Reload();
 }
 
 bool ClientFiles::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath) {
   if (!m_fileTable.SetCustomMulPath(sFileIndex, pszFilePath)) return false;
+  m_keptChoices.clear();
   if (DifferenceList* list = DifferenceListOfSlot(m_differenceLists, sFileIndex)) {
     Note(LoadDifferenceList(m_environment.Files(), pszFilePath, *list,
                             MapFileSetOfListSlot(sFileIndex)->blockCount()));
@@ -53,6 +55,7 @@ const base::Status& ClientFiles::Note(const base::Status& status) const {
 }
 
 void ClientFiles::Reload() {
+  m_keptChoices.clear();
   Note(LoadRadarColours(m_environment.Files(), m_directory, *m_radarColours));
   LoadDifferenceLists();
 }
@@ -83,8 +86,24 @@ std::unique_ptr<MappedBytes> MapFile(platform::FileSystem& files, const std::u16
 }  // namespace
 
 ClientFiles::MapFileChoice ClientFiles::ChooseMapFile(const MapFileSet& set) const {
+  if (m_fileTable.IsCustom(set.mapFile)) return {&m_customMapFiles, m_fileTable.Path(set.mapFile)};
+  // Both candidates lie in the client folder, so while its stamp stays the
+  // same the same one exists. The stamp is taken before the choice is made:
+  // a file created meanwhile changes it for the next call.
+  const std::optional<platform::FileStamp> folder = m_environment.Files().FolderStamp(m_directory);
+  if (!folder) return DecideMapFile(set);
+  for (auto it = m_keptChoices.begin(); it != m_keptChoices.end(); ++it) {
+    if (it->slot != set.mapFile) continue;
+    if (it->folder == *folder) return it->choice;
+    m_keptChoices.erase(it);
+    break;
+  }
+  m_keptChoices.push_back({set.mapFile, *folder, DecideMapFile(set)});
+  return m_keptChoices.back().choice;
+}
+
+ClientFiles::MapFileChoice ClientFiles::DecideMapFile(const MapFileSet& set) const {
   const std::u16string& path = m_fileTable.Path(set.mapFile);
-  if (m_fileTable.IsCustom(set.mapFile)) return {&m_customMapFiles, path};
   // Asked without opening anything, so that a plain client opens exactly
   // the files it always did.
   platform::FileSystem& files = m_environment.Files();

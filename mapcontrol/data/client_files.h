@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "mapcontrol/data/difference_list.h"
@@ -96,6 +97,18 @@ class ClientFiles {
     std::u16string path;
   };
   MapFileChoice ChooseMapFile(const MapFileSet& set) const;
+  MapFileChoice DecideMapFile(const MapFileSet& set) const;
+
+  // The choice made for a default map file slot, kept while the client
+  // folder's stamp stays the same (no file in it created, removed or
+  // renamed since), so that repeated height queries do not ask again which
+  // file exists. Dropped whenever a path changes or the files are reloaded.
+  struct KeptChoice {
+    int slot;
+    platform::FileStamp folder;
+    MapFileChoice choice;
+  };
+  mutable std::vector<KeptChoice> m_keptChoices;
 
   PlainMapFileSource m_plainMapFiles{m_environment.Files()};
   PackedMapFileSource m_packedMapFiles{m_environment.Files()};

@@ -12,6 +12,7 @@
 #include "mapcontrol/data/client_files.h"
 #include "mapcontrol/data/map_records.h"
 #include "mapcontrol/data/packed_container.h"
+#include "mapcontrol/platform/testing/fake_registry.h"
 #include "mapcontrol/platform/testing/test_environment.h"
 #include "testing/client_builder.h"
 #include "tools/synthetic_client/packed_container_writer.h"
@@ -237,6 +238,89 @@ TEST(PackedMapFileTest, AChangedContainerIsReadAgain) {
   std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);
   ASSERT_TRUE(set);
   EXPECT_EQ(Bytes(set->bytes().mapFile), second.bytes());
+}
+
+// The system's files, with a client folder stamp the test sets and a count
+// of the existence checks.
+class StampedFolderFiles final : public platform::FileSystem {
+ public:
+  base::Status Map(const std::u16string& path, platform::MappedFile& file) override {
+    return platform::SystemFileSystem().Map(path, file);
+  }
+  base::Status Open(const std::u16string& path, platform::PositionedFile& file) override {
+    return platform::SystemFileSystem().Open(path, file);
+  }
+  bool Exists(const std::u16string& path) override {
+    ++checks;
+    return platform::SystemFileSystem().Exists(path);
+  }
+  std::optional<platform::FileStamp> FolderStamp(const std::u16string&) override { return stamp; }
+  std::optional<platform::FileStamp> stamp;
+  int checks = 0;
+};
+
+class StampedFolderEnvironment final : public platform::Environment {
+ public:
+  platform::MachineRegistry& Registry() override { return m_registry; }
+  platform::FileSystem& Files() override { return files; }
+  void ReportFailure(const base::Status&) override {}
+  StampedFolderFiles files;
+
+ private:
+  platform::testing::FakeRegistry m_registry;
+};
+
+TEST(PackedMapFileTest, TheChoiceOfFileIsKeptWhileTheFolderStaysTheSame) {
+  ClientBuilder client;
+  WriteStatics(client);
+  const MapFileBuilder packed = MapTwo(6);
+  client.File("map2LegacyMUL.uop", PackMapFile(packed.bytes(), 2, OddChunks()));
+  StampedFolderEnvironment environment;
+  ClientFiles files(environment);
+  files.SetClientPath(client.ClientDirectory());
+  const std::int8_t fromContainer = static_cast<std::int8_t>(packed.bytes()[10 * 196 + 6]);
+  StampedFolderFiles& fs = environment.files;
+  struct Step {
+    const char* what;
+    std::optional<platform::FileStamp> stamp;
+    bool writePlain;
+    bool reload;
+    bool asksAgain;
+    std::int16_t height;
+  };
+  const platform::FileStamp first{0, 100}, second{0, 200};
+  const Step steps[] = {
+      {"first query", first, false, false, true, fromContainer},
+      {"same folder", first, false, false, false, fromContainer},
+      {"plain file written, stamp not yet changed", first, true, false, false, fromContainer},
+      {"folder changed", second, false, false, true, 77},
+      {"same folder again", second, false, false, false, 77},
+      {"reloaded", second, false, true, true, 77},
+      {"folder without a settled stamp", std::nullopt, false, false, true, 77},
+      {"and again", std::nullopt, false, false, true, 77},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    fs.stamp = step.stamp;
+    if (step.writePlain) client.Map("map2.mul", MapFileBuilder(kBlocks, {7, 77}));
+    if (step.reload) files.Reload();
+    const int before = fs.checks;
+    EXPECT_EQ(HeightOfBlockCell(files, 10, 0), step.height);
+    EXPECT_EQ(fs.checks > before, step.asksAgain);
+  }
+  // A new client path drops what was kept even while the stamp stays the
+  // same: the plain file is gone and the container is read again.
+  client.Remove("map2.mul");
+  fs.stamp = second;
+  files.SetClientPath(client.ClientDirectory());
+  int before = fs.checks;
+  EXPECT_EQ(HeightOfBlockCell(files, 10, 0), fromContainer);
+  EXPECT_GT(fs.checks, before);
+  // A host's path is read as it stands, whatever was kept for the slot.
+  ASSERT_TRUE(files.SetCustomMulPath(37, client.PathOf("map2.mul")));
+  before = fs.checks;
+  EXPECT_EQ(HeightOfBlockCell(files, 10, 0), 0) << "a host's path that names no file";
+  EXPECT_EQ(fs.checks, before);
 }
 
 TEST(PackedMapFileTest, AFileWithoutTheMagicUnderTheContainersNameHoldsNothing) {

@@ -5,7 +5,6 @@
 #include "mapcontrol/host/orvane_ids.h"
 #include "mapcontrol/platform/environment.h"
 #include "mapcontrol/platform/device_context.h"
-#include "mapcontrol/platform/processors.h"
 #include "mapcontrol/view/composition.h"
 #include "mapcontrol/view/conversion.h"
 #include "mapcontrol/view/overlay_drawing.h"
@@ -17,7 +16,8 @@ namespace orvane {
 // unrecorded mouse position are the members' initial values.
 COrvaneCtrl::COrvaneCtrl() : COrvaneCtrl(platform::DefaultEnvironment()) {}
 
-COrvaneCtrl::COrvaneCtrl(platform::Environment& environment) : m_clientFiles(environment) {
+COrvaneCtrl::COrvaneCtrl(platform::Environment& environment)
+    : m_environment(environment), m_clientFiles(environment) {
   InitializeIIDs(&kDiidDOrvane, &kDiidDOrvaneEvents);
   m_readyState = kReadyStateLoading;
   m_frameValid = false;
@@ -202,7 +202,7 @@ bool COrvaneCtrl::ComposeFrame(const ViewGeometry& geometry, const Rect& bounds)
     // the overlays are drawn.
     std::optional<OpenedMapFileSet> files = m_clientFiles.OpenMapFileSet(m_view.MapFile());
     if (!files) return false;
-    if (!m_workers) m_workers = std::make_unique<WorkerPool>(platform::UsableProcessorCount());
+    if (!m_workers) m_workers = std::make_unique<WorkerPool>(m_environment.UsableProcessorCount());
     ComposeMapImage(m_view, geometry, *files, m_clientFiles.radarColours(), m_frame, m_workers.get());
   }
   // The cells this frame shows, in the frame's own geometry and without

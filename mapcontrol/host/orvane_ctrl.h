@@ -130,6 +130,8 @@ class COrvaneCtrl : public COleControl {
   std::vector<std::uint8_t> m_frame;
   // The view: DrawStatics, centre, zoom level, map size and map number.
   ViewState m_view;
+  // The services the control reaches the machine through.
+  platform::Environment& m_environment;
   // The client's files: directory, file table, difference lists and radar
   // colours.
   ClientFiles m_clientFiles;

@@ -214,6 +214,19 @@ TEST_F(PaintTest, ControlNarrowerThanEightPixels) {
   EXPECT_EQ(dc.Pixel(3, 3), kFill);
 }
 
+// The pool is as big as the environment says the machine is, at most four.
+TEST_F(PaintTest, WorkerPoolIsSizedByTheEnvironmentsProcessorCount) {
+  for (const auto& c : {std::pair{1, 1}, std::pair{3, 3}, std::pair{9, WorkerPool::kMaxThreads}}) {
+    SCOPED_TRACE(c.first);
+    m_environment.SetUsableProcessorCount(c.first);
+    auto h = NewControl(64, 64);
+    platform::MemoryDeviceContext dc(64, 64, kFill);
+    Paint(*h, dc);
+    ASSERT_NE(Ctrl(*h).workers(), nullptr);
+    EXPECT_EQ(Ctrl(*h).workers()->Threads(), c.second);
+  }
+}
+
 // The worker pool comes with the first composition; its threads only with a
 // frame big enough to share, and as many as the machine gives the process,
 // at most four. The frame is the same as on one thread.

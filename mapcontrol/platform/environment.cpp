@@ -8,8 +8,18 @@ namespace {
 
 class SystemFiles final : public FileSystem {
  public:
-  base::Status Map(const std::u16string& path, MappedFile& file) override { return file.Open(path); }
-  base::Status Open(const std::u16string& path, PositionedFile& file) override { return file.Open(path); }
+  base::Status Map(const std::u16string& path, MappedFile& file) override {
+    return file.Open(path, &m_listings);
+  }
+  base::Status Open(const std::u16string& path, PositionedFile& file) override {
+    return file.Open(path, &m_listings);
+  }
+  bool Exists(const std::u16string& path) override { return IsExistingFile(path, &m_listings); }
+
+ private:
+  // The folders searched for names without regard to case, kept as long as
+  // this service lives.
+  FolderListings m_listings;
 };
 
 class SystemEnvironment final : public Environment {

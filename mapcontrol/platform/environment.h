@@ -3,12 +3,14 @@
 // the file system and the debug channel. They are given to the control,
 // never taken from a global, so that a test can put its own in their place.
 
+#include <optional>
 #include <string>
 
 #include "base/status.h"
 #include "mapcontrol/platform/file_info.h"
 #include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/platform/positioned_file.h"
+#include "mapcontrol/platform/processors.h"
 #include "mapcontrol/platform/registry.h"
 
 namespace orvane::platform {
@@ -24,6 +26,12 @@ class FileSystem {
   // Whether `path` names an existing file (IsExistingFile), asked without
   // opening it.
   virtual bool Exists(const std::u16string& path) { return IsExistingFile(path); }
+  // The stamp of the folder `folder` while it has not changed for a while
+  // (SettledFolderStamp): while it stays the same, no file in it was
+  // created, removed or renamed.
+  virtual std::optional<FileStamp> FolderStamp(const std::u16string& folder) {
+    return SettledFolderStamp(folder);
+  }
 };
 
 class Environment {
@@ -34,6 +42,9 @@ class Environment {
   // Told of every open that failed; reports it on the debug channel when
   // diagnostics are asked for.
   virtual void ReportFailure(const base::Status& failure) = 0;
+  // How many processors the control's work may be spread over
+  // (platform::UsableProcessorCount), at least 1.
+  virtual int UsableProcessorCount() { return platform::UsableProcessorCount(); }
 };
 
 // The machine's own file system.
@@ -48,7 +59,8 @@ void WriteDebugLine(const std::u16string& line);
 
 // What a host's control uses: SystemRegistry(), SystemFileSystem(), and a
 // report of each failed open on the debug channel when DebugRequested() was
-// true when it was first asked for. Holds no state that changes.
+// true when it was first asked for. What it keeps is the file system's
+// folder listings.
 Environment& DefaultEnvironment();
 
 }  // namespace orvane::platform

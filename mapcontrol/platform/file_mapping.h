@@ -29,8 +29,9 @@ class MappedFile {
   // opens (is_open() is true) but has no mapping: data() is null, size() 0.
   // A file is never created. On Windows writers are not admitted: the open
   // fails while another handle has the file open for writing, and the file
-  // cannot be opened for writing while it is mapped.
-  base::Status Open(const std::u16string& path);
+  // cannot be opened for writing while it is mapped. On POSIX a name that
+  // differs only in case is found through `listings` when given.
+  base::Status Open(const std::u16string& path, FolderListings* listings = nullptr);
 
   // Unmaps the view, closes the mapping and the file. Safe to repeat.
   void Close() noexcept;

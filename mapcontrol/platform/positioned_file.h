@@ -24,8 +24,9 @@ class PositionedFile {
   // Opens an existing file for reading only, allowing other processes to
   // read and write it meanwhile. Returns a failure with the path and the
   // system's error when it cannot be opened (missing, a directory, no
-  // access). A file is never created.
-  base::Status Open(const std::u16string& path);
+  // access). A file is never created. On POSIX a name that differs only in
+  // case is found through `listings` when given.
+  base::Status Open(const std::u16string& path, FolderListings* listings = nullptr);
   void Close() noexcept;
   bool is_open() const noexcept { return m_handle != nullptr; }
 

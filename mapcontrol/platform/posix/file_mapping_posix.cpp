@@ -28,7 +28,7 @@ struct MappedFile::Handles {
 
 void MappedFile::HandlesDeleter::operator()(Handles* handles) const noexcept { delete handles; }
 
-base::Status MappedFile::Open(const std::u16string& path) {
+base::Status MappedFile::Open(const std::u16string& path, FolderListings* listings) {
   Close();
   // A NUL inside the path would cut it short and name another file.
   if (path.find(u'\0') != std::u16string::npos) {
@@ -37,7 +37,7 @@ base::Status MappedFile::Open(const std::u16string& path) {
   const std::string native = base::Utf16ToUtf8(path);
   off_t size = 0;
   std::uint32_t error = 0;
-  const int fd = OpenRegularFileIgnoringCase(native, &size, &error);
+  const int fd = OpenRegularFileIgnoringCase(native, &size, &error, listings);
   if (fd < 0) return SystemFailure(u"open", path, error);
   HandlesPtr handles(new Handles);
   handles->fd = fd;

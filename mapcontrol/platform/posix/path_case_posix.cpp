@@ -43,12 +43,13 @@ std::vector<std::string> ReadNames(const std::string& directory) {
   return names;
 }
 
+}  // namespace
+
 // The names in the last few directories searched, kept while a directory's
-// modification time stays the same: a client folder is searched for the
-// same missing names at every composition and height query. A directory
-// changed within the last two seconds is read again every time, since its
-// time may not yet show a change made within the same tick.
-class Listings {
+// modification time stays the same. A directory changed within the last two
+// seconds is read again every time, since its time may not yet show a
+// change made within the same tick.
+class FolderListings::Kept {
  public:
   // The entry of `directory` that equals `name` without regard to case.
   bool Find(const std::string& directory, std::string& name) {
@@ -96,19 +97,19 @@ class Listings {
   std::vector<Listing> m_listings;
 };
 
-bool FindIgnoringCase(const std::string& directory, std::string& name) {
-  static Listings listings;
-  return listings.Find(directory.empty() ? "." : directory, name);
-}
-
-}  // namespace
+FolderListings::FolderListings() : m_kept(std::make_unique<Kept>()) {}
+FolderListings::~FolderListings() = default;
 
 namespace {
+
+bool FindIgnoringCase(FolderListings::Kept& listings, const std::string& directory, std::string& name) {
+  return listings.Find(directory.empty() ? "." : directory, name);
+}
 
 // The existing path that `path` names without regard to case, found from
 // the nearest existing folder above it, so that a missing file in an
 // existing folder costs one search of that folder.
-std::optional<std::string> Resolve(const std::string& path) {
+std::optional<std::string> Resolve(const std::string& path, FolderListings::Kept& listings) {
   if (Exists(path)) return path;
   const std::size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -120,7 +121,7 @@ std::optional<std::string> Resolve(const std::string& path) {
   } else if (slash == 0) {
     prefix = directory = "/";
   } else {
-    const std::optional<std::string> parent = Resolve(path.substr(0, slash));
+    const std::optional<std::string> parent = Resolve(path.substr(0, slash), listings);
     if (!parent) return std::nullopt;
     prefix = *parent + "/";
     directory = *parent;
@@ -132,7 +133,7 @@ std::optional<std::string> Resolve(const std::string& path) {
     if (!Exists(prefix + name)) return std::nullopt;
   } else if (parentResolved && Exists(prefix + name)) {
     // The exact name, in a folder whose name was resolved.
-  } else if (!FindIgnoringCase(directory, name)) {
+  } else if (!FindIgnoringCase(listings, directory, name)) {
     return std::nullopt;
   }
   return prefix + name;
@@ -140,15 +141,18 @@ std::optional<std::string> Resolve(const std::string& path) {
 
 }  // namespace
 
-std::string ResolvePathIgnoringCase(const std::string& path) {
+std::string ResolvePathIgnoringCase(const std::string& path, FolderListings* listings) {
   if (path.empty()) return path;
-  return Resolve(path).value_or(path);
+  if (listings != nullptr) return Resolve(path, listings->kept()).value_or(path);
+  FolderListings::Kept afresh;
+  return Resolve(path, afresh).value_or(path);
 }
 
-int OpenRegularFileIgnoringCase(const std::string& path, off_t* size, std::uint32_t* error) {
+int OpenRegularFileIgnoringCase(const std::string& path, off_t* size, std::uint32_t* error,
+                                FolderListings* listings) {
   const int fd = posix::OpenRegularFile(path, size, error);
   if (fd >= 0 || (*error != ENOENT && *error != ENOTDIR)) return fd;
-  const std::string resolved = ResolvePathIgnoringCase(path);
+  const std::string resolved = ResolvePathIgnoringCase(path, listings);
   if (resolved == path) return -1;
   return posix::OpenRegularFile(resolved, size, error);
 }

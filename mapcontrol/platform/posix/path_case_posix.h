@@ -8,13 +8,16 @@
 #include <cstdint>
 #include <string>
 
+#include "mapcontrol/platform/file_info.h"
+
 namespace orvane::platform {
 
 // `path` itself when it exists; otherwise the existing path whose components
 // equal those of `path` without regard to ASCII case, taking for each
 // component the exact name when present and else the first match in
-// directory order; `path` unchanged when there is none.
-std::string ResolvePathIgnoringCase(const std::string& path);
+// directory order; `path` unchanged when there is none. The folders are
+// read through `listings` when given, afresh otherwise.
+std::string ResolvePathIgnoringCase(const std::string& path, FolderListings* listings = nullptr);
 
 }  // namespace orvane::platform
 
@@ -23,13 +26,12 @@ namespace orvane::platform {
 // posix::OpenRegularFile of `path`; when it does not exist, of the path
 // that ResolvePathIgnoringCase finds. On failure `*error` is that of `path`
 // itself unless another name was found.
-int OpenRegularFileIgnoringCase(const std::string& path, off_t* size, std::uint32_t* error);
+int OpenRegularFileIgnoringCase(const std::string& path, off_t* size, std::uint32_t* error,
+                                FolderListings* listings = nullptr);
 
 }  // namespace orvane::platform
 
 #include <optional>
-
-#include "mapcontrol/platform/file_info.h"
 
 namespace orvane::platform {
 

@@ -34,10 +34,27 @@ TEST(PathCaseTest, ResolvesEachComponentThatDiffersInCase) {
       {r + "/other/client/map0.mul", r + "/other/client/map0.mul"},
       {"", ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.asked);
-    EXPECT_EQ(ResolvePathIgnoringCase(c.asked), c.found);
+  // Read afresh, and through listings kept from one lookup to the next.
+  FolderListings listings;
+  for (FolderListings* kept : {static_cast<FolderListings*>(nullptr), &listings, &listings}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.asked);
+      EXPECT_EQ(ResolvePathIgnoringCase(c.asked, kept), c.found);
+    }
   }
+}
+
+TEST(PathCaseTest, KeptListingsSeeAFolderChange) {
+  ::orvane::testing::TempDir dir;
+  const std::filesystem::path root(dir.path());
+  std::ofstream(root / "Map0.mul") << "x";
+  const std::string r = root.string();
+  FolderListings listings;
+  EXPECT_EQ(ResolvePathIgnoringCase(r + "/map0.mul", &listings), r + "/Map0.mul");
+  std::filesystem::rename(root / "Map0.mul", root / "MAP0.MUL");
+  EXPECT_EQ(ResolvePathIgnoringCase(r + "/map0.mul", &listings), r + "/MAP0.MUL");
+  std::filesystem::remove(root / "MAP0.MUL");
+  EXPECT_EQ(ResolvePathIgnoringCase(r + "/map0.mul", &listings), r + "/map0.mul");
 }
 
 }  // namespace

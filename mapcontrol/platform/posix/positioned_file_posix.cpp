@@ -24,7 +24,7 @@ struct PositionedFile::Handle {
 
 void PositionedFile::HandleDeleter::operator()(Handle* handle) const noexcept { delete handle; }
 
-base::Status PositionedFile::Open(const std::u16string& path) {
+base::Status PositionedFile::Open(const std::u16string& path, FolderListings* listings) {
   Close();
   // A NUL inside the path would cut it short and name another file.
   if (path.find(u'\0') != std::u16string::npos) {
@@ -33,7 +33,7 @@ base::Status PositionedFile::Open(const std::u16string& path) {
   const std::string native = base::Utf16ToUtf8(path);
   off_t size = 0;
   std::uint32_t error = 0;
-  const int fd = OpenRegularFileIgnoringCase(native, &size, &error);
+  const int fd = OpenRegularFileIgnoringCase(native, &size, &error, listings);
   if (fd < 0) return SystemFailure(u"open", path, error);
   m_handle.reset(new Handle);
   m_handle->fd = fd;

@@ -25,6 +25,9 @@ class CountingFileSystem final : public FileSystem {
   }
   // Not an open, so not counted.
   bool Exists(const std::u16string& path) override { return m_files.Exists(path); }
+  std::optional<FileStamp> FolderStamp(const std::u16string& folder) override {
+    return m_files.FolderStamp(folder);
+  }
   std::uint64_t opens() const { return m_opens; }
 
  private:
@@ -37,6 +40,11 @@ class TestEnvironment final : public Environment {
   MachineRegistry& Registry() override { return m_registry; }
   FileSystem& Files() override { return m_files; }
   void ReportFailure(const base::Status& failure) override { m_failures.push_back(failure); }
+  // The machine's count unless a test has set one.
+  int UsableProcessorCount() override {
+    return m_processors > 0 ? m_processors : Environment::UsableProcessorCount();
+  }
+  void SetUsableProcessorCount(int processors) { m_processors = processors; }
 
   FakeRegistry& registry() { return m_registry; }
   std::uint64_t opens() const { return m_files.opens(); }
@@ -46,6 +54,7 @@ class TestEnvironment final : public Environment {
   FakeRegistry m_registry;  // no client registered until a test adds one
   CountingFileSystem m_files;
   std::vector<base::Status> m_failures;
+  int m_processors = 0;
 };
 
 }  // namespace orvane::platform::testing

@@ -15,9 +15,35 @@ bool FileAttributes(const std::u16string& path, WIN32_FILE_ATTRIBUTE_DATA& data)
 
 }  // namespace
 
-bool IsExistingFile(const std::u16string& path) {
+// Windows finds names without regard to case itself: nothing is kept.
+class FolderListings::Kept {};
+
+FolderListings::FolderListings() : m_kept(std::make_unique<Kept>()) {}
+FolderListings::~FolderListings() = default;
+
+bool IsExistingFile(const std::u16string& path, FolderListings*) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   return FileAttributes(path, data);
+}
+
+std::optional<FileStamp> SettledFolderStamp(const std::u16string& folder) {
+  if (folder.empty() || win32::HasEmbeddedNul(folder)) return std::nullopt;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(win32::ToWide(folder).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return std::nullopt;
+  }
+  const std::uint64_t modified =
+      (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  // File times count 100-nanosecond ticks.
+  constexpr std::uint64_t kTwoSeconds = 20000000;
+  if (modified + kTwoSeconds >= ((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime)) {
+    return std::nullopt;
+  }
+  return FileStamp{(std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
+                   static_cast<std::int64_t>(modified)};
 }
 
 namespace win32 {

@@ -26,7 +26,7 @@ struct MappedFile::Handles {
 
 void MappedFile::HandlesDeleter::operator()(Handles* handles) const noexcept { delete handles; }
 
-base::Status MappedFile::Open(const std::u16string& path) {
+base::Status MappedFile::Open(const std::u16string& path, FolderListings*) {
   Close();
   if (win32::HasEmbeddedNul(path)) return SystemFailure(u"open", path, RefusalCode(Refusal::kInvalidName));
   HandlesPtr handles(new Handles);

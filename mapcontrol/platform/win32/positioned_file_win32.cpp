@@ -24,7 +24,7 @@ struct PositionedFile::Handle {
 
 void PositionedFile::HandleDeleter::operator()(Handle* handle) const noexcept { delete handle; }
 
-base::Status PositionedFile::Open(const std::u16string& path) {
+base::Status PositionedFile::Open(const std::u16string& path, FolderListings*) {
   Close();
   if (win32::HasEmbeddedNul(path)) return SystemFailure(u"open", path, RefusalCode(Refusal::kInvalidName));
   HandlePtr handle(new Handle);
