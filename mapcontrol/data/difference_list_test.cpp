@@ -67,7 +67,9 @@ TEST(DifferenceListTest, BlocksBeyondTheMapAreNotStored) {
     const DifferenceList list = Loaded(client, c.blocks, c.blockCount);
     EXPECT_EQ(Entries(list), c.entries);
     for (std::uint32_t b : c.blocks) {
-      if (b >= c.blockCount) EXPECT_EQ(FindDifferencePosition(list, b), -1) << b;
+      if (b >= c.blockCount) {
+        EXPECT_EQ(FindDifferencePosition(list, b), -1) << b;
+      }
     }
   }
 }

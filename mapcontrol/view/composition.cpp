@@ -153,16 +153,21 @@ inline void ColourTerrain(const std::uint8_t* cells, const std::uint32_t* radar,
 // terrain: only the sampled cells that carry one are looked at again, and
 // each is written either way, without a branch (which statics cover the
 // terrain follows no pattern).
+inline std::uint32_t StaticsCellPixel(const std::uint8_t* cells, const BlockStatics& top, int k,
+                                      const std::uint32_t* radar) {
+  const std::uint8_t* cell = cells + 3 * k;
+  const bool covered = top.altitude[k] >= CellAltitude(cell);
+  const std::uint32_t index = covered ? top.colourIndex[k] : CellTileId(cell);
+  return PixelOfColor(radar[index]);
+}
+
 template <int kSpb>
 inline void ColourStatics(const std::uint8_t* cells, const BlockStatics& top, const std::uint32_t* radar,
                           std::uint32_t* tile, std::size_t stride) {
   constexpr int kStep = kBlockEdge / kSpb;
   for (std::uint64_t mask = top.cells & SampledCells(kSpb); mask != 0; mask &= mask - 1) {
     const int k = std::countr_zero(mask);
-    const std::uint8_t* cell = cells + 3 * k;
-    const bool covered = top.altitude[k] >= CellAltitude(cell);
-    const std::uint32_t index = covered ? top.colourIndex[k] : CellTileId(cell);
-    tile[(k / kBlockEdge / kStep) * stride + (k % kBlockEdge) / kStep] = PixelOfColor(radar[index]);
+    tile[(k / kBlockEdge / kStep) * stride + (k % kBlockEdge) / kStep] = StaticsCellPixel(cells, top, k, radar);
   }
 }
 
@@ -192,11 +197,8 @@ inline void ColourStaticsInto(const std::uint8_t* cells, const BlockStatics& top
   constexpr int kStep = kBlockEdge / kSpb;
   for (std::uint64_t mask = top.cells & SampledCells(kSpb); mask != 0; mask &= mask - 1) {
     const int k = std::countr_zero(mask);
-    const std::uint8_t* cell = cells + 3 * k;
-    const bool covered = top.altitude[k] >= CellAltitude(cell);
-    const std::uint32_t index = covered ? top.colourIndex[k] : CellTileId(cell);
     StorePixel(at + (k / kBlockEdge / kStep) * rowBytes + 3 * ((k % kBlockEdge) / kStep),
-               PixelOfColor(radar[index]));
+               StaticsCellPixel(cells, top, k, radar));
   }
 }
 

@@ -80,7 +80,9 @@ TEST(FileKindsTest, OnlyRegularFilesOpen) {
     const std::u16string path = base::Utf8ToUtf16(c.path);
     MappedFile mapped;
     EXPECT_EQ(static_cast<bool>(mapped.Open(path)), c.opens);
-    if (c.opens) EXPECT_EQ(mapped.size(), bytes.size());
+    if (c.opens) {
+      EXPECT_EQ(mapped.size(), bytes.size());
+    }
     PositionedFile positioned;
     EXPECT_EQ(static_cast<bool>(positioned.Open(path)), c.opens);
     std::uint8_t buffer[8] = {};

@@ -30,15 +30,9 @@ void MappedFile::HandlesDeleter::operator()(Handles* handles) const noexcept { d
 
 base::Status MappedFile::Open(const std::u16string& path, FolderListings* listings) {
   Close();
-  // A NUL inside the path would cut it short and name another file.
-  if (path.find(u'\0') != std::u16string::npos) {
-    return SystemFailure(u"open", path, RefusalCode(Refusal::kInvalidName));
-  }
-  const std::string native = base::Utf16ToUtf8(path);
+  int fd = -1;
   off_t size = 0;
-  std::uint32_t error = 0;
-  const int fd = OpenRegularFileIgnoringCase(native, &size, &error, listings);
-  if (fd < 0) return SystemFailure(u"open", path, error);
+  if (base::Status opened = OpenFileForReading(path, listings, &fd, &size); !opened) return opened;
   HandlesPtr handles(new Handles);
   handles->fd = fd;
   if (size > 0) {

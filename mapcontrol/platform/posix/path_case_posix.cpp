@@ -11,7 +11,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/text.h"
 #include "mapcontrol/platform/posix/open_regular_file.h"
+#include "mapcontrol/platform/system_error.h"
 
 namespace orvane::platform {
 namespace {
@@ -155,6 +157,16 @@ int OpenRegularFileIgnoringCase(const std::string& path, off_t* size, std::uint3
   const std::string resolved = ResolvePathIgnoringCase(path, listings);
   if (resolved == path) return -1;
   return posix::OpenRegularFile(resolved, size, error);
+}
+
+base::Status OpenFileForReading(const std::u16string& path, FolderListings* listings, int* fd, off_t* size) {
+  if (path.find(u'\0') != std::u16string::npos) {
+    return SystemFailure(u"open", path, RefusalCode(Refusal::kInvalidName));
+  }
+  std::uint32_t error = 0;
+  *fd = OpenRegularFileIgnoringCase(base::Utf16ToUtf8(path), size, &error, listings);
+  if (*fd < 0) return SystemFailure(u"open", path, error);
+  return {};
 }
 
 }  // namespace orvane::platform

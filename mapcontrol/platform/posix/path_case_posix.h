@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/status.h"
 #include "mapcontrol/platform/file_info.h"
 
 namespace orvane::platform {
@@ -28,6 +29,11 @@ namespace orvane::platform {
 // itself unless another name was found.
 int OpenRegularFileIgnoringCase(const std::string& path, off_t* size, std::uint32_t* error,
                                 FolderListings* listings = nullptr);
+
+// The same for a path as the control holds it: a path with a NUL inside
+// (which would name another file) is refused, and a failure names `path`.
+// On success `*fd` is the open descriptor and `*size` the file's size.
+base::Status OpenFileForReading(const std::u16string& path, FolderListings* listings, int* fd, off_t* size);
 
 }  // namespace orvane::platform
 
