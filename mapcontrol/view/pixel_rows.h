@@ -1,10 +1,14 @@
 #pragma once
 // Rows of samples written into frame rows: each sample a pixel value
 // (blue, green, red in its low three bytes, PixelOfColor) that covers `run`
-// consecutive pixels. Sixteen bytes at a time with SSE2, which every x86-64
-// processor and every 32-bit one worth supporting has; the scalar path
-// writes the same bytes where it is missing. Nothing is written beyond the
-// last pixel of the row piece.
+// consecutive pixels. Nothing is written beyond the last pixel of the row
+// piece.
+//
+// Two row writers with the same members: `scalar::RowWriter`, plain C++,
+// and `sse2::RowWriter`, sixteen bytes at a time with SSE2, which every
+// x86-64 processor and every 32-bit one worth supporting has. The
+// composition takes `ChosenRowWriter`, chosen once at the end of this file;
+// the tests run both.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,26 +34,38 @@ inline void StoreFour(std::uint8_t* at, std::uint32_t v0, std::uint32_t v1, std:
   std::memcpy(at + 8, &high, 4);
 }
 
-// Pixels samples[0..count) to `out`, one each.
-inline void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4, out += 12) {
-    StoreFour(out, samples[i], samples[i + 1], samples[i + 2], samples[i + 3]);
-  }
-  for (; i < count; ++i, out += 3) StorePixel(out, samples[i]);
-}
-
-// Each of samples[0..count) as `run` pixels (run >= 1).
-inline void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
-  if (run == 1) return PackPixels(samples, count, out);
-  std::size_t i = 0;
-  if (run == 2) {
-    for (; i + 2 <= count; i += 2, out += 12) {
-      StoreFour(out, samples[i], samples[i], samples[i + 1], samples[i + 1]);
+struct RowWriter {
+  // Pixels samples[0..count) to `out`, one each.
+  static void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4, out += 12) {
+      StoreFour(out, samples[i], samples[i + 1], samples[i + 2], samples[i + 3]);
     }
+    for (; i < count; ++i, out += 3) StorePixel(out, samples[i]);
   }
-  for (; i < count; ++i, out += 3 * run) FillPixels(out, run, samples[i]);
-}
+
+  // Each of samples[0..count) as `run` pixels (run >= 1).
+  static void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
+    if (run == 1) return PackPixels(samples, count, out);
+    std::size_t i = 0;
+    if (run == 2) {
+      for (; i + 2 <= count; i += 2, out += 12) {
+        StoreFour(out, samples[i], samples[i], samples[i + 1], samples[i + 1]);
+      }
+    }
+    for (; i < count; ++i, out += 3 * run) FillPixels(out, run, samples[i]);
+  }
+
+  // A finished row piece (`bytes` long, in a line buffer) to `lines` frame
+  // rows, `rowBytes` apart from `out` on.
+  static void StoreLines(const std::uint8_t* piece, std::size_t bytes, std::uint8_t* out, std::size_t rowBytes,
+                         int lines) {
+    for (int y = 0; y < lines; ++y, out += rowBytes) std::memcpy(out, piece, bytes);
+  }
+
+  // What StoreLines may leave for later, made visible (nothing here).
+  static void FinishStores() {}
+};
 
 }  // namespace scalar
 
@@ -75,71 +91,104 @@ inline void StoreEight(std::uint8_t* at, __m128i first, __m128i second) {
 
 inline __m128i Load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-inline void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
-  std::size_t i = 0;
-  for (; i + 8 <= count; i += 8, out += 24) StoreEight(out, Load(samples + i), Load(samples + i + 4));
-  scalar::PackPixels(samples + i, count - i, out);
-}
+// Row pieces at least this long go to the frame with streaming stores,
+// which write whole 64-byte lines without reading them first; shorter ones
+// (the strips far out) would leave lines half written, which costs more
+// than the read it saves.
+inline constexpr std::size_t kStreamingLeast = 1024;
 
-inline void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
-  std::size_t i = 0;
-  switch (run) {
-    case 1: return PackPixels(samples, count, out);
-    case 2:
-      for (; i + 4 <= count; i += 4, out += 24) {
-        const __m128i v = Load(samples + i);
-        StoreEight(out, _mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v));
-      }
-      break;
-    case 4:
-      for (; i + 2 <= count; i += 2, out += 24) {
-        StoreEight(out, _mm_set1_epi32(static_cast<int>(samples[i])),
-                   _mm_set1_epi32(static_cast<int>(samples[i + 1])));
-      }
-      break;
-    case 8:
-      for (; i < count; ++i, out += 24) {
-        const __m128i v = _mm_set1_epi32(static_cast<int>(samples[i]));
-        StoreEight(out, v, v);
-      }
-      break;
-    default:
-      if (run % 16 != 0) break;
-      // Sixteen pixels are forty-eight bytes, three registers.
-      for (; i < count; ++i) {
-        const __m128i p = PackFour(_mm_set1_epi32(static_cast<int>(samples[i])));
-        const __m128i r0 = _mm_or_si128(p, _mm_slli_si128(p, 12));
-        const __m128i r1 = _mm_or_si128(_mm_srli_si128(p, 4), _mm_slli_si128(p, 8));
-        const __m128i r2 = _mm_or_si128(_mm_srli_si128(p, 8), _mm_slli_si128(p, 4));
-        for (int n = 0; n < run; n += 16, out += 48) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r0);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), r1);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), r2);
-        }
-      }
-      break;
+struct RowWriter {
+  static void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8, out += 24) StoreEight(out, Load(samples + i), Load(samples + i + 4));
+    scalar::RowWriter::PackPixels(samples + i, count - i, out);
   }
-  scalar::PackRuns(samples + i, count - i, run, out);
-}
+
+  static void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
+    std::size_t i = 0;
+    switch (run) {
+      case 1: return PackPixels(samples, count, out);
+      case 2:
+        for (; i + 4 <= count; i += 4, out += 24) {
+          const __m128i v = Load(samples + i);
+          StoreEight(out, _mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v));
+        }
+        break;
+      case 4:
+        for (; i + 2 <= count; i += 2, out += 24) {
+          StoreEight(out, _mm_set1_epi32(static_cast<int>(samples[i])),
+                     _mm_set1_epi32(static_cast<int>(samples[i + 1])));
+        }
+        break;
+      case 8:
+        for (; i < count; ++i, out += 24) {
+          const __m128i v = _mm_set1_epi32(static_cast<int>(samples[i]));
+          StoreEight(out, v, v);
+        }
+        break;
+      default:
+        if (run % 16 != 0) break;
+        // Sixteen pixels are forty-eight bytes, three registers.
+        for (; i < count; ++i) {
+          const __m128i p = PackFour(_mm_set1_epi32(static_cast<int>(samples[i])));
+          const __m128i r0 = _mm_or_si128(p, _mm_slli_si128(p, 12));
+          const __m128i r1 = _mm_or_si128(_mm_srli_si128(p, 4), _mm_slli_si128(p, 8));
+          const __m128i r2 = _mm_or_si128(_mm_srli_si128(p, 8), _mm_slli_si128(p, 4));
+          for (int n = 0; n < run; n += 16, out += 48) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), r1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), r2);
+          }
+        }
+        break;
+    }
+    scalar::RowWriter::PackRuns(samples + i, count - i, run, out);
+  }
+
+  static void StoreLines(const std::uint8_t* piece, std::size_t bytes, std::uint8_t* out, std::size_t rowBytes,
+                         int lines) {
+    if (bytes < kStreamingLeast) return scalar::RowWriter::StoreLines(piece, bytes, out, rowBytes, lines);
+    for (int y = 0; y < lines; ++y, out += rowBytes) {
+      // The bytes before the first 16-byte boundary and after the last are
+      // written as usual; between them whole registers are streamed.
+      const std::size_t head = (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16;
+      std::memcpy(out, piece, head);
+      std::size_t at = head;
+      for (; at + 64 <= bytes; at += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at + 48), d);
+      }
+      for (; at + 16 <= bytes; at += 16) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at)));
+      }
+      std::memcpy(out + at, piece + at, bytes - at);
+    }
+  }
+
+  // Streaming stores are ordered with the others only after a fence: each
+  // piece of a composition ends with one.
+  static void FinishStores() { _mm_sfence(); }
+};
 
 }  // namespace sse2
+using ChosenRowWriter = sse2::RowWriter;
+#else
+using ChosenRowWriter = scalar::RowWriter;
 #endif
 
-// The composition's choice.
+// The composition's choice, as plain functions.
 inline void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
-#if ORVANE_PIXEL_ROWS_SSE2
-  sse2::PackPixels(samples, count, out);
-#else
-  scalar::PackPixels(samples, count, out);
-#endif
+  ChosenRowWriter::PackPixels(samples, count, out);
 }
-
 inline void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
-#if ORVANE_PIXEL_ROWS_SSE2
-  sse2::PackRuns(samples, count, run, out);
-#else
-  scalar::PackRuns(samples, count, run, out);
-#endif
+  ChosenRowWriter::PackRuns(samples, count, run, out);
 }
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -9,16 +10,24 @@ namespace orvane {
 namespace {
 
 using PackRunsFunction = void (*)(const std::uint32_t*, std::size_t, int, std::uint8_t*);
+using StoreLinesFunction = void (*)(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t, int);
 
 struct Path {
   const char* name;
   PackRunsFunction packRuns;
+  StoreLinesFunction storeLines;
+  void (*finishStores)();
 };
 
+template <typename Writer>
+Path PathOf(const char* name) {
+  return {name, Writer::PackRuns, Writer::StoreLines, Writer::FinishStores};
+}
+
 std::vector<Path> Paths() {
-  std::vector<Path> paths = {{"scalar", scalar::PackRuns}, {"chosen", PackRuns}};
+  std::vector<Path> paths = {PathOf<scalar::RowWriter>("scalar"), PathOf<ChosenRowWriter>("chosen")};
 #if ORVANE_PIXEL_ROWS_SSE2
-  paths.push_back({"sse2", sse2::PackRuns});
+  paths.push_back(PathOf<sse2::RowWriter>("sse2"));
 #endif
   return paths;
 }
@@ -46,6 +55,34 @@ TEST(PixelRowsTest, RunsOfEveryLengthMatchPixelByPixel) {
             }
           }
           path.packRuns(samples.data(), count, run, out.data() + misalign);
+          ASSERT_EQ(out, expected);
+        }
+      }
+    }
+  }
+}
+
+// A row piece stored to several frame rows: every row gets the piece's
+// bytes, its last partial line and unaligned start included, and the bytes
+// between the rows and after the last stay as they were; long pieces take
+// the streaming path where there is one.
+TEST(PixelRowsTest, StoreLinesCopiesThePieceToEveryRowAndNothingElse) {
+  std::mt19937 rng(11);
+  for (const Path& path : Paths()) {
+    for (std::size_t bytes : {0, 3, 24, 100, 1023, 1024, 1041, 5760, 5767}) {
+      for (std::size_t misalign : {0, 1, 8, 15}) {
+        for (int lines : {1, 3}) {
+          SCOPED_TRACE(::testing::Message() << path.name << " bytes " << bytes << " offset " << misalign
+                                            << " lines " << lines);
+          std::vector<std::uint8_t> piece(bytes);
+          for (std::uint8_t& b : piece) b = static_cast<std::uint8_t>(rng());
+          const std::size_t rowBytes = bytes + 21;
+          std::vector<std::uint8_t> out(misalign + rowBytes * lines + 64, 0xEE), expected = out;
+          for (int y = 0; y < lines; ++y) {
+            std::copy(piece.begin(), piece.end(), expected.begin() + misalign + y * rowBytes);
+          }
+          path.storeLines(piece.data(), bytes, out.data() + misalign, rowBytes, lines);
+          path.finishStores();
           ASSERT_EQ(out, expected);
         }
       }
