@@ -1,11 +1,10 @@
 #pragma once
 // Writing the frame rows of one band of a strip from its tile of samples:
 // sample row j covers pixelSize frame rows, each sample pixelSize pixels.
-// Unscaled, the samples are packed straight into their frame row. Scaled,
-// the row is built once in a line buffer and stored to each frame row it
-// covers, so that every frame line is written once, by whole lines. The
-// first and the last strip also write the black margins left and right of
-// the map.
+// A scaled row is built in registers and stored to every frame row it
+// covers at once (ChosenRowWriter::StoreRuns), so each frame line is
+// written once and never read back. The first and the last strip also write
+// the black margins left and right of the map.
 
 #include <algorithm>
 #include <cstddef>
@@ -36,32 +35,30 @@ struct StripPixels {
 // `samplesWritten`: the samples are in the frame already, one pixel each.
 template <typename Writer>
 inline void WriteBandRows(const Lane& band, int samplesPerBlock, const StripPixels& strip, const std::uint32_t* tile,
-                          std::size_t stride, bool samplesWritten, std::uint8_t* frame, std::size_t rowBytes,
-                          std::vector<std::uint8_t>& lineBuffer) {
+                          std::size_t stride, bool samplesWritten, std::uint8_t* frame, std::size_t rowBytes) {
   const std::int32_t p = strip.pixelSize;
   const std::size_t leftMargin = static_cast<std::size_t>(strip.xa - strip.left) * 3;
   const std::size_t rightMargin = static_cast<std::size_t>(strip.right - strip.xb) * 3;
-  const std::size_t segment = static_cast<std::size_t>(strip.right - strip.left) * 3;
-  if (p > 1 && lineBuffer.size() < segment) lineBuffer.resize(segment);
   for (std::int32_t j = 0; j < samplesPerBlock; ++j) {
     const std::int64_t top = band.firstPixel + std::int64_t{j} * p;
     const auto y0 = static_cast<std::int32_t>(std::max<std::int64_t>(top, band.begin));
     const auto y1 = static_cast<std::int32_t>(std::min<std::int64_t>(top + p, band.end));
     if (y0 >= y1) continue;
     const std::uint32_t* samples = tile + static_cast<std::size_t>(j) * stride;
-    std::uint8_t* const line = frame + static_cast<std::size_t>(y0) * rowBytes + static_cast<std::size_t>(strip.left) * 3;
-    // Scaled rows are built in the line buffer, unscaled ones in place.
-    std::uint8_t* const out = p > 1 ? lineBuffer.data() : line;
+    std::uint8_t* const line = frame + static_cast<std::size_t>(y0) * rowBytes;
     if (!samplesWritten) {
-      Writer::PackRuns(samples, strip.fullSamples, p, out + leftMargin);
-      if (strip.partial > 0) {
-        FillPixels(out + leftMargin + strip.fullSamples * static_cast<std::size_t>(p) * 3, strip.partial,
-                   samples[strip.fullSamples]);
-      }
+      Writer::StoreRuns(samples, strip.fullSamples, p, line + static_cast<std::size_t>(strip.xa) * 3, rowBytes,
+                        y1 - y0);
     }
-    if (leftMargin != 0) std::memset(out, 0, leftMargin);
-    if (rightMargin != 0) std::memset(out + segment - rightMargin, 0, rightMargin);
-    if (p > 1) Writer::StoreLines(out, segment, line, rowBytes, y1 - y0);
+    for (std::int32_t y = y0; y < y1; ++y) {
+      std::uint8_t* const row = frame + static_cast<std::size_t>(y) * rowBytes;
+      if (strip.partial > 0) {
+        FillPixels(row + (static_cast<std::size_t>(strip.xa) + strip.fullSamples * static_cast<std::size_t>(p)) * 3,
+                   strip.partial, samples[strip.fullSamples]);
+      }
+      if (leftMargin != 0) std::memset(row + static_cast<std::size_t>(strip.left) * 3, 0, leftMargin);
+      if (rightMargin != 0) std::memset(row + static_cast<std::size_t>(strip.xb) * 3, 0, rightMargin);
+    }
   }
 }
 

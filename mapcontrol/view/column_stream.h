@@ -38,10 +38,14 @@ inline constexpr std::ptrdiff_t kFirstCellAt = 4;
 inline constexpr std::ptrdiff_t kCellRowFourAt = kFirstCellAt + 4 * kBlockEdge * 3;
 inline constexpr std::array<std::ptrdiff_t, 4> kEveryCellLineAt = {kFirstCellAt, 64, kCellRowFourAt, 160};
 
-inline void Prefetch(const void* p) { __builtin_prefetch(p); }
+// Always inlined: a prefetch has no effect the compiler can see, so a
+// function made only of prefetches that it did not inline would be dropped.
+#define ORVANE_PREFETCHING [[gnu::always_inline]] inline
+
+ORVANE_PREFETCHING void Prefetch(const void* p) { __builtin_prefetch(p); }
 
 template <int kSpb>
-inline void PrefetchRecord(const std::uint8_t* record) {
+ORVANE_PREFETCHING void PrefetchRecord(const std::uint8_t* record) {
   if constexpr (kSpb == 1) {
     Prefetch(record + kFirstCellAt);
   } else if constexpr (kSpb == 2) {
@@ -129,7 +133,7 @@ class ColumnStream {
   // Asks for what the stream reads some blocks ahead: the base record, and
   // with statics the index entry and the static records.
   template <int kSpb>
-  void PrefetchAhead(const CompositionFiles& files) const {
+  ORVANE_PREFETCHING void PrefetchAhead(const CompositionFiles& files) const {
     if (m_left > kRecordAheadBlocks * m_step) {
       PrefetchRecord<kSpb>(m_record + kRecordAheadBlocks * m_step * static_cast<std::int64_t>(kMapBlockSize));
     }
@@ -187,7 +191,7 @@ class ColumnStream {
     if (run.record == nullptr) m_mapEnded = std::uint64_t{m_block} * kMapBlockSize >= files.mapEnd;
   }
 
-  void PrefetchStatics(const CompositionFiles& files) const {
+  ORVANE_PREFETCHING void PrefetchStatics(const CompositionFiles& files) const {
     if (m_entriesLeft > kEntryAheadBlocks * m_step) {
       Prefetch(m_entry + kEntryAheadBlocks * m_step * static_cast<std::int64_t>(kStaticIndexEntrySize));
     }
@@ -215,3 +219,5 @@ class ColumnStream {
 };
 
 }  // namespace orvane::composition
+
+#undef ORVANE_PREFETCHING

@@ -42,7 +42,6 @@ constexpr std::int32_t kWindowMargin = 5;
 struct Scratch {
   std::vector<std::uint32_t> tile;
   std::vector<ColumnStream> streams;
-  std::vector<std::uint8_t> lineBuffer;
   std::array<std::uint8_t, kMapBlockSize> straddling;  // a block across two segments
 };
 
@@ -120,7 +119,6 @@ class Composer {
         }
         break;
     }
-    ChosenRowWriter::FinishStores();
   }
 
   // kDirect: the samples go straight into the frame, not through the tile.
@@ -154,8 +152,7 @@ class Composer {
         }
         s.Step();
       }
-      WriteBandRows<ChosenRowWriter>(band, kSpb, strip, tile, stride, kDirect, m_frame, m_rowBytes,
-                                     scratch.lineBuffer);
+      WriteBandRows<ChosenRowWriter>(band, kSpb, strip, tile, stride, kDirect, m_frame, m_rowBytes);
     }
   }
 

@@ -56,15 +56,14 @@ struct RowWriter {
     for (; i < count; ++i, out += 3 * run) FillPixels(out, run, samples[i]);
   }
 
-  // A finished row piece (`bytes` long, in a line buffer) to `lines` frame
-  // rows, `rowBytes` apart from `out` on.
-  static void StoreLines(const std::uint8_t* piece, std::size_t bytes, std::uint8_t* out, std::size_t rowBytes,
-                         int lines) {
-    for (int y = 0; y < lines; ++y, out += rowBytes) std::memcpy(out, piece, bytes);
+  // The same to `lines` frame rows, `rowBytes` apart from `out` on: the
+  // first row is packed, the others copied from it.
+  static void StoreRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out,
+                        std::size_t rowBytes, int lines) {
+    PackRuns(samples, count, run, out);
+    const std::size_t bytes = count * static_cast<std::size_t>(run) * 3;
+    for (int y = 1; y < lines; ++y) std::memcpy(out + static_cast<std::size_t>(y) * rowBytes, out, bytes);
   }
-
-  // What StoreLines may leave for later, made visible (nothing here).
-  static void FinishStores() {}
 };
 
 }  // namespace scalar
@@ -82,20 +81,22 @@ inline __m128i PackFour(__m128i v) {
   return _mm_or_si128(_mm_and_si128(halves, lowHalf), _mm_srli_si128(_mm_andnot_si128(lowHalf, halves), 2));
 }
 
-// Eight pixels, twenty-four bytes, exactly.
-inline void StoreEight(std::uint8_t* at, __m128i first, __m128i second) {
+// Eight pixels packed into twenty-four bytes: sixteen, then eight.
+struct Eight {
+  __m128i low, high;
+};
+inline Eight PackEight(__m128i first, __m128i second) {
   const __m128i a = PackFour(first), b = PackFour(second);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(a, _mm_slli_si128(b, 12)));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), _mm_srli_si128(b, 4));
+  return {_mm_or_si128(a, _mm_slli_si128(b, 12)), _mm_srli_si128(b, 4)};
 }
+inline void Store(std::uint8_t* at, const Eight& e) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), e.low);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), e.high);
+}
+// Eight pixels, twenty-four bytes, exactly.
+inline void StoreEight(std::uint8_t* at, __m128i first, __m128i second) { Store(at, PackEight(first, second)); }
 
 inline __m128i Load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-// Row pieces at least this long go to the frame with streaming stores,
-// which write whole 64-byte lines without reading them first; shorter ones
-// (the strips far out) would leave lines half written, which costs more
-// than the read it saves.
-inline constexpr std::size_t kStreamingLeast = 1024;
 
 struct RowWriter {
   static void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
@@ -145,36 +146,49 @@ struct RowWriter {
     scalar::RowWriter::PackRuns(samples + i, count - i, run, out);
   }
 
-  static void StoreLines(const std::uint8_t* piece, std::size_t bytes, std::uint8_t* out, std::size_t rowBytes,
-                         int lines) {
-    if (bytes < kStreamingLeast) return scalar::RowWriter::StoreLines(piece, bytes, out, rowBytes, lines);
-    for (int y = 0; y < lines; ++y, out += rowBytes) {
-      // The bytes before the first 16-byte boundary and after the last are
-      // written as usual; between them whole registers are streamed.
-      const std::size_t head = (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16;
-      std::memcpy(out, piece, head);
-      std::size_t at = head;
-      for (; at + 64 <= bytes; at += 64) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at + 32));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at + 48));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at), a);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at + 16), b);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at + 32), c);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at + 48), d);
+  // Each sample as `run` pixels in `lines` frame rows at once: each piece
+  // of the scaled row is built in registers and stored to every row, so
+  // each frame line is written once and nothing is read back. (Streaming
+  // stores, which skip the cache, measured slower here: the frame is read
+  // again soon after, when it is shown.)
+  static void StoreRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out,
+                        std::size_t rowBytes, int lines) {
+    if (lines == 1) return PackRuns(samples, count, run, out);
+    std::size_t i = 0;
+    auto toEveryRow = [&](std::size_t at, const Eight& e) {
+      for (int y = 0; y < lines; ++y) Store(out + at + static_cast<std::size_t>(y) * rowBytes, e);
+    };
+    switch (run) {
+      case 2:
+        for (; i + 4 <= count; i += 4) {
+          const __m128i v = Load(samples + i);
+          toEveryRow(i * 6, PackEight(_mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v)));
+        }
+        break;
+      case 4:
+        for (; i + 2 <= count; i += 2) {
+          toEveryRow(i * 12, PackEight(_mm_set1_epi32(static_cast<int>(samples[i])),
+                                       _mm_set1_epi32(static_cast<int>(samples[i + 1]))));
+        }
+        break;
+      case 8:
+        for (; i < count; ++i) {
+          const __m128i v = _mm_set1_epi32(static_cast<int>(samples[i]));
+          toEveryRow(i * 24, PackEight(v, v));
+        }
+        break;
+      default: {
+        // Long runs: the row once, then whole-row copies, which move more
+        // bytes per instruction than stores of three registers.
+        PackRuns(samples, count, run, out);
+        const std::size_t bytes = count * static_cast<std::size_t>(run) * 3;
+        for (int y = 1; y < lines; ++y) std::memcpy(out + static_cast<std::size_t>(y) * rowBytes, out, bytes);
+        return;
       }
-      for (; at + 16 <= bytes; at += 16) {
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at)));
-      }
-      std::memcpy(out + at, piece + at, bytes - at);
     }
+    scalar::RowWriter::StoreRuns(samples + i, count - i, run, out + i * static_cast<std::size_t>(run) * 3,
+                                 rowBytes, lines);
   }
-
-  // Streaming stores are ordered with the others only after a fence: each
-  // piece of a composition ends with one.
-  static void FinishStores() { _mm_sfence(); }
 };
 
 }  // namespace sse2

@@ -10,18 +10,17 @@ namespace orvane {
 namespace {
 
 using PackRunsFunction = void (*)(const std::uint32_t*, std::size_t, int, std::uint8_t*);
-using StoreLinesFunction = void (*)(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t, int);
+using StoreRunsFunction = void (*)(const std::uint32_t*, std::size_t, int, std::uint8_t*, std::size_t, int);
 
 struct Path {
   const char* name;
   PackRunsFunction packRuns;
-  StoreLinesFunction storeLines;
-  void (*finishStores)();
+  StoreRunsFunction storeRuns;
 };
 
 template <typename Writer>
 Path PathOf(const char* name) {
-  return {name, Writer::PackRuns, Writer::StoreLines, Writer::FinishStores};
+  return {name, Writer::PackRuns, Writer::StoreRuns};
 }
 
 std::vector<Path> Paths() {
@@ -62,27 +61,26 @@ TEST(PixelRowsTest, RunsOfEveryLengthMatchPixelByPixel) {
   }
 }
 
-// A row piece stored to several frame rows: every row gets the piece's
-// bytes, its last partial line and unaligned start included, and the bytes
-// between the rows and after the last stay as they were; long pieces take
-// the streaming path where there is one.
-TEST(PixelRowsTest, StoreLinesCopiesThePieceToEveryRowAndNothingElse) {
+// A scaled row stored to several frame rows at once: every row gets the
+// same bytes as one PackRuns, the last piece that is not a whole register
+// included, and the bytes between the rows and after the last stay as they
+// were.
+TEST(PixelRowsTest, StoreRunsWritesEveryRowAndNothingElse) {
   std::mt19937 rng(11);
   for (const Path& path : Paths()) {
-    for (std::size_t bytes : {0, 3, 24, 100, 1023, 1024, 1041, 5760, 5767}) {
-      for (std::size_t misalign : {0, 1, 8, 15}) {
-        for (int lines : {1, 3}) {
-          SCOPED_TRACE(::testing::Message() << path.name << " bytes " << bytes << " offset " << misalign
-                                            << " lines " << lines);
-          std::vector<std::uint8_t> piece(bytes);
-          for (std::uint8_t& b : piece) b = static_cast<std::uint8_t>(rng());
-          const std::size_t rowBytes = bytes + 21;
-          std::vector<std::uint8_t> out(misalign + rowBytes * lines + 64, 0xEE), expected = out;
-          for (int y = 0; y < lines; ++y) {
-            std::copy(piece.begin(), piece.end(), expected.begin() + misalign + y * rowBytes);
-          }
-          path.storeLines(piece.data(), bytes, out.data() + misalign, rowBytes, lines);
-          path.finishStores();
+    for (int run : {2, 4, 8, 16, 32, 3}) {
+      for (std::size_t count : {0, 1, 3, 5, 8, 13}) {
+        for (int lines : {1, 2, 3}) {
+          SCOPED_TRACE(::testing::Message() << path.name << " run " << run << " count " << count << " lines "
+                                            << lines);
+          std::vector<std::uint32_t> samples(count);
+          for (std::uint32_t& v : samples) v = rng() & 0xFFFFFF;
+          const std::size_t bytes = count * run * 3, rowBytes = bytes + 7;
+          std::vector<std::uint8_t> row(bytes);
+          scalar::RowWriter::PackRuns(samples.data(), count, run, row.data());
+          std::vector<std::uint8_t> out(1 + rowBytes * lines + 32, 0xEE), expected = out;
+          for (int y = 0; y < lines; ++y) std::copy(row.begin(), row.end(), expected.begin() + 1 + y * rowBytes);
+          path.storeRuns(samples.data(), count, run, out.data() + 1, rowBytes, lines);
           ASSERT_EQ(out, expected);
         }
       }

@@ -32,9 +32,12 @@ struct TileTarget {
   void Black() const {
     for (int j = 0; j < kSpb; ++j) std::memset(Sample(0, j), 0, kSpb * sizeof(std::uint32_t));
   }
-  template <int kSpb>
-  void StoreRow(int j, const std::uint32_t (&pixels)[kSpb]) const {
-    std::memcpy(Sample(0, j), pixels, sizeof pixels);
+  void StoreFour(std::uint32_t* sample, std::uint32_t v0, std::uint32_t v1, std::uint32_t v2,
+                 std::uint32_t v3) const {
+    sample[0] = v0;
+    sample[1] = v1;
+    sample[2] = v2;
+    sample[3] = v3;
   }
 };
 
@@ -49,11 +52,9 @@ struct FrameTarget {
   void Black() const {
     for (int j = 0; j < kSpb; ++j) std::memset(Sample(0, j), 0, kSpb * 3);
   }
-  template <int kSpb>
-  void StoreRow(int j, const std::uint32_t (&pixels)[kSpb]) const {
-    for (int i = 0; i < kSpb; i += 4) {
-      scalar::StoreFour(Sample(i, j), pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
-    }
+  void StoreFour(std::uint8_t* sample, std::uint32_t v0, std::uint32_t v1, std::uint32_t v2,
+                 std::uint32_t v3) const {
+    scalar::StoreFour(sample, v0, v1, v2, v3);
   }
 };
 
@@ -71,14 +72,14 @@ inline void ColourTerrain(const std::uint8_t* cells, const std::uint32_t* radar,
   constexpr int kStep = kBlockEdge / kSpb;  // cells between samples
   for (int j = 0; j < kSpb; ++j) {
     const std::uint8_t* row = cells + 3 * (j * kStep * kBlockEdge);
+    auto sample = [&](int i) { return PixelOfColor(radar[CellTileId(row + 3 * i * kStep)]); };
     if constexpr (kSpb >= 4) {
-      std::uint32_t pixels[kSpb];
-      for (int i = 0; i < kSpb; ++i) pixels[i] = PixelOfColor(radar[CellTileId(row + 3 * i * kStep)]);
-      target.template StoreRow<kSpb>(j, pixels);
-    } else {
-      for (int i = 0; i < kSpb; ++i) {
-        target.Store(target.Sample(i, j), PixelOfColor(radar[CellTileId(row + 3 * i * kStep)]));
+      // Four at a time, from registers.
+      for (int i = 0; i < kSpb; i += 4) {
+        target.StoreFour(target.Sample(i, j), sample(i), sample(i + 1), sample(i + 2), sample(i + 3));
       }
+    } else {
+      for (int i = 0; i < kSpb; ++i) target.Store(target.Sample(i, j), sample(i));
     }
   }
 }
