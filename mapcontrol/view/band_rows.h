@@ -50,12 +50,17 @@ inline void WriteBandRows(const Lane& band, int samplesPerBlock, const StripPixe
       Writer::StoreRuns(samples, strip.fullSamples, p, line + static_cast<std::size_t>(strip.xa) * 3, rowBytes,
                         y1 - y0);
     }
+    if (strip.partial > 0) {
+      // The sample cut by the frame's edge: once, then copied.
+      std::uint8_t* const cut =
+          line + (static_cast<std::size_t>(strip.xa) + strip.fullSamples * static_cast<std::size_t>(p)) * 3;
+      FillPixels(cut, strip.partial, samples[strip.fullSamples]);
+      for (std::int32_t y = y0 + 1; y < y1; ++y) {
+        std::memcpy(cut + static_cast<std::size_t>(y - y0) * rowBytes, cut, static_cast<std::size_t>(strip.partial) * 3);
+      }
+    }
     for (std::int32_t y = y0; y < y1; ++y) {
       std::uint8_t* const row = frame + static_cast<std::size_t>(y) * rowBytes;
-      if (strip.partial > 0) {
-        FillPixels(row + (static_cast<std::size_t>(strip.xa) + strip.fullSamples * static_cast<std::size_t>(p)) * 3,
-                   strip.partial, samples[strip.fullSamples]);
-      }
       if (leftMargin != 0) std::memset(row + static_cast<std::size_t>(strip.left) * 3, 0, leftMargin);
       if (rightMargin != 0) std::memset(row + static_cast<std::size_t>(strip.xb) * 3, 0, rightMargin);
     }
