@@ -262,6 +262,11 @@ volatile_keys=(
   # The console's settings, which Wine's console host writes when it first
   # opens a console of its own, at a moment that depends on the machine's speed.
   'HKEY_USERS\\S-1-5-21-[0-9-]+\\Console'
+  # The settings of Wine's debugger, written the first time it starts for a
+  # program that crashed; now and then that is Wine's device driver host
+  # (winedevice.exe) as the prefix shuts down. A program of ours that crashes
+  # fails its own check.
+  'HKEY_USERS\\S-1-5-21-[0-9-]+\\Software\\Wine\\WineDbg'
 )
 # The keys the setup writes and removes: the classes of the machine and of the
 # user (ProgIDs, CLSID, TypeLib, file associations) and the uninstall entries.
@@ -308,10 +313,9 @@ check_installed() {
     [ "$arch" = win32 ] && [ $view = 64 ] && continue
     if [ $view = 64 ]; then path="$pf64\\Orvane\\ORVANE.OCX"; else path="$dir32\\ORVANE.OCX"; fi
     check "$arch ($round): the $view-bit control is registered in the $view-bit registry view" \
-      sh -c "$wine reg query 'HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32' /ve /reg:$view </dev/null |
-        tr -d '\\r' | grep -qiF '$path'"
+      check_prints "$path" W reg query "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /ve /reg:$view
     check "$arch ($round): $view-bit programs find ORVANE.OrvaneCtrl.1" \
-      sh -c "$wine '$(reg_exe $view)' query 'HKCR\\ORVANE.OrvaneCtrl.1\\CLSID' /ve </dev/null | grep -qF '$clsid'"
+      check_prints "$clsid" W "$(reg_exe $view)" query 'HKCR\ORVANE.OrvaneCtrl.1\CLSID' /ve
   done
   W reg query "HKLM\Software\Classes\TypeLib\\$libid\1.0" /s | tr -d '\r' >"$dir/typelib.txt"
   check "$arch ($round): the type library is registered for the 32-bit control" \
@@ -319,7 +323,7 @@ check_installed() {
   [ "$arch" = win64 ] && check "$arch ($round): the type library is registered for the 64-bit control" \
     test "$(typelib_path 64)" = "$pf64\Orvane\ORVANE.OCX"
   check "$arch ($round): the uninstall entry" \
-    sh -c "$wine reg query '$uninstall_key' /v DisplayName /reg:32 </dev/null | grep -q 'Orvane $version'"
+    check_prints "Orvane $version" W reg query "$uninstall_key" /v DisplayName /reg:32
   local location
   location=$(W reg query "$uninstall_key" /v InstallLocation /reg:32 | tr -d '\r' |
     sed -n 's/^ *InstallLocation *REG_SZ *//p')
@@ -382,6 +386,17 @@ unix_path() {  # a C:\ path of the prefix
   echo "$WINEPREFIX/drive_c${p//\\//}"
 }
 
+check_prints() {  # TEXT COMMAND...: COMMAND succeeds and prints TEXT (for check)
+  local text=$1
+  shift
+  local got rc
+  got=$("$@" 2>&1)
+  rc=$?
+  printf '%s\n' "$got"
+  [ $rc -eq 0 ] || { echo "exit code $rc"; return 1; }
+  printf '%s\n' "$got" | tr -d '\r' | grep -qiF -- "$text" || { echo "no \"$text\" in the output"; return 1; }
+}
+
 exits_with() {  # CODE COMMAND...: COMMAND ends with the exit code CODE
   local want=$1
   shift
@@ -438,14 +453,14 @@ check_removed() {
   for view in 32 64; do
     [ "$arch" = win32 ] && [ $view = 64 ] && continue
     check "$arch: no CLSID of the control in the $view-bit view $when" \
-      sh -c "! $wine reg query 'HKLM\\Software\\Classes\\CLSID\\$clsid' /reg:$view </dev/null >/dev/null 2>&1"
+      exits_with 1 W reg query "HKLM\\Software\\Classes\\CLSID\\$clsid" /reg:$view
     check "$arch: $view-bit programs find no ORVANE.OrvaneCtrl.1 $when" \
-      sh -c "! $wine '$(reg_exe $view)' query 'HKCR\\ORVANE.OrvaneCtrl.1' </dev/null >/dev/null 2>&1"
+      exits_with 1 W "$(reg_exe $view)" query 'HKCR\ORVANE.OrvaneCtrl.1'
     check "$arch: no type library in the $view-bit view $when" \
-      sh -c "! $wine reg query 'HKLM\\Software\\Classes\\TypeLib\\$libid' /reg:$view </dev/null >/dev/null 2>&1"
+      exits_with 1 W reg query "HKLM\\Software\\Classes\\TypeLib\\$libid" /reg:$view
   done
   check "$arch: no uninstall entry $when" \
-    sh -c "! $wine reg query '$uninstall_key' /reg:32 </dev/null >/dev/null 2>&1"
+    exits_with 1 W reg query "$uninstall_key" /reg:32
   snapshot "$dir/after"
   compare_snapshots "$arch" "$dir/before" "$dir/after" "as before the install $when"
 }
