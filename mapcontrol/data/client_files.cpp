@@ -8,10 +8,19 @@
 #include "mapcontrol/platform/environment.h"
 
 namespace orvane {
+namespace {
+
+std::u16string FoundClientDirectory(platform::Environment& environment) {
+  ClientDiscovery found = FindClientDirectory(environment.Registry());
+  for (const std::u16string& line : found.trace) environment.ReportNote(line);
+  return std::move(found.directory);
+}
+
+}  // namespace
 
 ClientFiles::ClientFiles(platform::Environment& environment)
     : m_environment(environment),
-      m_directory(ReadClientDirectory(environment.Registry())),
+      m_directory(FoundClientDirectory(environment)),
       m_radarColours(std::make_unique<RadarColourTable>()) {
   Note(LoadRadarColours(m_environment.Files(), m_directory, *m_radarColours));
   m_fileTable.Reset(m_directory);
