@@ -18,7 +18,7 @@ constexpr const wchar_t* kCompanies[] = {L"Origin Worlds Online", L"Electronic A
 // The client's installers are 32-bit: their keys live in the 32-bit view,
 // which is also where the control looks from a 64-bit process.
 constexpr REGSAM kView = KEY_WOW64_32KEY;
-constexpr HKEY kRoots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
+const HKEY kRoots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
 
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
