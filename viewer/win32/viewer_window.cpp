@@ -56,13 +56,17 @@ bool RegistryNamesAClient() { return !FindClientDirectory(platform::SystemRegist
 // client: where it looked and what to do.
 std::wstring NoClientMessage() {
   std::wstring message =
-      L"No client found.\r\n\r\nNo client folder has been chosen and the registry names none. Looked in:\r\n";
+      L"No client found.\r\n\r\nNo client folder is chosen, and the registry names\r\n"
+      L"none: looked in HKEY_LOCAL_MACHINE\\SOFTWARE at\r\n";
+  // Each key once, in the order tried: the current installers' keys are
+  // looked in under HKEY_CURRENT_USER as well.
   for (const ClientRegistryKey& key : kClientRegistryKeys) {
-    const std::u16string name = ClientRegistryKeyName(key);
-    message += L"  " + std::wstring(name.begin(), name.end()) + L"\r\n";
+    if (key.root != platform::RegistryRoot::kLocalMachine) continue;
+    const std::u16string_view path = key.subKey.substr(key.subKey.find(u'\\') + 1);
+    message += std::wstring(path.begin(), path.end()) + L"\r\n";
   }
-  message += L"\r\nChoose the client's folder (the one with map0.mul or map0LegacyMUL.uop) with "
-             L"File > Open client folder (Ctrl+O).";
+  message += L"(the last three in HKEY_CURRENT_USER\\SOFTWARE too).\r\n\r\n"
+             L"Open one with File > Open client folder (Ctrl+O).";
   return message;
 }
 
