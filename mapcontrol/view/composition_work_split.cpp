@@ -30,11 +30,12 @@ namespace orvane::composition {
 // Far out, strips of 128 columns on one thread (64 shared) keep the
 // streams few enough to stay ahead of their loads while each frame line is
 // written by one or two strips, not by many (narrow strips wrote each line
-// up to three times at zoom -2); at zoom 0 the same holds for the large
-// frames and costs little at the others. From zoom 1 on, the blocks are few
-// and whole rows are fastest or within the noise.
+// up to three times at zoom -2). At zoom 0 whole rows are fastest on one
+// thread at the common sizes, strips of 32 when shared. From zoom 1 on the
+// blocks are few and whole rows are fastest or within the noise.
 std::size_t StripColumns(std::int16_t zoomLevel, bool shared) {
-  if (zoomLevel <= 0) return shared ? 64 : 128;
+  if (zoomLevel < 0) return shared ? 64 : 128;
+  if (zoomLevel == 0) return shared ? 32 : SIZE_MAX;
   return SIZE_MAX;
 }
 
