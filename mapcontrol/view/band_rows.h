@@ -1,9 +1,9 @@
 #pragma once
 // Writing the frame rows of one band of a strip from its tile of samples:
 // sample row j covers pixelSize frame rows, each sample pixelSize pixels.
-// A scaled row is built in registers and stored to every frame row it
-// covers at once (RowWriterFunctions::storeRuns), so each frame line is
-// written once and never read back. The first and the last strip also write
+// A scaled row is packed into its first frame row and copied whole to the
+// others it covers (RowWriterFunctions::storeRuns), so each frame line is
+// written once. The first and the last strip also write
 // the black margins left and right of the map.
 
 #include <algorithm>
