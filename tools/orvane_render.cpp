@@ -24,7 +24,7 @@ namespace render = orvane::render;
 std::vector<long long> Integers(const char* option, const std::string& text, std::size_t count,
                                 const std::string& what) {
   const auto values = render::ParseIntegerList(text, count);
-  if (!values) throw CLI::ValidationError(std::string(option) + " " + text, "expected " + what);
+  if (!values) throw CLI::ValidationError(option, "expected " + what);
   return *values;
 }
 
@@ -45,7 +45,9 @@ int Run(int argc, char** argv) {
   app.add_option("--client", client,
                  "Client directory (SetClientPath); default the one the control finds in the "
                  "registry (on POSIX a Wine prefix's: $WINEPREFIX, else ~/.wine)");
-  app.add_option("--map", request.map, "Map number 0..3 (MapFile)")->capture_default_str();
+  // The two ranges a person mistypes most are told at once, in the parser's
+  // words; render::Validate judges every value again.
+  app.add_option("--map", request.map, "Map number (MapFile)")->check(CLI::Range(0, 3))->capture_default_str();
   app.add_option_function<std::string>(
       "--center",
       [&](const std::string& text) {
@@ -53,7 +55,7 @@ int Run(int argc, char** argv) {
         request.center = render::Cell{v[0], v[1]};
       },
       "Centre cell X,Y (SetCenter); default the map's middle");
-  app.add_option("--zoom", request.zoom, "Zoom level -4..8 (ZoomLevel)")->capture_default_str();
+  app.add_option("--zoom", request.zoom, "Zoom level -4..8 (ZoomLevel)")->check(CLI::Range(-4, 8))->capture_default_str();
   app.add_flag("--statics", request.statics, "Draw static objects (DrawStatics)");
   app.add_option_function<std::string>(
          "--size",
@@ -61,7 +63,7 @@ int Run(int argc, char** argv) {
            int w = 0, h = 0;
            char x = 0, rest = 0;
            if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X'))
-             throw CLI::ValidationError("--size " + text, "expected WxH, such as 1024x768");
+             throw CLI::ValidationError("--size", "expected WxH, such as 1024x768");
            request.width = w;
            request.height = h;
          },
