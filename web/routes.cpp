@@ -20,7 +20,7 @@ HttpResponse Error(int status, const std::string& message) {
 
 // A decimal integer, a minus sign allowed when `negative`, at most 7 digits.
 std::optional<long long> ParseInteger(std::string_view text, bool negative) {
-  if (text.empty() || text.size() > 8) return std::nullopt;
+  if (text.empty() || text.size() > (text[0] == '-' ? 8u : 7u)) return std::nullopt;
   if (text[0] == '-' && !negative) return std::nullopt;
   if (text[0] == '+') return std::nullopt;
   long long value = 0;
