@@ -1,5 +1,6 @@
 #include "web/map_service.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -267,7 +268,7 @@ bool MapService::MapAvailable(int map) {
   return snapshot->files->OpenMapFileSet(map).has_value();
 }
 
-std::string MapService::MapsJson(bool withHeights) {
+std::string MapService::MapsJson(bool withHeights, const std::vector<int>* only) {
   const std::shared_ptr<Snapshot> snapshot = Current();
   std::string out = "{\"tileSize\": 256, \"minZoom\": " + std::to_string(kMinZoomLevel) +
                     ", \"maxZoom\": " + std::to_string(kMaxZoomLevel) +
@@ -280,7 +281,11 @@ std::string MapService::MapsJson(bool withHeights) {
       std::lock_guard lock(m_mutex);
       ClientFiles& files = *snapshot->files;
       available = files.OpenMapFileSet(m).has_value();
-      if (available) {
+      if (available && only != nullptr && std::find(only->begin(), only->end(), m) == only->end()) {
+        available = false;
+        mapFile = index = statics = true;
+        reason = "it is not part of this export";
+      } else if (available) {
         mapFile = index = statics = true;
       } else {
         const base::Status why = files.lastFailure();

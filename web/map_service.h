@@ -64,7 +64,8 @@ class MapService {
   std::optional<std::vector<std::uint8_t>> TilePixels(const TileRequest& request, Answer& failure);
   Answer Height(int map, int x, int y, const std::string& ifNoneMatch);
   // {"maps": [...]}: per map its size, which files open, the zoom levels.
-  std::string MapsJson(bool withHeights = true);
+  // `only`: the maps to list as available (the others are not, with why).
+  std::string MapsJson(bool withHeights = true, const std::vector<int>* only = nullptr);
   bool MapAvailable(int map);
 
   // Whether the tile lies at least partly on the map.

@@ -27,17 +27,21 @@ void Note(const std::u16string& path, const FileIdentity& identity) {
 FileIdentity IdentityOf(const std::u16string& path) {
   FileIdentity id;
 #ifdef _WIN32
-  struct _stat64 st;
-  const std::wstring wide(path.begin(), path.end());
-  if (_wstat64(wide.c_str(), &st) != 0) return id;
-  id.modified = st.st_mtime;
+  // The file's own stamp, to the system's finest units (a folder has none
+  // that matters here: files in it are noted one by one).
+  platform::PositionedFile file;
+  if (!file.Open(path).ok()) return id;
+  const std::optional<platform::FileStamp> stamp = file.Stamp();
+  if (!stamp) return id;
+  id.size = stamp->size;
+  id.modified = stamp->modified;
 #else
   struct stat st;
   if (::stat(base::Utf16ToUtf8(path).c_str(), &st) != 0) return id;
   id.modified = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  id.size = static_cast<std::uint64_t>(st.st_size);
 #endif
   id.exists = true;
-  id.size = static_cast<std::uint64_t>(st.st_size);
   return id;
 }
 

@@ -68,11 +68,12 @@ ExportResult ExportStatic(MapService& service, const ExportRequest& request) {
       if (service.MapAvailable(m)) maps.push_back(m);
   }
   std::vector<TileRequest> tiles;
+  std::erase_if(maps, [&](int m) {
+    if (service.MapAvailable(m)) return false;
+    std::fprintf(stderr, "orvane-serve: map %d has no files; its tiles are left out\n", m);
+    return true;
+  });
   for (int m : maps) {
-    if (!service.MapAvailable(m)) {
-      std::fprintf(stderr, "orvane-serve: map %d has no files; its tiles are left out\n", m);
-      continue;
-    }
     for (int z = request.minZoom; z <= request.maxZoom; ++z) {
       const std::optional<ImageSize> size = WholeImageSize(m, z);
       if (!size) continue;
@@ -100,7 +101,7 @@ ExportResult ExportStatic(MapService& service, const ExportRequest& request) {
     if (!WriteFile(path, content, result.error)) return result;
     bytes += content.size();
   }
-  const std::string maps_json = service.MapsJson(false);
+  const std::string maps_json = service.MapsJson(false, &maps);
   if (!WriteFile(root / "api" / "maps.json", maps_json, result.error)) return result;
   bytes += maps_json.size();
 

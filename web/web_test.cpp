@@ -279,7 +279,9 @@ TEST_F(ServerTest, RewrittenFileGivesNewPixels) {
 
 // The map file cut short and rewritten over and over while tiles are
 // composed: the server answers every request (a tile or an error) and
-// keeps answering afterwards.
+// keeps answering afterwards. (Windows refuses to cut short a file that is
+// mapped.)
+#ifndef _WIN32
 TEST_F(ServerTest, FileCutShortUnderLoadLeavesTheServerAnswering) {
   std::atomic<bool> done{false};
   std::atomic<int> answered{0}, failed{0};
@@ -308,6 +310,7 @@ TEST_F(ServerTest, FileCutShortUnderLoadLeavesTheServerAnswering) {
   EXPECT_EQ(failed.load(), 0);
   EXPECT_EQ(Get(port, "/tiles/2/terrain/0/0/0.png").status, 200);
 }
+#endif
 
 // A client that sends half a request and waits holds up no one, and its
 // connection is closed once its time is up.

@@ -13,6 +13,9 @@
   var message = document.getElementById("message");
   var markerList = document.getElementById("markers");
   var heightTimer = null, heightSeq = 0, applyingHash = false;
+  // The cell the page last centred the view on itself: the view's centre
+  // lies within a pixel of it, which far out or close in is not the cell.
+  var intended = null;
 
   // A cell (x, y) is the point (x, y) of the map's whole image at zoom 0.
   function toLatLng(x, y) { return L.latLng(-y, x); }
@@ -30,6 +33,7 @@
   function writeHash() {
     if (applyingHash || !leaflet) return;
     var c = toCell(leaflet.getCenter());
+    if (intended && Math.abs(intended.x - c.x) <= 1 && Math.abs(intended.y - c.y) <= 1) c = intended;
     var parts = ["map=" + state.map, "z=" + leaflet.getZoom(), "x=" + c.x, "y=" + c.y];
     if (state.statics) parts.push("statics=1");
     if (state.markers.length) parts.push("markers=" + state.markers.map(function (m) { return m.x + "," + m.y; }).join(";"));
@@ -87,13 +91,19 @@
     });
   }
 
+  function centreOn(c, zoom) {
+    intended = { x: c.x, y: c.y };
+    leaflet.setView(toLatLng(c.x + 0.5, c.y + 0.5), zoom, { animate: false });
+    writeHash();
+  }
+
   function selectMap(n, cell, zoom) {
     state.map = n;
     select.value = String(n);
     setLayer();
     var m = info(n);
     var c = cell || { x: m.width >> 1, y: m.height >> 1 };
-    leaflet.setView(toLatLng(c.x + 0.5, c.y + 0.5), zoom === undefined ? leaflet.getZoom() : zoom, { animate: false });
+    centreOn(c, zoom === undefined ? leaflet.getZoom() : zoom);
     writeHash();
   }
 
@@ -155,6 +165,10 @@
     });
     markerLayer = L.layerGroup().addTo(leaflet);
     leaflet.on("moveend zoomend", writeHash);
+    leaflet.on("dragstart", function () { intended = null; });
+    document.getElementById("map").addEventListener("keydown", function (e) {
+      if (e.key.indexOf("Arrow") === 0) intended = null;
+    });
     leaflet.on("mousemove", function (e) { showHeight(e.latlng); });
     leaflet.on("click", function (e) {
       var c = toCell(e.latlng), m = info(state.map);
@@ -168,7 +182,7 @@
     document.getElementById("goto").addEventListener("submit", function (e) {
       e.preventDefault();
       var c = clampCell(state.map, +document.getElementById("goto-x").value, +document.getElementById("goto-y").value);
-      leaflet.setView(toLatLng(c.x + 0.5, c.y + 0.5), leaflet.getZoom(), { animate: false });
+      centreOn(c, leaflet.getZoom());
     });
     window.addEventListener("hashchange", function () {
       var h = parseHash(), c = toCell(leaflet.getCenter());
