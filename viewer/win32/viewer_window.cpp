@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "mapcontrol/data/client_discovery.h"
-#include "viewer/image_file.h"
+#include "tools/render/image_file.h"
 #include "viewer/win32/viewer_resource_ids.h"
 #include "viewer/win32/wide_text.h"
 
@@ -470,19 +470,22 @@ void CViewerWindow::SaveView() {
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!GetSaveFileNameW(&dialog)) return;
   std::wstring name = path;
-  auto format = FormatOfFileName(Narrow(name));
+  using render::ImageFormat;
+  auto format = render::FormatOfFileName(Narrow(name));
   if (!format) {
     format = dialog.nFilterIndex == 2 ? ImageFormat::Bmp : ImageFormat::Png;
     name += format == ImageFormat::Bmp ? L".bmp" : L".png";
   }
-  Picture picture;
+  render::Picture picture;
   std::wstring problem;
   if (!IsWindowVisible(m_host) || !m_map.DrawPicture(picture)) {
     problem = L"There is no map to save.";
   } else {
-    const std::vector<std::uint8_t> bytes = EncodePicture(picture, *format);
-    const DWORD error = bytes.empty() ? ERROR_OUTOFMEMORY : WriteWholeFile(name, bytes.data(), bytes.size());
-    if (error != ERROR_SUCCESS) problem = L"The view could not be saved to " + name + L":\r\n" + SystemMessage(error);
+    const base::Status saved =
+        render::WriteImageFile(std::u16string(name.begin(), name.end()), picture, *format);
+    if (!saved) {
+      problem = L"The view could not be saved to " + name + L":\r\n" + SystemMessage(saved.systemError());
+    }
   }
   if (!problem.empty()) MessageBoxW(m_hwnd, problem.c_str(), kTitle, MB_OK | MB_ICONWARNING);
 }
