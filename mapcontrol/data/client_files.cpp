@@ -117,6 +117,28 @@ ClientFiles::MapFileChoice ClientFiles::DecideMapFile(const MapFileSet& set) con
   return {&m_plainMapFiles, path};
 }
 
+std::vector<ClientFiles::MissingFile> ClientFiles::MissingMapFiles(int mapNumber) const {
+  std::vector<MissingFile> missing;
+  const MapFileSet* set = FindMapFileSet(mapNumber);
+  if (set == nullptr) return missing;
+  platform::FileSystem& files = m_environment.Files();
+  const MapFileChoice mapFile = ChooseMapFile(*set);
+  if (!files.Exists(mapFile.path)) {
+    MissingFile file{m_fileTable.Path(set->mapFile), {}};
+    if (!m_fileTable.IsCustom(set->mapFile)) {
+      const std::u16string packed = PackedMapFileName(DefaultFileName(set->mapFile));
+      if (!packed.empty()) file.alternative = m_directory + packed;
+    }
+    missing.push_back(std::move(file));
+  }
+  for (const int slot : {set->staticIndexFile, set->staticsFile}) {
+    if (!files.Exists(m_fileTable.Path(slot))) missing.push_back({m_fileTable.Path(slot), {}});
+  }
+  const std::u16string radarColours = m_directory + kRadarColourFileName;
+  if (!files.Exists(radarColours)) missing.push_back({radarColours, {}});
+  return missing;
+}
+
 std::optional<OpenedMapFileSet> ClientFiles::OpenMapFileSet(int mapNumber) const {
   const MapFileSet* set = FindMapFileSet(mapNumber);
   if (set == nullptr) return std::nullopt;
