@@ -8,10 +8,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "base/text.h"
+#include "mapcontrol/data/client_files.h"
+#include "mapcontrol/data/file_table.h"
+#include "mapcontrol/data/map_file_set.h"
+#include "mapcontrol/data/packed_map_file.h"
+#include "mapcontrol/data/radar_colours.h"
+#include "mapcontrol/platform/environment.h"
 #include "viewer/image_file.h"
 #include "viewer/win32/viewer_resource_ids.h"
 #include "viewer/win32/wide_text.h"
@@ -47,14 +55,6 @@ constexpr MarkerColour kMarkerColours[] = {
 constexpr const wchar_t* kMarkerShapes[] = {L"&Cross",  L"&Square", L"&Diamond",
                                             L"&Pixel", L"C&ircle", L"&Triangle"};
 
-// The files the control reads to show a map, by their file table slots:
-// the map, static index and statics files of the map, and the radar
-// colours, without which every cell is black.
-struct MapFiles {
-  short slots[4];
-};
-constexpr MapFiles kMapFiles[] = {{{0, 1, 2, 35}}, {{0, 1, 2, 35}}, {{37, 38, 39, 35}}, {{48, 49, 50, 35}}};
-
 // The client's folder as the control finds it in the registry, or empty.
 // The client is a 32-bit program: both builds read the 32-bit view.
 std::wstring RegistryClientFolder() {
@@ -73,11 +73,6 @@ std::wstring RegistryClientFolder() {
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
   }
   return {};
-}
-
-bool IsFile(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -123,6 +118,39 @@ DWORD WriteWholeFile(const std::wstring& path, const void* bytes, std::size_t si
   return error;
 }
 
+std::wstring FromUtf16(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+std::u16string ToUtf16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
+
+// Which files a map needs, and which a folder lacks, come from the client
+// files of the control's own code, so that every layout it reads counts.
+std::vector<ClientFiles::MissingFile> MissingFiles(const std::wstring& folder, int mapNumber) {
+  static ClientFiles* probe = new ClientFiles(platform::DefaultEnvironment());
+  const std::u16string wanted = ToUtf16(WithBackslash(folder));
+  if (probe->directory() != wanted) probe->SetClientPath(wanted);
+  return probe->MissingMapFiles(mapNumber);
+}
+
+// "map2.mul (or map2LegacyMUL.uop), staidx2.mul and radarcol.mul"
+std::wstring JoinMissing(const std::vector<ClientFiles::MissingFile>& missing) {
+  std::wstring text;
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i > 0) text += i + 1 == missing.size() ? L" and " : L", ";
+    text += NameOf(FromUtf16(missing[i].path));
+    if (!missing[i].alternative.empty()) text += L" (or " + NameOf(FromUtf16(missing[i].alternative)) + L")";
+  }
+  return text;
+}
+
+// The files a map needs in any client: "map0.mul or map0LegacyMUL.uop,
+// staidx0.mul, statics0.mul and radarcol.mul".
+std::wstring NeededFiles(int mapNumber) {
+  const MapFileSet* set = FindMapFileSet(std::clamp(mapNumber, 0, kMapCount - 1));
+  const std::u16string packed = PackedMapFileName(DefaultFileName(set->mapFile));
+  return FromUtf16(DefaultFileName(set->mapFile)) + (packed.empty() ? L"" : L" or " + FromUtf16(packed)) + L", " +
+         FromUtf16(DefaultFileName(set->staticIndexFile)) + L", " + FromUtf16(DefaultFileName(set->staticsFile)) +
+         L" and " + FromUtf16(kRadarColourFileName);
+}
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -164,7 +192,8 @@ LRESULT CALLBACK CentreDialogs(int code, WPARAM wParam, LPARAM lParam) {
       GetWindowRect(window, &dialog);
       const int width = dialog.right - dialog.left, height = dialog.bottom - dialog.top;
       int x = (owner.left + owner.right - width) / 2, y = (owner.top + owner.bottom - height) / 2;
-      MONITORINFO monitor{sizeof(monitor)};
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof(monitor);
       if (GetMonitorInfoW(MonitorFromWindow(GetWindow(window, GW_OWNER), MONITOR_DEFAULTTONEAREST), &monitor)) {
         x = std::clamp<int>(x, monitor.rcWork.left, std::max<int>(monitor.rcWork.left, monitor.rcWork.right - width));
         y = std::clamp<int>(y, monitor.rcWork.top, std::max<int>(monitor.rcWork.top, monitor.rcWork.bottom - height));
@@ -173,6 +202,12 @@ LRESULT CALLBACK CentreDialogs(int code, WPARAM wParam, LPARAM lParam) {
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Opens the folder browser on the folder passed as its data.
+int CALLBACK StartBrowserAt(HWND window, UINT message, LPARAM, LPARAM data) {
+  if (message == BFFM_INITIALIZED && data != 0) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
+  return 0;
 }
 
 std::wstring PicturesFolder() {
@@ -608,6 +643,7 @@ void CViewerWindow::DragTo(long x, long y) {
   const Cell centre = DragCentre(m_drag.centre, travelled, CurrentMapSize());
   m_map.Call(kSetCenter, {static_cast<short>(centre.x), static_cast<short>(centre.y)});
   UpdateViewStatus();
+  UpdatePointerStatus(x, y);
 }
 
 void CViewerWindow::ShowMarkerMenu(POINT pixel) {
@@ -872,23 +908,84 @@ void CViewerWindow::ExportMarkers(HWND owner) {
 }
 
 void CViewerWindow::OpenClientFolder() {
+  const int current = m_map.GetShort(kMapFile);
+  const std::wstring title = L"Choose the folder of the game client: the folder with " + NeededFiles(current) + L".";
+  const std::optional<std::wstring> chosen = PickFolder(title);
+  if (!chosen) return;
+  const std::wstring folder = WithBackslash(*chosen);
+  // A folder is taken only when it holds a map: the current one, or else the
+  // first that it holds, which is then shown.
+  int shown = -1;
+  for (int map : {current, 0, 1, 2, 3}) {
+    if (shown < 0 && map >= 0 && map <= 3 && MissingFiles(folder, map).empty()) shown = map;
+  }
+  if (shown < 0) {
+    const std::wstring message = L"The folder " + folder + L" was not opened: it is not a client folder.\r\n\r\n"
+                                 L"It has no " + JoinMissing(MissingFiles(folder, std::clamp(current, 0, 3))) +
+                                 L".\r\n\r\nThe viewer keeps showing the client it showed.";
+    MessageBoxW(m_hwnd, message.c_str(), kTitle, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  m_clientFolder = folder;
+  m_map.SetClientPath(m_clientFolder);
+  if (shown != current) SelectMap(shown);
+  UpdateTitle();
+  RefreshView();
+}
+
+std::optional<std::wstring> CViewerWindow::PickFolder(const std::wstring& title) {
+  const std::wstring start = CurrentClientFolder();
+  // The system's folder dialog, with a field to type a path into.
+  IFileOpenDialog* dialog = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                 reinterpret_cast<void**>(&dialog)))) {
+    std::optional<std::wstring> picked;
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    dialog->SetTitle(L"Open client folder");
+    IShellItem* folder = nullptr;
+    if (!start.empty() && SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem,
+                                                                 reinterpret_cast<void**>(&folder)))) {
+      dialog->SetFolder(folder);
+      folder->Release();
+    }
+    dialog->SetOkButtonLabel(L"Open");
+    dialog->SetFileNameLabel(L"Folder:");
+    const HRESULT shown = dialog->Show(m_hwnd);
+    IShellItem* result = nullptr;
+    if (SUCCEEDED(shown) && SUCCEEDED(dialog->GetResult(&result))) {
+      wchar_t* path = nullptr;
+      if (SUCCEEDED(result->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path != nullptr) {
+        picked = std::wstring(path);
+        CoTaskMemFree(path);
+      }
+      result->Release();
+    }
+    dialog->Release();
+    if (SUCCEEDED(shown) || shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return picked;
+  }
+  // Where that dialog is missing, the older folder browser with an edit box.
   BROWSEINFOW browse{};
   browse.hwndOwner = m_hwnd;
-  browse.lpszTitle = L"Choose the folder of the game client (the folder with map0.mul).";
-  browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  browse.lpszTitle = title.c_str();
+  browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+  browse.lParam = reinterpret_cast<LPARAM>(start.c_str());
+  browse.lpfn = &StartBrowserAt;
   PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
-  if (chosen == nullptr) return;
+  if (chosen == nullptr) return std::nullopt;
   wchar_t folder[MAX_PATH] = {};
   const bool ok = SHGetPathFromIDListW(chosen, folder) != FALSE;
   CoTaskMemFree(chosen);
-  if (!ok) return;
-  m_clientFolder = WithBackslash(folder);
-  m_map.SetClientPath(m_clientFolder);
-  RefreshView();
+  if (!ok) return std::nullopt;
+  return std::wstring(folder);
 }
 
 void CViewerWindow::SaveView() {
   wchar_t path[MAX_PATH] = L"map.png";
+  // The first picture goes to the user's pictures, later ones where the
+  // last one went.
+  const std::wstring folder = m_pictureFolder.empty() ? PicturesFolder() : m_pictureFolder;
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof(dialog);
   dialog.hwndOwner = m_hwnd;
@@ -896,6 +993,7 @@ void CViewerWindow::SaveView() {
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = path;
   dialog.nMaxFile = MAX_PATH;
+  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrTitle = L"Save view as";
   dialog.lpstrDefExt = L"png";
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
@@ -908,14 +1006,20 @@ void CViewerWindow::SaveView() {
   }
   Picture picture;
   std::wstring problem;
-  if (!IsWindowVisible(m_host) || !m_map.DrawPicture(picture)) {
+  RECT visible{};
+  GetClientRect(m_clip, &visible);
+  if (!IsWindowVisible(m_host) || !m_map.DrawPicture(picture, visible.right, visible.bottom)) {
     problem = L"There is no map to save.";
   } else {
     const std::vector<std::uint8_t> bytes = EncodePicture(picture, *format);
     const DWORD error = bytes.empty() ? ERROR_OUTOFMEMORY : WriteWholeFile(name, bytes.data(), bytes.size());
     if (error != ERROR_SUCCESS) problem = L"The view could not be saved to " + name + L":\r\n" + SystemMessage(error);
   }
-  if (!problem.empty()) MessageBoxW(m_hwnd, problem.c_str(), kTitle, MB_OK | MB_ICONWARNING);
+  if (!problem.empty()) {
+    MessageBoxW(m_hwnd, problem.c_str(), kTitle, MB_OK | MB_ICONWARNING);
+  } else {
+    m_pictureFolder = FolderOf(name);
+  }
 }
 
 INT_PTR CALLBACK CViewerWindow::GoToProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -967,26 +1071,73 @@ std::wstring CViewerWindow::ClientProblem() {
            L"Choose the client's folder with File > Open client folder (Ctrl+O).";
   }
   const int mapNumber = m_map.GetShort(kMapFile);
-  if (mapNumber < 0 || mapNumber >= static_cast<int>(std::size(kMapFiles))) {
+  if (mapNumber < 0 || mapNumber > 3) {
     return L"The saved map number " + std::to_wstring(mapNumber) + L" is not a map: choose map 0 to 3.";
   }
-  std::wstring missing, folder;
-  for (short slot : kMapFiles[mapNumber].slots) {
-    const std::wstring path = m_map.GetCustomMulPath(slot);
-    if (IsFile(path)) continue;
-    if (folder.empty()) folder = FolderOf(path);
-    missing += (missing.empty() ? L"" : L", ") + NameOf(path);
-  }
+  const auto missing = MissingFiles(CurrentClientFolder(), mapNumber);
   if (missing.empty()) return {};
-  return L"Map " + std::to_wstring(mapNumber) + L" cannot be shown: the client folder\r\n" + folder +
-         L"\r\nhas no " + missing + L".\r\n\r\nChoose the client's folder with File > Open client folder (Ctrl+O), "
-         L"or another map.";
+  return L"Map " + std::to_wstring(mapNumber) + L" cannot be shown: the client folder\r\n" +
+         CurrentClientFolder() + L"\r\nhas no " + JoinMissing(missing) +
+         L".\r\n\r\nChoose the client's folder with File > Open client folder (Ctrl+O), or another map.";
+}
+
+std::wstring CViewerWindow::CurrentClientFolder() {
+  return m_clientFolder.empty() ? RegistryClientFolder() : WithBackslash(m_clientFolder);
+}
+
+void CViewerWindow::UpdateTitle() {
+  std::wstring title = kTitle;
+  if (sizeof(void*) == 8) title += L" (64-bit)";
+  const std::wstring folder = CurrentClientFolder();
+  if (!folder.empty()) title += L" - " + folder;
+  SetWindowTextW(m_hwnd, title.c_str());
+}
+
+std::string CViewerWindow::PlacementText() const {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(placement);
+  if (!GetWindowPlacement(m_hwnd, &placement)) return {};
+  const RECT& r = placement.rcNormalPosition;
+  const bool maximised = placement.showCmd == SW_SHOWMAXIMIZED ||
+                         (placement.showCmd == SW_SHOWMINIMIZED && (placement.flags & WPF_RESTORETOMAXIMIZED));
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + "," + (maximised ? "1" : "0");
+}
+
+void CViewerWindow::RestorePlacement(int show) {
+  long left = 0, top = 0, right = 0, bottom = 0;
+  int maximised = 0;
+  char end = 0;
+  const std::string text = m_settings.Get(kWindowSetting).value_or("");
+  if (std::sscanf(text.c_str(), "%ld,%ld,%ld,%ld,%d%c", &left, &top, &right, &bottom, &maximised, &end) != 5 ||
+      right - left < kMinWidth || bottom - top < kMinHeight) {
+    ShowWindow(m_hwnd, show);
+    return;
+  }
+  // Kept on a monitor that is there now: a window saved on one since
+  // removed comes back on the nearest, whole where it fits.
+  RECT saved{left, top, right, bottom};
+  MONITORINFO monitor{};
+      monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromRect(&saved, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  const long width = std::min<long>(right - left, work.right - work.left);
+  const long height = std::min<long>(bottom - top, work.bottom - work.top);
+  const long x = std::clamp<long>(left, work.left, work.right - width);
+  const long y = std::clamp<long>(top, work.top, work.bottom - height);
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(placement);
+  GetWindowPlacement(m_hwnd, &placement);
+  placement.rcNormalPosition = RECT{x, y, x + width, y + height};
+  const bool plain = show == SW_SHOWNORMAL || show == SW_SHOWDEFAULT || show == SW_SHOW;
+  placement.showCmd = maximised && plain ? SW_SHOWMAXIMIZED : show;
+  SetWindowPlacement(m_hwnd, &placement);
 }
 
 void CViewerWindow::RefreshView() {
   const std::wstring problem = ClientProblem();
   SetWindowTextW(m_message, problem.c_str());
-  ShowWindow(m_host, problem.empty() ? SW_SHOW : SW_HIDE);
+  ShowWindow(m_clip, problem.empty() ? SW_SHOW : SW_HIDE);
   ShowWindow(m_message, problem.empty() ? SW_HIDE : SW_SHOW);
   SetStatus(kCellPart, "");
   SetStatus(kHeightPart, "");
@@ -1005,6 +1156,17 @@ void CViewerWindow::UpdateViewStatus() {
   }
   CheckMenuItem(menu, ID_VIEW_STATICS, MF_BYCOMMAND | (m_map.GetBool(kDrawStatics) ? MF_CHECKED : MF_UNCHECKED));
   CheckMenuRadioItem(menu, ID_COLOUR_RED, ID_COLOUR_BLACK, ID_COLOUR_RED + m_colour, MF_BYCOMMAND);
+}
+
+void CViewerWindow::UpdatePointerStatusHere() {
+  if (!m_ready || !IsWindowVisible(m_host)) return;
+  POINT pixel{};
+  GetCursorPos(&pixel);
+  ScreenToClient(m_map.Window(), &pixel);
+  RECT visible{};
+  GetClientRect(m_clip, &visible);
+  if (pixel.x < 0 || pixel.y < 0 || pixel.x >= visible.right || pixel.y >= visible.bottom) return;
+  UpdatePointerStatus(pixel.x, pixel.y);
 }
 
 void CViewerWindow::UpdatePointerStatus(long x, long y) {
