@@ -28,6 +28,11 @@ std::u16string Status::ToString() const {
   return text;
 }
 
+Status Status::Failure(std::u16string_view operation, std::u16string_view path, std::uint32_t systemError,
+                       std::u16string_view systemMessage) {
+  return Failure(KindOfSystemError(systemError), operation, path, systemError, systemMessage);
+}
+
 Status SystemFailure(std::u16string_view operation, std::u16string_view path, std::uint32_t code) {
   return Status::Failure(KindOfSystemError(code), operation, path, code, SystemErrorText(code));
 }

@@ -34,6 +34,10 @@ class Status {
   // never a success.
   static Status Failure(StatusKind kind, std::u16string_view operation, std::u16string_view path,
                         std::uint32_t systemError, std::u16string_view systemMessage);
+  // A failure of the kind of the system's code `systemError`
+  // (KindOfSystemError), told with a text of the caller's.
+  static Status Failure(std::u16string_view operation, std::u16string_view path, std::uint32_t systemError,
+                        std::u16string_view systemMessage);
 
   bool ok() const { return m_kind == StatusKind::kOk; }
   explicit operator bool() const { return ok(); }
