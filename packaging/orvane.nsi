@@ -50,6 +50,7 @@ InstallDir "$PROGRAMFILES32\Orvane"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails show
 ShowUninstDetails show
+BrandingText "${PRODUCT} ${VERSION}"
 
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"
@@ -79,12 +80,14 @@ Var UninstallText
 !define MUI_DIRECTORYPAGE_TEXT_TOP "$FolderText"
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
+!define MUI_FINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\orvane-viewer.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Start Orvane Viewer"
 !insertmacro MUI_PAGE_FINISH
 !define MUI_UNCONFIRMPAGE_TEXT_TOP "$UninstallText"
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_UNFINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 ; Runs the regsvr32 of BITS on FILE with OPTIONS (/u to unregister). This
@@ -192,8 +195,9 @@ Function ${UN}Within
   ${EndIf}
   Pop $3
   Pop $2
-  Pop $1
   Exch $0
+  Exch
+  Pop $1
 FunctionEnd
 !macroend
 !insertmacro OrvaneFolderFunctions ""
@@ -233,8 +237,9 @@ Function ForeignEntry
   StrCpy $0 $3
   Pop $3
   Pop $2
-  Pop $1
   Exch $0
+  Exch
+  Pop $1
 FunctionEnd
 
 ; Sets $R9 to why the files cannot go where $INSTDIR and $Dir64 say, or to

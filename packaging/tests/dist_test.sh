@@ -280,13 +280,13 @@ check_installed() {
   check "$arch ($round): the uninstall entry's folder is $dir32" test "$location" = "$dir32"
   check "$arch ($round): the Start-menu folder" \
     test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orvane/Uninstall Orvane.lnk"
-  local b target file kind folder
-  while read -r b target file kind; do
+  local b target file kind name folder
+  while read -r b target file kind name; do
     [ "$arch" = win32 ] && [ "$b" = 64 ] && continue
     if [ "$b" = 64 ]; then folder="$pf64\\Orvane"; else folder=$dir32; fi
     check "$arch ($round): $b-bit $file in $folder" test -s "$(unix_path "$folder")/$file"
-    [ "$kind" = program ] && check "$arch ($round): a Start-menu shortcut to $file" \
-      test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orvane/$(shortcut_name "$b" "$file").lnk"
+    [ "$kind" = program ] && check "$arch ($round): the Start-menu shortcut \"$name\" to $file" \
+      test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orvane/$name.lnk"
   done < <(release_files)
   check "$arch ($round): the samples and the read-me" \
     test -f "$(unix_path "$dir32")/samples/orvane-demo.vbs" -a -f "$(unix_path "$dir32")/README.txt"
@@ -310,7 +310,7 @@ check_installed() {
   [ "$round" = 1 ] || return 0
   check_runs "$arch: kdpatch.exe" "Kelderan Patch 1" "$dir32\\kdpatch.exe" \
     "$wclient\\patch.kd2" "$wclient" "$wclient"
-  while read -r b target file kind; do
+  while read -r b target file kind name; do
     [ "$kind" = program ] || continue
     [ "$arch" = win32 ] && [ "$b" = 64 ] && continue
     if [ "$b" = 64 ]; then folder="$pf64\\Orvane"; else folder=$dir32; fi
@@ -321,10 +321,6 @@ check_installed() {
 typelib_path() {  # the file registered for the type library's BITS, from typelib.txt
   awk -v want="\\\\win$1\$" '/^HKEY/ { key = $0; next }
     key ~ want && /REG_SZ/ { sub(/.*REG_SZ +/, ""); print; exit }' "$dir/typelib.txt"
-}
-
-shortcut_name() {  # BITS FILE: as make-dist.sh names a program's shortcut
-  if [ "$1" = 64 ]; then echo "${2%.*} (64-bit)"; else echo "${2%.*}"; fi
 }
 
 reg_exe() {  # the reg.exe of 32-bit or 64-bit programs
