@@ -499,7 +499,7 @@ test_pages() {
 
   "$wine" "$dir32\\uninstall.exe" </dev/null >"$dir/pages.log" 2>&1 &
   check "$arch: the uninstaller's confirmation page" wait_text "$utitle" "Uninstalling from:"
-  check "$arch: the confirmation names the 32-bit folder" has_text "uninstalled from $dir32 "
+  check "$arch: the confirmation names the 32-bit folder" has_text "uninstalled from $dir32"
   [ "$arch" = win64 ] && check "$arch: the confirmation names the 64-bit folder" has_text "and from $pf64\\Orvane "
   shot 6-uninstall
   dialog click "$utitle" "Uninstall" >/dev/null
