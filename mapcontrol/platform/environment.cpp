@@ -30,6 +30,9 @@ class SystemEnvironment final : public Environment {
   void ReportFailure(const base::Status& failure) override {
     if (m_debug && !failure.ok()) WriteDebugLine(u"ORVANE: " + failure.ToString());
   }
+  void ReportNote(const std::u16string& note) override {
+    if (m_debug) WriteDebugLine(u"ORVANE: " + note);
+  }
 
  private:
   const bool m_debug;

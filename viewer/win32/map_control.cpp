@@ -239,7 +239,7 @@ std::wstring CMapControl::GetCustomMulPath(short fileIndex) {
   return path;
 }
 
-bool CMapControl::DrawPicture(Picture& picture) {
+bool CMapControl::DrawPicture(render::Picture& picture) {
   if (m_control == nullptr || m_window == nullptr) return false;
   RECT client{};
   GetClientRect(m_window, &client);

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "viewer/image_file.h"
+#include "tools/render/image_file.h"
 #include "viewer/settings_file.h"
 #include "viewer/win32/event_sink.h"
 
@@ -71,7 +71,7 @@ class CMapControl {
 
   // The control drawn into a picture of the size of its window, as it
   // shows the view there.
-  bool DrawPicture(Picture& picture);
+  bool DrawPicture(render::Picture& picture);
   // Opens the control's property page (its Properties verb).
   HRESULT ShowProperties(HWND parent);
 
