@@ -75,7 +75,8 @@ check_release_files() {
     bad=$(for d in $dlls; do
       case $d in
         kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | ole32.dll | oleaut32.dll | \
-          comctl32.dll | comdlg32.dll | shell32.dll | shlwapi.dll | msvcrt.dll) ;;
+          comctl32.dll | comdlg32.dll | shell32.dll | shlwapi.dll | msvcrt.dll | \
+          ws2_32.dll | mswsock.dll) ;;
         *) echo "$d" ;;
       esac
     done)
@@ -252,6 +253,65 @@ test_prefix() {
   test_refused_folders
   test_uninstall_keeps
   test_pages
+}
+
+# A Start-menu shortcut of the setup, by its name, to its target.
+check_shortcut() {  # WHAT NAME TARGET
+  local lnk="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orvane/$2.lnk"
+  check "$1: the Start-menu shortcut \"$2\" to $3" \
+    sh -c "test -f '$lnk' && strings '$lnk' | grep -qixF '$3'"
+}
+
+free_port() {  # a port of 127.0.0.1 that nothing listens on
+  local port
+  while :; do
+    port=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+  done
+  echo "$port"
+}
+
+http_get() {  # PORT PATH: the body of a 200 answer from 127.0.0.1:PORT
+  local answer
+  answer=$(exec 3<>"/dev/tcp/127.0.0.1/$1" && printf 'GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' "$2" >&3 &&
+    timeout 30 cat <&3) || return 1
+  case $answer in "HTTP/1."?" 200 "*) ;; *) return 1 ;; esac
+  printf '%s\n' "${answer#*$'\r\n\r\n'}"
+}
+
+# The map server's Start-menu entry runs the launcher, which starts the
+# server on the registered client and opens its page in the default browser.
+# Here the client is the test's, registered for the run, the browser a
+# command that writes down the address it is given, and the address a free
+# port (the launcher's ORVANE_WEB_LISTEN).
+check_web() {  # ARCH NAME LAUNCHER
+  local key='HKLM\SOFTWARE\Origin Worlds Online\Ultima Online\1.0'
+  local http='HKCR\http\shell\open\command'
+  local browser
+  browser=$(reg_default "$http")
+  W reg add "$key" /v ExePath /d "$wclient\\client.exe" /f /reg:64 >/dev/null
+  W reg add "$http" /ve /d 'C:\windows\system32\cmd.exe /c echo %1> C:\opened.txt' /f >/dev/null
+  local port
+  port=$(free_port)
+  ORVANE_WEB_LISTEN="127.0.0.1:$port" "$wine" cmd /c "$3" </dev/null >"$dir/web.log" 2>&1 &
+  local pid=$! tries=0
+  while [ $tries -lt 120 ] && ! http_get "$port" /api/maps >"$dir/maps.json" 2>/dev/null; do
+    sleep 0.5
+    tries=$((tries + 1))
+  done
+  check "$1: \"$2\" starts the server on the registered client (its map 0 file opens)" \
+    grep -q '"map": 0, [^}]*"files": {"map": true' "$dir/maps.json"
+  tries=0
+  while [ $tries -lt 60 ] && [ ! -s "$WINEPREFIX/drive_c/opened.txt" ]; do sleep 0.5; tries=$((tries + 1)); done
+  check "$1: \"$2\" opens http://127.0.0.1:$port/ in the default browser" \
+    sh -c "tr -d '\r ' <'$WINEPREFIX/drive_c/opened.txt' | grep -qxF 'http://127.0.0.1:$port/'"
+  W taskkill /f /im orvane-serve.exe >/dev/null 2>&1
+  wait $pid 2>/dev/null
+  idle
+  rm -f "$WINEPREFIX/drive_c/opened.txt"
+  W reg add "$http" /ve /d "$browser" /f >/dev/null
+  W reg delete 'HKLM\SOFTWARE\Origin Worlds Online' /f /reg:64 >/dev/null
+  idle
 }
 
 # --- The .kd2 file type ------------------------------------------------------------
@@ -560,8 +620,12 @@ check_installed() {
     [ "$arch" = win32 ] && [ "$b" = 64 ] && continue
     if [ "$b" = 64 ]; then folder="$pf64\\Orvane"; else folder=$dir32; fi
     check "$arch ($round): $b-bit $file in $folder" test -s "$(unix_path "$folder")/$file"
-    [ "$kind" = program ] && check "$arch ($round): the Start-menu shortcut \"$name\" to $file" \
-      test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orvane/$name.lnk"
+    case $kind in
+      program) check_shortcut "$arch ($round)" "$name" "$folder\\$file" ;;
+      server)
+        check "$arch ($round): the launcher of $file in $folder" test -s "$(unix_path "$folder")/orvane-web.cmd"
+        check_shortcut "$arch ($round)" "$name" "$folder\\orvane-web.cmd" ;;
+    esac
   done < <(release_files)
   check "$arch ($round): the samples and the read-me" \
     test -f "$(unix_path "$dir32")/samples/orvane-demo.vbs" -a -f "$(unix_path "$dir32")/README.txt"
@@ -587,6 +651,9 @@ check_installed() {
   check_runs "$arch: kdpatch.exe" "Kelderan Patch 1" "$dir32\\kdpatch.exe" \
     "$wclient\\patch.kd2" "$wclient" "$wclient"
   check_opens_kd2 "$arch"
+  while read -r b target file kind name; do
+    [ "$kind" = server ] && [ "$arch" = win64 ] && check_web "$arch" "$name" "$pf64\\Orvane\\orvane-web.cmd"
+  done < <(release_files)
   while read -r b target file kind name; do
     [ "$kind" = program ] || continue
     [ "$arch" = win32 ] && [ "$b" = 64 ] && continue
