@@ -25,11 +25,20 @@
 #   uninstaller's pages, walked through as a person would (a screenshot of
 #   each under WORK/ARCH/pages/), install and uninstall the same;
 # - a 32-bit prefix: the same with the 32-bit control only.
-# The two prefixes are tested at the same time, each with its own
-# wineserver and display.
+# The two prefixes are tested at the same time, each with its own session
+# (display and wineserver) of the launcher cmake/wine-run.sh, which the
+# Windows tests of the build use too.
+#
+# "As before" means: the keys the setup owns are as they were, and nothing
+# else under HKLM\Software and the user's keys changed, but for the keys of
+# Wine's own listed in volatile_keys below.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+run="$root/cmake/wine-run.sh"
+# The wineserver ends this many seconds after the prefix's last program (as
+# Wine's own default), which is what waiting for an idle prefix waits for.
+export WINE_RUN_LINGER=3
 dist=$(cd "$1" && pwd)
 work=$2
 build=${3:-}
@@ -147,37 +156,26 @@ test_prefix() {
   local dir="$work/$arch"
   local prefix="$dir/prefix"
   mkdir -p "$dir"
-  export WINEPREFIX="$prefix" WINEARCH=$arch WINEDEBUG=-all
-  # No Mono or Gecko dialogs, no menu entries written into the desktop.
-  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-  local wine=wine
-  if [ "$arch" = win64 ]; then
-    wine=/usr/lib/wine/wine64
-    [ -x "$wine" ] || wine=wine64
-  fi
-  local wineserver=/usr/lib/wine/wineserver64
-  [ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver32
-  [ -x "$wineserver" ] || wineserver=wineserver
+  # The prefix itself, for the checks that look at its files.
+  export WINEPREFIX="$prefix"
   # Every Wine program gets a generous time limit, so that a hung one fails
   # its check instead of stopping the run.
-  W() { timeout 300 "$wine" "$@" </dev/null; }
+  W() { timeout 300 "$run" "$prefix" "$arch" "$@" </dev/null; }
+  # The same as a command line for the checks run through sh -c.
+  local wine="timeout 300 '$run' '$prefix' '$arch'"
   # Waits until every program of the prefix has ended, also those that were
   # started by others and run on (the uninstaller runs from a copy of
   # itself).
-  idle() { timeout 300 "$wineserver" -w; }
+  idle() { timeout 300 "$run" "$prefix" "$arch" --wait; }
+  # The prefix's programs and its display end with the tests, however they
+  # end. (Expanded now: the trap runs after this function's variables are gone.)
+  trap "'$run' '$prefix' '$arch' --shutdown" EXIT
 
-  # A display of its own, for kdpatch.exe's window.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-  local xvfb=$!
-  local tries=0
-  while [ ! -s "$dir/display" ] && [ $tries -lt 300 ]; do sleep 0.1; tries=$((tries + 1)); done
-  export DISPLAY=":$(head -n 1 "$dir/display")"
-  # The prefix's programs and the display end with the tests, however they end.
-  # (Expanded now: the trap runs after this function's variables are gone.)
-  trap "'$wineserver' -k 2>/dev/null; kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null" EXIT
-
-  check "$arch: a fresh prefix" W wineboot -i
+  check "$arch: a fresh prefix" timeout 300 "$run" "$prefix" "$arch" --init
   idle
+  # The display of the session, where the programs' windows are looked for.
+  DISPLAY=$("$run" "$prefix" "$arch" --display)
+  export DISPLAY
   local client="$dir/client"
   write_client "$client"
   local wclient="Z:${client//\//\\}"
@@ -241,12 +239,11 @@ test_prefix() {
   # setup, with its exit code, and the setup takes back what it did: the
   # prefix is as the last snapshot found it. Nothing is left for the next
   # boot, so this snapshot needs no restart.
-  WINEDLLOVERRIDES="$WINEDLLOVERRIDES;orvane.ocx=d" check "$arch: a silent install whose control cannot be registered fails with exit code 2" \
+  WINEDLLOVERRIDES="orvane.ocx=d" check "$arch: a silent install whose control cannot be registered fails with exit code 2" \
     exits_with 2 W "Z:${setup//\//\\}" /S
   idle
   snapshot "$dir/failed" no-restart
-  check "$arch: the registry is as before the failed install" diff "$dir/after.registry" "$dir/failed.registry"
-  check "$arch: the files are as before the failed install" diff "$dir/after.files" "$dir/failed.files"
+  compare_snapshots "$arch" "$dir/after" "$dir/failed" "as before the failed install"
 
   dir32="$pf32\\Orvane"
   test_earlier_association
@@ -289,11 +286,12 @@ check_web() {  # ARCH NAME LAUNCHER
   local http='HKCR\http\shell\open\command'
   local browser
   browser=$(reg_default "$http")
+  W reg add "$key" /v ExePath /d "$wclient\\client.exe" /f /reg:32 >/dev/null
   W reg add "$key" /v ExePath /d "$wclient\\client.exe" /f /reg:64 >/dev/null
   W reg add "$http" /ve /d 'C:\windows\system32\cmd.exe /c echo %1> C:\opened.txt' /f >/dev/null
   local port
   port=$(free_port)
-  ORVANE_WEB_LISTEN="127.0.0.1:$port" "$wine" cmd /c "$3" </dev/null >"$dir/web.log" 2>&1 &
+  ORVANE_WEB_LISTEN="127.0.0.1:$port" "$run" "$prefix" "$arch" cmd /c "$3" </dev/null >"$dir/web.log" 2>&1 &
   local pid=$! tries=0
   while [ $tries -lt 120 ] && ! http_get "$port" /api/maps >"$dir/maps.json" 2>/dev/null; do
     sleep 0.5
@@ -310,6 +308,7 @@ check_web() {  # ARCH NAME LAUNCHER
   idle
   rm -f "$WINEPREFIX/drive_c/opened.txt"
   W reg add "$http" /ve /d "$browser" /f >/dev/null
+  W reg delete 'HKLM\SOFTWARE\Origin Worlds Online' /f /reg:32 >/dev/null
   W reg delete 'HKLM\SOFTWARE\Origin Worlds Online' /f /reg:64 >/dev/null
   idle
 }
@@ -330,7 +329,7 @@ check_kd2() {  # WHAT
 # Opening a .kd2 file through the shell (as a double click does) starts
 # kdpatch.exe on it.
 check_opens_kd2() {  # ARCH
-  "$wine" start "$wclient\\patch.kd2" </dev/null >"$dir/start.log" 2>&1 &
+  "$run" "$prefix" "$arch" start "$wclient\\patch.kd2" </dev/null >"$dir/start.log" 2>&1 &
   local pid=$!
   if timeout 120 xdotool search --sync --onlyvisible --name "Kelderan Patch 1" >/dev/null 2>&1; then
     pass "$1: opening patch.kd2 through the shell shows kdpatch.exe's window"
@@ -356,7 +355,7 @@ test_earlier_association() {
   check "$arch: the earlier type still opens with its program" \
     test "$(reg_default 'HKCR\Other.Patch\shell\open\command')" = 'other.exe "%1"'
   check "$arch: no Orvane.PatchFile after the uninstall" \
-    sh -c "! '$wine' reg query 'HKCR\\Orvane.PatchFile' </dev/null >/dev/null 2>&1"
+    exits_with 1 W reg query 'HKCR\Orvane.PatchFile'
   W reg delete 'HKLM\Software\Classes\.kd2' /f >/dev/null
   W reg delete 'HKLM\Software\Classes\Other.Patch' /f >/dev/null
   idle
@@ -383,8 +382,8 @@ user_files_kept() {  # UNIX_DIR [OTHER...]: the user's two files as written, and
 }
 
 no_install() {  # nothing installed: no uninstall entry, no control
-  ! "$wine" reg query "$uninstall_key" /reg:32 </dev/null >/dev/null 2>&1 &&
-    ! "$wine" reg query "HKLM\\Software\\Classes\\CLSID\\$clsid" /reg:32 </dev/null >/dev/null 2>&1
+  exits_with 1 W reg query "$uninstall_key" /reg:32 &&
+    exits_with 1 W reg query "HKLM\\Software\\Classes\\CLSID\\$clsid" /reg:32
 }
 
 # The setup refuses, with exit code 2 when silent, a folder that holds files
@@ -439,8 +438,8 @@ test_uninstall_keeps() {
   check "$arch: the copied uninstaller left the user's folder as it was" user_files_kept "$uuser" ./uninstall.exe
   check "$arch: the copied uninstaller left the install as it was" \
     sh -c "test -s '$u32/ORVANE.OCX' -a -s '$u32/samples/host.cpp' &&
-      '$wine' reg query '$uninstall_key' /reg:32 </dev/null >/dev/null 2>&1 &&
-      '$wine' reg query 'HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32' /ve /reg:32 </dev/null >/dev/null 2>&1"
+      $wine reg query '$uninstall_key' /reg:32 </dev/null >/dev/null 2>&1 &&
+      $wine reg query 'HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32' /ve /reg:32 </dev/null >/dev/null 2>&1"
   rm -rf "$uuser"
 
   # The user writes over the installed read-me and a sample.
@@ -507,7 +506,7 @@ test_pages() {
   local refused='C:\UserFiles' says="holds files that Orvane did not install"
   [ "$arch" = win64 ] && refused="$pf64\\Orvane" says="cannot go into"
   [ "$arch" = win64 ] || user_folder "$(unix_path "$refused")"
-  "$wine" cmd /c "Z:${setup//\//\\} /D=$refused" </dev/null >"$dir/pages.log" 2>&1 &
+  "$run" "$prefix" "$arch" cmd /c "Z:${setup//\//\\} /D=$refused" </dev/null >"$dir/pages.log" 2>&1 &
   pid=$!
   check "$arch: the setup shows its welcome page" wait_text "$title" "Welcome to the setup of Orvane $version"
   dialog click "$title" "Next >" >/dev/null
@@ -525,7 +524,7 @@ test_pages() {
   check "$arch: the cancelled setup installed nothing" no_install
   rm -rf "$(unix_path 'C:\UserFiles')"
 
-  "$wine" "Z:${setup//\//\\}" </dev/null >"$dir/pages.log" 2>&1 &
+  "$run" "$prefix" "$arch" "Z:${setup//\//\\}" </dev/null >"$dir/pages.log" 2>&1 &
   pid=$!
   check "$arch: the welcome page" wait_text "$title" "Welcome to the setup of Orvane $version"
   shot 1-welcome
@@ -557,7 +556,7 @@ test_pages() {
   idle
   check_kd2 "$arch (pages)"
 
-  "$wine" "$dir32\\uninstall.exe" </dev/null >"$dir/pages.log" 2>&1 &
+  "$run" "$prefix" "$arch" "$dir32\\uninstall.exe" </dev/null >"$dir/pages.log" 2>&1 &
   check "$arch: the uninstaller's confirmation page" wait_text "$utitle" "Uninstalling from:"
   check "$arch: the confirmation names the 32-bit folder" has_text "uninstalled from $dir32"
   [ "$arch" = win64 ] && check "$arch: the confirmation names the 64-bit folder" has_text "and from $pf64\\Orvane "
@@ -574,7 +573,8 @@ test_pages() {
 # restart performs what was left for the next boot (the uninstaller's copy of
 # itself in the temporary folder is deleted then); the temporary folders
 # themselves are scratch space and not compared. A second argument
-# "no-restart" leaves the restart out where nothing waits for one.
+# "no-restart" leaves the restart out where nothing waits for one. Writes
+# NAME.owned and NAME.other (see split_registry) and NAME.files.
 snapshot() {
   if [ "${2:-}" != no-restart ]; then
     W wineboot -r
@@ -582,11 +582,64 @@ snapshot() {
   fi
   W regedit /E "Z:${1//\//\\}.reg"
   idle
-  # Wine's display driver stamps its date at every start.
-  iconv -f UTF-16 -t UTF-8 "$1.reg" | tr -d '\r' | grep -v '^"DriverDate\(Data\)\?"=' >"$1.registry"
+  iconv -f UTF-16 -t UTF-8 "$1.reg" | tr -d '\r' | split_registry "$1"
   rm -f "$1.reg"
   (cd "$WINEPREFIX/drive_c" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune -o -print |
     LC_ALL=C sort) >"$1.files"
+}
+
+# Keys of Wine's own that change for reasons of the machine's rather than the
+# setup's, left out of every comparison (extended regular expressions, without
+# regard to case, each with what is below it):
+volatile_keys=(
+  # The fonts Wine finds on the machine, registered again at every boot: a
+  # font package installed meanwhile adds its fonts here.
+  'HKEY_LOCAL_MACHINE\\Software\\(Wow6432Node\\)?Microsoft\\Windows( NT)?\\CurrentVersion\\Fonts'
+  'HKEY_USERS\\S-1-5-21-[0-9-]+\\Software\\Wine\\Fonts'
+  # The console's settings, which Wine's console host writes when it first
+  # opens a console of its own, at a moment that depends on the machine's speed.
+  'HKEY_USERS\\S-1-5-21-[0-9-]+\\Console'
+  # The settings of Wine's debugger, written the first time it starts for a
+  # program that crashed; now and then that is Wine's device driver host
+  # (winedevice.exe) as the prefix shuts down. A program of ours that crashes
+  # fails its own check.
+  'HKEY_USERS\\S-1-5-21-[0-9-]+\\Software\\Wine\\WineDbg'
+)
+# The keys the setup writes and removes: the classes of the machine and of the
+# user (ProgIDs, CLSID, TypeLib, file associations) and the uninstall entries.
+owned_keys=(
+  'HKEY_LOCAL_MACHINE\\Software\\(Wow6432Node\\)?Classes'
+  'HKEY_USERS\\S-1-5-21-[0-9-]+(_Classes|\\Software\\Classes)'
+  'HKEY_USERS\\S-1-5-21-[0-9-]+\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts'
+  'HKEY_LOCAL_MACHINE\\Software\\(Wow6432Node\\)?Microsoft\\Windows\\CurrentVersion\\Uninstall'
+)
+# Where the setup must change nothing else. The rest of the machine's keys
+# (System, Hardware) Wine rewrites at every boot: devices, driver dates.
+guarded_keys=(
+  'HKEY_LOCAL_MACHINE\\Software'
+  'HKEY_USERS\\S-1-5-21-[0-9-]+'
+)
+
+# A regedit export on standard input, split into the keys the setup owns
+# (NAME.owned) and the other guarded keys (NAME.other), without the volatile
+# ones. Keys of an export start with a [key] line and end with a blank one.
+split_registry() {
+  local IFS='|'
+  VOLATILE="${volatile_keys[*]}" OWNED="${owned_keys[*]}" GUARDED="${guarded_keys[*]}" \
+    awk -v owned_file="$1.owned" -v other_file="$1.other" '
+      function under(key, patterns) { return key ~ ("^\\[(" patterns ")(\\\\[^]]*)?\\]$") }
+      BEGIN {
+        RS = ""; ORS = "\n\n"
+        volatile = tolower(ENVIRON["VOLATILE"]); owned = tolower(ENVIRON["OWNED"])
+        guarded = tolower(ENVIRON["GUARDED"])
+        printf "" >owned_file; printf "" >other_file
+      }
+      {
+        split($0, lines, "\n"); key = tolower(lines[1])
+        if (under(key, volatile)) next
+        if (under(key, owned)) print >owned_file
+        else if (under(key, guarded)) print >other_file
+      }'
 }
 
 # The installed state; ROUND tells the checks of one install from another.
@@ -597,10 +650,9 @@ check_installed() {
     [ "$arch" = win32 ] && [ $view = 64 ] && continue
     if [ $view = 64 ]; then path="$pf64\\Orvane\\ORVANE.OCX"; else path="$dir32\\ORVANE.OCX"; fi
     check "$arch ($round): the $view-bit control is registered in the $view-bit registry view" \
-      sh -c "'$wine' reg query 'HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32' /ve /reg:$view </dev/null |
-        tr -d '\\r' | grep -qiF '$path'"
+      check_prints "$path" W reg query "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /ve /reg:$view
     check "$arch ($round): $view-bit programs find ORVANE.OrvaneCtrl.1" \
-      sh -c "'$wine' '$(reg_exe $view)' query 'HKCR\\ORVANE.OrvaneCtrl.1\\CLSID' /ve </dev/null | grep -qF '$clsid'"
+      check_prints "$clsid" W "$(reg_exe $view)" query 'HKCR\ORVANE.OrvaneCtrl.1\CLSID' /ve
   done
   W reg query "HKLM\Software\Classes\TypeLib\\$libid\1.0" /s | tr -d '\r' >"$dir/typelib.txt"
   check "$arch ($round): the type library is registered for the 32-bit control" \
@@ -608,7 +660,7 @@ check_installed() {
   [ "$arch" = win64 ] && check "$arch ($round): the type library is registered for the 64-bit control" \
     test "$(typelib_path 64)" = "$pf64\Orvane\ORVANE.OCX"
   check "$arch ($round): the uninstall entry" \
-    sh -c "'$wine' reg query '$uninstall_key' /v DisplayName /reg:32 </dev/null | grep -q 'Orvane $version'"
+    check_prints "Orvane $version" W reg query "$uninstall_key" /v DisplayName /reg:32
   local location
   location=$(W reg query "$uninstall_key" /v InstallLocation /reg:32 | tr -d '\r' |
     sed -n 's/^ *InstallLocation *REG_SZ *//p')
@@ -642,7 +694,7 @@ check_installed() {
     check "$arch ($round): the installed control is the 32-bit one" \
       sh -c "i686-w64-mingw32-objdump -f '$(unix_path "$dir32")/ORVANE.OCX' | grep -q 'file format pei-i386'"
     check "$arch ($round): no 64-bit folder in the uninstall entry" \
-      sh -c "'$wine' reg query '$uninstall_key' /v InstallLocation64 </dev/null | tr -d '\\r' | grep -q 'InstallLocation64 *REG_SZ *\$'"
+      sh -c "$wine reg query '$uninstall_key' /v InstallLocation64 </dev/null | tr -d '\\r' | grep -q 'InstallLocation64 *REG_SZ *\$'"
   fi
   check_output "$arch ($round): the 32-bit kit host reads a height through _DOrvane" \
     "height of cell (3, 5) of map 0: 42" W "Z:${work//\//\\}\\kit_host32.exe" "$wclient" 3 5
@@ -676,6 +728,17 @@ unix_path() {  # a C:\ path of the prefix
   echo "$WINEPREFIX/drive_c${p//\\//}"
 }
 
+check_prints() {  # TEXT COMMAND...: COMMAND succeeds and prints TEXT (for check)
+  local text=$1
+  shift
+  local got rc
+  got=$("$@" 2>&1)
+  rc=$?
+  printf '%s\n' "$got"
+  [ $rc -eq 0 ] || { echo "exit code $rc"; return 1; }
+  printf '%s\n' "$got" | tr -d '\r' | grep -qiF -- "$text" || { echo "no \"$text\" in the output"; return 1; }
+}
+
 exits_with() {  # CODE COMMAND...: COMMAND ends with the exit code CODE
   local want=$1
   shift
@@ -701,7 +764,7 @@ check_runs() {  # DESCRIPTION TITLE EXE [ARGS...]; TITLE may be empty
   local what=$1 title=$2 exe=$3
   shift 3
   local name=${exe##*\\}
-  "$wine" "$exe" "$@" </dev/null >"$dir/program.log" 2>&1 &
+  "$run" "$prefix" "$arch" "$exe" "$@" </dev/null >"$dir/program.log" 2>&1 &
   local pid=$!
   local search=(--classname "$(echo "$name" | tr 'A-Z' 'a-z')")
   [ -n "$title" ] && search=(--name "$title")
@@ -732,27 +795,35 @@ check_removed() {
   for view in 32 64; do
     [ "$arch" = win32 ] && [ $view = 64 ] && continue
     check "$arch: no CLSID of the control in the $view-bit view $when" \
-      sh -c "! '$wine' reg query 'HKLM\\Software\\Classes\\CLSID\\$clsid' /reg:$view </dev/null >/dev/null 2>&1"
+      exits_with 1 W reg query "HKLM\\Software\\Classes\\CLSID\\$clsid" /reg:$view
     check "$arch: $view-bit programs find no ORVANE.OrvaneCtrl.1 $when" \
-      sh -c "! '$wine' '$(reg_exe $view)' query 'HKCR\\ORVANE.OrvaneCtrl.1' </dev/null >/dev/null 2>&1"
+      exits_with 1 W "$(reg_exe $view)" query 'HKCR\ORVANE.OrvaneCtrl.1'
     check "$arch: no type library in the $view-bit view $when" \
-      sh -c "! '$wine' reg query 'HKLM\\Software\\Classes\\TypeLib\\$libid' /reg:$view </dev/null >/dev/null 2>&1"
+      exits_with 1 W reg query "HKLM\\Software\\Classes\\TypeLib\\$libid" /reg:$view
   done
   check "$arch: no uninstall entry $when" \
-    sh -c "! '$wine' reg query '$uninstall_key' /reg:32 </dev/null >/dev/null 2>&1"
-  check "$arch: no .kd2 file type and no Orvane.PatchFile $when" \
-    sh -c "! '$wine' reg query 'HKCR\\.kd2' </dev/null >/dev/null 2>&1 &&
-      ! '$wine' reg query 'HKCR\\Orvane.PatchFile' </dev/null >/dev/null 2>&1"
+    exits_with 1 W reg query "$uninstall_key" /reg:32
+  check "$arch: no .kd2 file type $when" exits_with 1 W reg query 'HKCR\.kd2'
+  check "$arch: no Orvane.PatchFile $when" exits_with 1 W reg query 'HKCR\Orvane.PatchFile'
   snapshot "$dir/after"
-  # Keys of a regedit export start with a [key] line and end with a blank one.
-  awk 'BEGIN { RS = ""; ORS = "\n\n" }
-       !/^\[HKEY_[A-Z_]*\\Software\\Classes\\(Wow6432Node\\)?Component Categories\\\{7DD9580[12]-9882-11CF-9FA9-00AA006C42C4\}\]/' \
-    "$dir/after.registry" >"$dir/after.filtered"
-  awk 'BEGIN { RS = ""; ORS = "\n\n" }
-       !/^\[HKEY_[A-Z_]*\\Software\\Classes\\(Wow6432Node\\)?Component Categories\\\{7DD9580[12]-9882-11CF-9FA9-00AA006C42C4\}\]/' \
-    "$dir/before.registry" >"$dir/before.filtered"
-  check "$arch: the registry is as before the install $when" diff "$dir/before.filtered" "$dir/after.filtered"
-  check "$arch: the files are as before the install $when" diff "$dir/before.files" "$dir/after.files"
+  compare_snapshots "$arch" "$dir/before" "$dir/after" "as before the install $when"
+}
+
+# BEFORE AFTER WHAT: the setup's keys, the other guarded keys and the files of
+# two snapshots are the same, but for the two component categories the control
+# registers, which stay defined as shared categories do.
+compare_snapshots() {
+  local arch=$1 before=$2 after=$3 what=$4
+  local f
+  for f in "$before" "$after"; do
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         !/^\[HKEY_[A-Z_]*\\Software\\Classes\\(Wow6432Node\\)?Component Categories\\\{7DD9580[12]-9882-11CF-9FA9-00AA006C42C4\}\]/' \
+      "$f.owned" >"$f.owned-compared"
+  done
+  check "$arch: the setup's keys are $what" diff "$before.owned-compared" "$after.owned-compared"
+  check "$arch: nothing else under HKLM\\Software and the user's keys changed; $what" \
+    diff "$before.other" "$after.other"
+  check "$arch: the files are $what" diff "$before.files" "$after.files"
 }
 
 # --- Main ------------------------------------------------------------------------
