@@ -1,8 +1,9 @@
-// The tile encoder: stb's PNG writer with zlib's fastest level for the
-// deflate step (measured against stb's own deflate and libpng: see
-// bench/png_encode_bench.cpp). Tiles are written often and read by
-// browsers, which care more for the time to the first byte than for the
-// last few per cent of size.
+// The tile encoder: stb's PNG writer with every row filtered by "sub" and
+// zlib's fastest level for the deflate step. Measured against stb's own
+// filter choice and deflate and against libpng (bench/png_encode_bench.cpp):
+// as fast as libpng with the same settings and less than half the time of
+// stb's adaptive filters, and its tiles are smaller than theirs; stb also
+// builds for Windows, where Debian has no libpng.
 
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,11 @@ unsigned char* ZlibCompress(unsigned char* data, int length, int* outLength, int
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+
+namespace {
+// Set once, before any tile is encoded.
+const bool kSubFilter = (stbi_write_force_png_filter = 1, true);
+}  // namespace
 
 namespace orvane::web {
 
