@@ -269,7 +269,7 @@ std::vector<KeyLookup> LookUpKeys(const std::vector<std::u16string>& lines,
 }
 
 base::Status TooLarge(const std::u16string& name) {
-  return base::Status::Failure(u"read", name, RefusalCode(Refusal::kTooLarge),
+  return base::Status::Failure(base::StatusKind::kTooLarge, u"read", name, RefusalCode(Refusal::kTooLarge),
                                u"larger than the 64 MiB a registry file may have");
 }
 
@@ -282,7 +282,8 @@ base::Status ReadRegistryFile(const std::filesystem::path& path, std::string& by
   const int fd = posix::OpenRegularFile(path.string(), &size, &error);
   if (fd < 0) {
     if (error == RefusalCode(Refusal::kNotADiskFile)) {
-      return base::Status::Failure(u"open", name, error, u"not a regular file (a FIFO, a device or a socket)");
+      return base::Status::Failure(base::StatusKind::kNotARegularFile, u"open", name, error,
+                                   u"not a regular file (a FIFO, a device or a socket)");
     }
     return SystemFailure(u"open", name, error);
   }
