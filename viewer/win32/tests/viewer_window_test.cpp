@@ -810,6 +810,90 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
       << kept;
 }
 
+// File > Export picture: a rectangle dragged with Shift and the whole map,
+// at zoom level -2, are the pixels of orvane-render --whole-map; a large
+// export shows its progress and stops at Cancel, leaving no file.
+TEST(ViewerWindowTest, ExportsARectangleAndTheWholeMap) {
+  ClientBuilder client;
+  WriteClient(client);
+  const std::wstring folder = Wide(client.ClientDirectory());
+  const std::filesystem::path settings = client.directory() / "export.ini";
+  {
+    std::ofstream out(settings, std::ios::binary);
+    out << "ClientFolder=" << client.directory().string() << "\r\nMapFile=2\r\nxCenter=1000\r\nyCenter=800\r\n"
+        << "ZoomLevel=1\r\nDrawStatics=True\r\nMarker1=2,1000,800,camp,square,#FF0000\r\n";
+  }
+  testing::TempDir temp;
+  const std::wstring whole = (temp.path() / "whole.png").wstring();
+  ASSERT_TRUE(RunForOutput(g_render, L"--client " + Quote(folder) + L" --map 2 --zoom -2 --statics --whole-map "
+                                     L"--object 1000,800,2,4,0x0000FF -o " + Quote(whole)));
+  const Image expected = Decode(whole);
+  ASSERT_EQ(expected.width, 576);
+  ASSERT_EQ(expected.height, 400);
+
+  Viewer viewer(settings.wstring(), folder);
+  ASSERT_TRUE(viewer.Ready());
+  const auto export_ = [&](int what, const wchar_t* zoom, const std::wstring& path) {
+    Press('E', VK_CONTROL);
+    Dialog options{viewer.process().WaitForWindow(L"Export picture")};
+    ASSERT_NE(options.window, nullptr) << "no Export picture dialog";
+    options.Click(what);
+    options.Type(243, zoom);
+    viewer.Save(L"viewer-export-options-" + std::to_wstring(what));
+    options.Click(IDOK);
+    ASSERT_TRUE(AnswerFileDialog(viewer, L"Save the picture as", path));
+  };
+
+  // Shift and a drag mark a rectangle, outlined on the map.
+  const View view{2, 1000, 800, 1, true, {}};
+  const auto from = CellAt(view, viewer.Width(), viewer.Height(), 100, 80);
+  const auto to = CellAt(view, viewer.Width(), viewer.Height(), 300, 200);
+  viewer.MoveTo(100, 80);
+  viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(from.first) + L", " + std::to_wstring(from.second));
+  Key(VK_SHIFT, true);
+  viewer.MoveTo(100, 80, MOUSEEVENTF_LEFTDOWN);
+  for (int step = 1; step <= 4; ++step) viewer.MoveTo(100 + 50 * step, 80 + 30 * step);
+  viewer.MoveTo(300, 200, MOUSEEVENTF_LEFTUP);
+  Key(VK_SHIFT, false);
+  viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(to.first) + L", " + std::to_wstring(to.second));
+  viewer.ExpectStatus(kCentrePart, L"Centre 1000, 800");
+  viewer.Save(L"viewer-export-rectangle");
+
+  const std::wstring rectangle = folder + L"rectangle.png";
+  export_(241, L"-2", rectangle);
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(rectangle); }, 60000));
+  // The rectangle grown to whole blocks, at 4 cells a pixel.
+  const int left = from.first / 8 * 8, top = from.second / 8 * 8;
+  const int right = (to.first + 1 + 7) / 8 * 8, bottom = (to.second + 1 + 7) / 8 * 8;
+  Image part;
+  part.width = (right - left) / 4;
+  part.height = (bottom - top) / 4;
+  for (int y = 0; y < part.height; ++y) {
+    for (int x = 0; x < part.width; ++x) part.pixels.push_back(expected.At(left / 4 + x, top / 4 + y));
+  }
+  const Image exported = Decode(rectangle);
+  EXPECT_EQ(Differing(exported, part), 0) << left << "," << top << " to " << right << "," << bottom << ": "
+                                          << exported.width << "x" << exported.height;
+
+  const std::wstring map = folder + L"map2.png";
+  export_(242, L"-2", map);
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(map); }, 60000));
+  EXPECT_EQ(Differing(Decode(map), expected), 0);
+
+  // The whole map at zoom level 3 is 18432 x 12800 pixels: Cancel stops it.
+  const std::wstring large = folder + L"large.png";
+  export_(242, L"3", large);
+  HWND progress = viewer.process().WaitForWindow(L"Exporting picture");
+  ASSERT_NE(progress, nullptr) << "no progress";
+  viewer.Save(L"viewer-export-progress");
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(GetDlgItem(progress, IDCANCEL), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(progress); }, 60000));
+  EXPECT_FALSE(std::filesystem::exists(large));
+  EXPECT_TRUE(IsWindowEnabled(viewer.frame()));
+  viewer.Close();
+}
+
 // A settings file that is some other file is read as nothing and left as
 // it was.
 TEST(ViewerWindowTest, LeavesAForeignSettingsFileAlone) {
