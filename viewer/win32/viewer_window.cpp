@@ -1266,7 +1266,7 @@ bool CViewerWindow::RunExport(int what, int zoom, const std::wstring& path) {
     if (bytes.empty()) {
       problem = L"There is not enough memory for a picture of this size: choose a smaller zoom level.";
     } else if (!written.ok()) {
-      problem = L"The picture could not be saved to " + path + L":\r\n" + SystemMessage(written.systemError());
+      problem = L"The picture could not be saved to " + path + L":\r\n" + Reason(written);
     }
   } else if (!cancelled) {
     problem = L"The picture could not be made: " + Widen(outcome.message) + L".";
