@@ -987,6 +987,12 @@ std::optional<std::wstring> CViewerWindow::PickFolder(const std::wstring& title)
     }
     dialog->SetOkButtonLabel(L"Open");
     dialog->SetFileNameLabel(L"Folder:");
+    // The files a client folder holds, said in the dialog where it can.
+    IFileDialogCustomize* customize = nullptr;
+    if (SUCCEEDED(dialog->QueryInterface(IID_IFileDialogCustomize, reinterpret_cast<void**>(&customize)))) {
+      customize->AddText(1, title.c_str());
+      customize->Release();
+    }
     const HRESULT shown = dialog->Show(m_hwnd);
     IShellItem* result = nullptr;
     if (SUCCEEDED(shown) && SUCCEEDED(dialog->GetResult(&result))) {

@@ -33,6 +33,7 @@
 #include "base/testing/temp_dir.h"
 #include "testing/client_builder.h"
 #include "testing/win32/window_testing.h"
+#include "tools/synthetic_client/packed_container_writer.h"
 
 namespace orvane {
 namespace {
@@ -65,7 +66,9 @@ std::wstring Quote(std::wstring text) {
 // Maps 2 and 3 with patterned areas around cell (1000, 800), terrain
 // heights that change from block to block, a few statics on map 2, sixteen
 // radar colours for terrain and three for statics. Map 0 has no files.
-void WriteClient(ClientBuilder& client) {
+// With `packed`, the map files are in the packed containers of current
+// clients ("map2LegacyMUL.uop"), their chunks compressed.
+void WriteClient(ClientBuilder& client, bool packed = false) {
   struct MapOfClient {
     const char* map;
     const char* index;
@@ -88,7 +91,15 @@ void WriteClient(ClientBuilder& client) {
         }
       }
     }
-    client.Map(m.map, map);
+    if (packed) {
+      const int number = m.map[3] - '0';
+      tools::PackOptions options;
+      options.zlib = true;
+      options.chunkLength = 4096 * 196 / 4;
+      client.File(tools::PackedMapFileName(number), tools::PackMapFile(map.bytes(), number, options));
+    } else {
+      client.Map(m.map, map);
+    }
     client.Statics(m.index, m.statics, statics);
   }
   std::vector<std::uint16_t> colours(0x4004, 0);
@@ -892,6 +903,64 @@ TEST(ViewerWindowTest, ExportsARectangleAndTheWholeMap) {
   EXPECT_FALSE(std::filesystem::exists(large));
   EXPECT_TRUE(IsWindowEnabled(viewer.frame()));
   viewer.Close();
+}
+
+// A current client, its map files packed, opens and draws map 2 and map 3
+// as the same data in plain files; a folder chosen without a map's files
+// is refused, naming them, and the client shown stays.
+TEST(ViewerWindowTest, OpensAPackedClientAndRefusesAFolderWithoutMaps) {
+  ClientBuilder packed, plain;
+  WriteClient(packed, true);
+  WriteClient(plain);
+  ASSERT_FALSE(std::filesystem::exists(packed.directory() / "map2.mul"));
+  const std::wstring folder = Wide(packed.ClientDirectory());
+  const std::filesystem::path settings = packed.directory() / "packed.ini";
+  {
+    std::ofstream out(settings, std::ios::binary);
+    out << "ClientFolder=" << packed.directory().string() << "\r\nMapFile=2\r\nxCenter=1000\r\nyCenter=800\r\n"
+        << "ZoomLevel=1\r\nDrawStatics=True\r\n";
+  }
+  Viewer viewer(settings.wstring(), Wide(plain.ClientDirectory()));
+  ASSERT_TRUE(viewer.Ready());
+  EXPECT_TRUE(viewer.ShowsMap()) << Narrow(viewer.Message());
+  View view{2, 1000, 800, 1, true, {}};
+  viewer.ExpectMapShows(view, L"viewer-packed-map2");
+  Press('3', VK_CONTROL);
+  view.map = 3;
+  viewer.ExpectMapShows(view, L"viewer-packed-map3");
+  Press('0', VK_CONTROL);
+  EXPECT_TRUE(WaitUntil([&] { return !viewer.ShowsMap(); }));
+  EXPECT_NE(Narrow(viewer.Message()).find("map0.mul (or map0LegacyMUL.uop)"), std::string::npos)
+      << Narrow(viewer.Message());
+  Press('3', VK_CONTROL);
+  viewer.ExpectMapShows(view, L"viewer-packed-map3-again");
+
+  // The folder dialog, given a folder without map files.
+  testing::TempDir empty;
+  const std::wstring title = viewer.Title();
+  Press('O', VK_CONTROL);
+  HWND dialog = viewer.process().WaitForWindow(L"Open client folder");
+  ASSERT_NE(dialog, nullptr) << "no folder dialog";
+  viewer.Save(L"viewer-folder-dialog");
+  HWND field = nullptr;
+  for (HWND child : testing::Descendants(dialog)) {
+    if (field == nullptr && testing::ClassName(child) == L"Edit" && IsWindowVisible(child)) field = child;
+  }
+  ASSERT_NE(field, nullptr) << "no path field in the folder dialog";
+  const std::wstring path = empty.path().wstring();
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG, 5000, &ignored);
+  SendMessageTimeoutW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  const std::wstring refusal = AnswerMessageBox(viewer, dialog, IDOK);
+  EXPECT_NE(refusal.find(L"is not a client folder"), std::wstring::npos) << Narrow(refusal);
+  EXPECT_NE(refusal.find(L"map3.mul (or map3LegacyMUL.uop), staidx3.mul, statics3.mul and radarcol.mul"),
+            std::wstring::npos)
+      << Narrow(refusal);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+  EXPECT_EQ(viewer.Title(), title);
+  viewer.ExpectMapShows(view, L"viewer-packed-kept");
+  viewer.Close();
+  EXPECT_NE(ReadFile(settings).find("ClientFolder=" + packed.directory().string()), std::string::npos);
 }
 
 // A settings file that is some other file is read as nothing and left as
