@@ -71,6 +71,7 @@ Var List
 Var FolderText
 Var UninstallText
 
+; The setup and the uninstaller wear the viewer's icon.
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
