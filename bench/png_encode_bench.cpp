@@ -33,6 +33,7 @@ static unsigned char* ChosenCompress(unsigned char* data, int length, int* outLe
 #include <stb/stb_image_write.h>
 
 #include "base/text.h"
+#include "tools/render/image_file.h"
 #include "web/map_service.h"
 
 std::size_t StbOwnDeflate(const std::vector<unsigned char>& rgb, int width, int height);
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
   std::vector<Candidate> candidates = {
       {"stb, its own deflate (level 8)", [](const auto& t) { return StbOwnDeflate(Rgb(t), kTileSize, kTileSize); }},
       {"stb filters, zlib level 1", [](const auto& t) { return Stb(t, 1, -1); }},
-      {"orvane-serve's EncodePng (shipped: sub, zlib 1)", [](const auto& t) { return orvane::web::EncodePng(t, kTileSize, kTileSize).size(); }},
+      {"EncodePicture kFast (served: sub, zlib 1)", [](const auto& t) { return orvane::web::EncodePng(t, kTileSize, kTileSize).size(); }},
+      {"EncodePicture kSmall (saved files)", [](const auto& t) { return orvane::render::EncodePicture({kTileSize, kTileSize, t}, orvane::render::ImageFormat::Png).size(); }},
       {"stb sub filter, zlib level 1", [](const auto& t) { return Stb(t, 1, 1); }},
       {"stb up filter, zlib level 1", [](const auto& t) { return Stb(t, 1, 2); }},
       {"libpng, zlib level 1, all filters", [](const auto& t) { return Libpng(t, 1, PNG_ALL_FILTERS); }},
@@ -127,11 +129,11 @@ int main(int argc, char** argv) {
     std::nth_element(t.begin(), t.begin() + kRounds / 2, t.end());
     return t[kRounds / 2];
   }();
-  std::printf("%-40s %12s %10s %10s\n", "encoder (256 x 256 RGB tile)", "median us", "vs shipped", "bytes");
+  std::printf("%-44s %12s %10s %10s\n", "encoder (256 x 256 RGB tile)", "median us", "vs kFast", "bytes");
   for (Candidate& c : candidates) {
     std::nth_element(c.times.begin(), c.times.begin() + kRounds / 2, c.times.end());
     const double median = c.times[kRounds / 2];
-    std::printf("%-40s %12.1f %10.2f %10zu\n", c.name, median / 1000, median / base, c.bytes);
+    std::printf("%-44s %12.1f %10.2f %10zu\n", c.name, median / 1000, median / base, c.bytes);
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "mapcontrol/data/map_file_set.h"
 #include "mapcontrol/view/whole_image.h"
+#include "tools/render/image_file.h"
 
 namespace orvane::web {
 
@@ -30,6 +31,13 @@ std::string JsonString(const std::string& text) {
     }
   }
   return out + "\"";
+}
+
+std::string EncodePng(std::vector<std::uint8_t> bgr, int width, int height) {
+  const render::Picture picture{width, height, std::move(bgr)};
+  const std::vector<std::uint8_t> png = render::EncodePicture(picture, render::ImageFormat::Png, render::PngEffort::kFast);
+  if (png.empty()) throw std::bad_alloc();
+  return std::string(png.begin(), png.end());
 }
 
 std::string ErrorJson(const std::string& message) { return "{\"error\": " + JsonString(message) + "}"; }
@@ -251,7 +259,7 @@ Answer MapService::Tile(const TileRequest& r, const std::string& ifNoneMatch) {
   ComposeWholeImageWindow(r.map, r.zoom, r.layer == Layer::kStatics, static_cast<std::int32_t>(r.x * kTileSize),
                           static_cast<std::int32_t>(r.y * kTileSize), kTileSize, kTileSize, set.bytes(), sources,
                           frame);
-  a.body = std::make_shared<const std::string>(EncodePng(frame, kTileSize, kTileSize));
+  a.body = std::make_shared<const std::string>(EncodePng(std::move(frame), kTileSize, kTileSize));
   if (m_cacheLimit == 0) return a;
   std::lock_guard lock(m_cacheMutex);
   if (m_cacheIndex.find(a.etag) == m_cacheIndex.end()) {

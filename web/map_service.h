@@ -47,8 +47,8 @@ std::string ErrorJson(const std::string& message);
 // `text` as a JSON string, quotes included.
 std::string JsonString(const std::string& text);
 
-// The tile's pixels as 8-bit RGB PNG.
-std::string EncodePng(const std::vector<std::uint8_t>& bgr, int width, int height);
+// The tile's pixels as 8-bit RGB PNG, by the one picture writer, made fast.
+std::string EncodePng(std::vector<std::uint8_t> bgr, int width, int height);
 
 class MapService {
  public:

@@ -13,6 +13,8 @@
 #include <CLI/CLI.hpp>
 
 #include "base/text.h"
+#include "mapcontrol/data/client_discovery.h"
+#include "mapcontrol/platform/environment.h"
 #include "mapcontrol/platform/processors.h"
 #include "web/http_server.h"
 #include "web/map_service.h"
@@ -63,13 +65,18 @@ int Serve(int argc, char** argv) {
       ->delimiter(',')->check(CLI::IsMember({"terrain", "statics"}));
   CLI11_PARSE(app, argc, argv);
 
-  MapService service(orvane::base::Utf8ToUtf16(client), std::uint64_t(tileCacheMb) << 20);
-  if (service.directory().empty()) {
-    return Fail("no client is registered (on POSIX in the Wine prefix $WINEPREFIX, else ~/.wine); give --client DIR");
+  std::u16string directory = orvane::base::Utf8ToUtf16(client);
+  if (directory.empty()) {
+    // The client the installers' registry keys name, as the control finds it.
+    const orvane::ClientDiscovery found = orvane::FindClientDirectory(orvane::platform::DefaultEnvironment().Registry());
+    if (found.directory.empty()) {
+      for (const std::u16string& line : found.trace) std::fprintf(stderr, "orvane-serve: %s\n", orvane::base::Utf16ToUtf8(line).c_str());
+      return Fail("no client is registered (on POSIX in the Wine prefix $WINEPREFIX, else ~/.wine); give --client DIR");
+    }
+    directory = found.directory;
+    std::fprintf(stderr, "orvane-serve: using the client in %s\n", orvane::base::Utf16ToUtf8(directory).c_str());
   }
-  if (client.empty()) {
-    std::fprintf(stderr, "orvane-serve: using the client in %s\n", orvane::base::Utf16ToUtf8(service.directory()).c_str());
-  }
+  MapService service(directory, std::uint64_t(tileCacheMb) << 20);
 
   if (!exportDir.empty()) {
     ExportRequest request;

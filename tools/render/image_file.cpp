@@ -45,7 +45,12 @@ std::optional<ImageFormat> FormatOf(std::basic_string_view<Char> name) {
 std::optional<ImageFormat> FormatOfFileName(std::string_view name) { return FormatOf(name); }
 std::optional<ImageFormat> FormatOfFileName(std::u16string_view name) { return FormatOf(name); }
 
-std::vector<std::uint8_t> EncodePicture(const Picture& picture, ImageFormat format) {
+// The kFast PNG writer, in a unit of its own (image_file_fast.cpp): stb
+// with zlib's deflate in place of its own.
+bool WriteFastPng(void (*append)(void*, void*, int), void* context, int width, int height,
+                  const std::uint8_t* rgb);
+
+std::vector<std::uint8_t> EncodePicture(const Picture& picture, ImageFormat format, PngEffort effort) {
   std::vector<std::uint8_t> out;
   try {
     if (picture.width <= 0 || picture.height <= 0 ||
@@ -59,7 +64,9 @@ std::vector<std::uint8_t> EncodePicture(const Picture& picture, ImageFormat form
       rgb[i + 1] = picture.bgr[i + 1];
       rgb[i + 2] = picture.bgr[i];
     }
-    const int ok = format == ImageFormat::Png
+    const int ok = format == ImageFormat::Png && effort == PngEffort::kFast
+                       ? WriteFastPng(Append, &out, picture.width, picture.height, rgb.data())
+                   : format == ImageFormat::Png
                        ? stbi_write_png_to_func(Append, &out, picture.width, picture.height, 3, rgb.data(),
                                                 picture.width * 3)
                        : stbi_write_bmp_to_func(Append, &out, picture.width, picture.height, 3, rgb.data());

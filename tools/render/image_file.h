@@ -28,9 +28,18 @@ enum class ImageFormat { Png, Bmp };
 std::optional<ImageFormat> FormatOfFileName(std::string_view name);
 std::optional<ImageFormat> FormatOfFileName(std::u16string_view name);
 
+// How much work a PNG is worth: kSmall, stb's own choice of filter for
+// each row and its own deflate (pictures saved as files); kFast, every row
+// filtered by "sub" and zlib's fastest level, about a fifth of the time for
+// pictures of the same size or smaller (tiles served as they are asked
+// for; bench/png_encode_bench.cpp measures both against libpng). A BMP is
+// the same either way.
+enum class PngEffort { kSmall, kFast };
+
 // The bytes of the file. Empty when the picture is empty, its pixel buffer
 // does not match its size, or there is not enough memory to encode it.
-std::vector<std::uint8_t> EncodePicture(const Picture& picture, ImageFormat format);
+std::vector<std::uint8_t> EncodePicture(const Picture& picture, ImageFormat format,
+                                        PngEffort effort = PngEffort::kSmall);
 
 // A PNG encoded row by row, for pictures too large to hold whole: only the
 // compressed bytes are kept, never the picture's pixels.

@@ -39,15 +39,16 @@ TEST(ImageFileTest, FormatFollowsTheExtension) {
   EXPECT_EQ(FormatOfFileName(u"view.png.txt"), std::nullopt);
 }
 
-// Every pixel comes back from both formats, at widths with and without BMP
-// row padding.
+// Every pixel comes back from both formats and both efforts, at widths with
+// and without BMP row padding.
 TEST(ImageFileTest, EveryPixelSurvivesBothFormats) {
-  for (const ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp}) {
-    for (const auto& [width, height] : {std::pair{1, 1}, {5, 3}, {8, 2}, {13, 7}}) {
+  for (const ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp})
+  for (const PngEffort effort : {PngEffort::kSmall, PngEffort::kFast}) {
+    for (const auto& [width, height] : {std::pair{1, 1}, {5, 3}, {8, 2}, {13, 7}, {256, 256}}) {
       SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) +
-                   (format == ImageFormat::Png ? " png" : " bmp"));
+                   (format == ImageFormat::Png ? " png" : " bmp") + (effort == PngEffort::kFast ? " fast" : ""));
       const Picture picture = Pattern(width, height);
-      const std::vector<std::uint8_t> file = EncodePicture(picture, format);
+      const std::vector<std::uint8_t> file = EncodePicture(picture, format, effort);
       ASSERT_FALSE(file.empty());
       EXPECT_EQ(file[0], format == ImageFormat::Png ? 0x89 : 'B');
       int w = 0, h = 0, channels = 0;
