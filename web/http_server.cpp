@@ -25,7 +25,17 @@ class HttpServer::Impl {
  public:
   Impl(HttpHandler handler, int threads, HttpLimits limits)
       : m_handler(std::move(handler)), m_threads(std::max(threads, 1)), m_limits(limits),
-        m_acceptor(m_io), m_signals(m_io) {}
+        m_contexts(MakeContexts(m_threads)), m_io(*m_contexts[0]), m_acceptor(m_io), m_signals(m_io) {
+    for (auto& context : m_contexts) m_guards.emplace_back(asio::make_work_guard(*context));
+  }
+
+  // One context a thread: a connection stays on the thread that took it,
+  // and its handlers need no strand.
+  static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int threads) {
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (int i = 0; i < threads; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+    return contexts;
+  }
 
   class Session;
 
@@ -60,7 +70,8 @@ class HttpServer::Impl {
   }
 
   void Accept() {
-    m_acceptor.async_accept(asio::make_strand(m_io), [this](beast::error_code ec, tcp::socket socket) {
+    asio::io_context& next = *m_contexts[m_nextContext++ % m_contexts.size()];
+    m_acceptor.async_accept(next, [this](beast::error_code ec, tcp::socket socket) {
       if (ec) {
         if (!m_acceptor.is_open()) return;
       } else if (m_open.load() >= m_limits.maxConnections) {
@@ -87,7 +98,7 @@ class HttpServer::Impl {
     }
     Accept();
     std::vector<std::thread> threads;
-    for (int i = 1; i < m_threads; ++i) threads.emplace_back([this] { m_io.run(); });
+    for (int i = 1; i < m_threads; ++i) threads.emplace_back([this, i] { m_contexts[i]->run(); });
     m_io.run();
     for (std::thread& t : threads) t.join();
   }
@@ -101,7 +112,10 @@ class HttpServer::Impl {
   HttpHandler m_handler;
   int m_threads;
   HttpLimits m_limits;
-  asio::io_context m_io;
+  std::vector<std::unique_ptr<asio::io_context>> m_contexts;
+  asio::io_context& m_io;  // the first, which also accepts and hears signals
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> m_guards;
+  std::size_t m_nextContext = 0;
   tcp::acceptor m_acceptor;
   asio::signal_set m_signals;
   std::atomic<bool> m_stopping{false};
@@ -268,6 +282,7 @@ void HttpServer::Impl::Start(tcp::socket socket) {
 
 void HttpServer::Impl::StopNow() {
   if (m_stopping.exchange(true)) return;
+  for (auto& guard : m_guards) guard.reset();
   beast::error_code ec;
   m_acceptor.close(ec);
   m_signals.cancel(ec);
