@@ -26,9 +26,7 @@ COrvaneCtrl::COrvaneCtrl(platform::Environment& environment)
 
 COrvaneCtrl::~COrvaneCtrl() {
   // Overlay records first, each list in index order.
-  for (std::unique_ptr<CDrawObject>& record : m_drawObjects) record.reset();
   m_drawObjects.clear();
-  for (std::unique_ptr<CDrawRect>& record : m_drawRects) record.reset();
   m_drawRects.clear();
   // The client's files, with the radar colours and difference lists, go
   // with their member.
@@ -85,6 +83,10 @@ void COrvaneCtrl::MapToCtrl(std::int16_t& x, std::int16_t& y) const {
 
 std::int32_t COrvaneCtrl::AddDrawObject(std::int16_t x, std::int16_t y, std::int16_t type,
                                         std::int16_t size, std::int32_t color) {
+  if (m_drawObjects.size() >= kMaxDrawObjects) {
+    m_environment.ReportRefusal(u"AddDrawObject refused: the control keeps at most 1000000 markers");
+    return -1;
+  }
   bool changed = false;
   const std::int32_t index = orvane::AddDrawObject(m_drawObjects, x, y, type, size, color, &changed);
   InvalidateIf(changed);
@@ -111,6 +113,10 @@ void COrvaneCtrl::RemoveDrawObjects() {
 
 std::int32_t COrvaneCtrl::AddDrawRect(std::int16_t xleft, std::int16_t ytop, std::int16_t width,
                                       std::int16_t height, std::int16_t mode, std::int32_t color) {
+  if (m_drawRects.size() >= kMaxDrawRects) {
+    m_environment.ReportRefusal(u"AddDrawRect refused: the control keeps at most 1000000 rectangles");
+    return -1;
+  }
   bool changed = false;
   const std::int32_t index =
       orvane::AddDrawRect(m_drawRects, xleft, ytop, width, height, mode, color, &changed);

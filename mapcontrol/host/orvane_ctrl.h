@@ -65,7 +65,11 @@ class COrvaneCtrl : public COleControl {
   void CtrlToMap(std::int16_t& x, std::int16_t& y) const;
   void MapToCtrl(std::int16_t& x, std::int16_t& y) const;
 
-  // Automation methods: overlays.
+  // Automation methods: overlays. At most kMaxDrawObjects markers and
+  // kMaxDrawRects rectangles: an add past that returns -1 and tells why on
+  // the environment's debug channel. An add for which memory ran out
+  // returns kOverlayOutOfMemory (automation answers E_OUTOFMEMORY) and
+  // leaves the control as it was.
   std::int32_t AddDrawObject(std::int16_t x, std::int16_t y, std::int16_t type, std::int16_t size,
                              std::int32_t color);
   bool RemoveDrawObject(std::int16_t x, std::int16_t y, std::int16_t type, std::int16_t size,

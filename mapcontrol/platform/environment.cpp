@@ -30,6 +30,9 @@ class SystemEnvironment final : public Environment {
   void ReportFailure(const base::Status& failure) override {
     if (m_debug && !failure.ok()) WriteDebugLine(u"ORVANE: " + failure.ToString());
   }
+  void ReportRefusal(const std::u16string& reason) override {
+    if (m_debug) WriteDebugLine(u"ORVANE: " + reason);
+  }
 
  private:
   const bool m_debug;
