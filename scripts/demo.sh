@@ -63,3 +63,20 @@ else
   echo "demo: the packed client's view differs from the plain client's" >&2
   exit 1
 fi
+
+# A client in a current installer's layout: packed map files only, and map 1
+# a world with files of its own, which the control draws in place of map 0's.
+current=$out/client-current
+if [ ! -f "$current/radarcol.mul" ]; then
+  echo "Writing the current-style client into $current ..."
+  "$mkclient" --current "$current"
+fi
+for map in 0 1; do
+  "$render" --client "$current" --map "$map" --zoom -3 --size 896x512 --statics \
+    -o "$out/current-map$map-whole-zoom-3.png"
+done
+if cmp -s "$out/current-map0-whole-zoom-3.png" "$out/current-map1-whole-zoom-3.png"; then
+  echo "demo: the current client's map 1 shows the same as its map 0" >&2
+  exit 1
+fi
+echo "the current client's map 1 is its own world, not map 0's"

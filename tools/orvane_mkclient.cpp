@@ -1,7 +1,9 @@
 // orvane-mkclient DIR: writes a complete synthetic client directory (four
 // maps at full size, statics, difference files, radar colours) for demos and
 // benchmarks. The same seed always gives the same files. With --packed the
-// map files are written as the packed containers of current clients.
+// map files are written as the packed containers of current clients; with
+// --current the whole layout is a current client's (packed map files only,
+// map 1 with files and a world of its own, no difference files).
 
 #include <chrono>
 #include <cstdio>
@@ -17,12 +19,17 @@ int main(int argc, char** argv) {
   std::uint32_t seed = 1;
   bool quiet = false;
   bool packed = false;
+  bool current = false;
   app.add_option("DIR", directory, "Directory to write the client files into (created if missing)")
       ->required();
   app.add_option("--seed", seed, "Seed of the generated world")->capture_default_str();
   app.add_flag("-q,--quiet", quiet, "Print no progress");
   app.add_flag("--packed", packed,
                "Write the map files as map<N>LegacyMUL.uop containers, as current clients have them");
+  app.add_flag("--current", current,
+               "Write a current client's layout: map0..3LegacyMUL.uop only, staidx<N>.mul and statics<N>.mul "
+               "for N = 0..3 (map 1 its own world), radarcol.mul, no difference files")
+      ->excludes("--packed");
   CLI11_PARSE(app, argc, argv);
 
   const auto start = std::chrono::steady_clock::now();
@@ -37,9 +44,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "\r[%3d%%] %-16.*s", percent, static_cast<int>(step.size()), step.data());
     std::fflush(stderr);
   };
-  const bool written = client.Write(directory, progress,
-                                    packed ? orvane::tools::SyntheticClient::MapFileForm::kPacked
-                                           : orvane::tools::SyntheticClient::MapFileForm::kPlain);
+  using Form = orvane::tools::SyntheticClient::MapFileForm;
+  const bool written = client.Write(directory, progress, current ? Form::kCurrent : packed ? Form::kPacked : Form::kPlain);
   if (!quiet) std::fputc('\n', stderr);
   if (!written) {
     std::fprintf(stderr, "orvane-mkclient: cannot write the client files into %s\n", directory.c_str());
@@ -49,7 +55,8 @@ int main(int argc, char** argv) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "Wrote a synthetic client (seed %u%s) into %s in %.1f s\n",
-                 static_cast<unsigned>(seed), packed ? ", packed map files" : "", directory.c_str(),
+                 static_cast<unsigned>(seed),
+                 current ? ", a current client's layout" : packed ? ", packed map files" : "", directory.c_str(),
                  seconds);
   }
   return 0;

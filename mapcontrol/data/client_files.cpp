@@ -8,10 +8,19 @@
 #include "mapcontrol/platform/environment.h"
 
 namespace orvane {
+namespace {
+
+std::u16string FoundClientDirectory(platform::Environment& environment) {
+  ClientDiscovery found = FindClientDirectory(environment.Registry());
+  for (const std::u16string& line : found.trace) environment.ReportNote(line);
+  return std::move(found.directory);
+}
+
+}  // namespace
 
 ClientFiles::ClientFiles(platform::Environment& environment)
     : m_environment(environment),
-      m_directory(ReadClientDirectory(environment.Registry())),
+      m_directory(FoundClientDirectory(environment)),
       m_radarColours(std::make_unique<RadarColourTable>()) {
   Note(LoadRadarColours(m_environment.Files(), m_directory, *m_radarColours));
   m_fileTable.Reset(m_directory);
@@ -85,25 +94,55 @@ std::unique_ptr<MappedBytes> MapFile(platform::FileSystem& files, const std::u16
 
 }  // namespace
 
-ClientFiles::MapFileChoice ClientFiles::ChooseMapFile(const MapFileSet& set) const {
-  if (m_fileTable.IsCustom(set.mapFile)) return {&m_customMapFiles, m_fileTable.Path(set.mapFile)};
-  // Both candidates lie in the client folder, so while its stamp stays the
-  // same the same one exists. The stamp is taken before the choice is made:
-  // a file created meanwhile changes it for the next call.
+ClientFiles::FileSetChoice ClientFiles::ChooseFiles(int mapNumber) const {
+  // Every candidate lies in the client folder (or is a host's own path,
+  // which drops the kept choices when set), so while the folder's stamp
+  // stays the same the same ones exist. The stamp is taken before the
+  // choice is made: a file created meanwhile changes it for the next call.
   const std::optional<platform::FileStamp> folder = m_environment.Files().FolderStamp(m_directory);
-  if (!folder) return DecideMapFile(set);
+  if (!folder) return DecideFiles(mapNumber);
   for (auto it = m_keptChoices.begin(); it != m_keptChoices.end(); ++it) {
-    if (it->slot != set.mapFile) continue;
+    if (it->mapNumber != mapNumber) continue;
     if (it->folder == *folder) return it->choice;
     m_keptChoices.erase(it);
     break;
   }
-  m_keptChoices.push_back({set.mapFile, *folder, DecideMapFile(set)});
+  m_keptChoices.push_back({mapNumber, *folder, DecideFiles(mapNumber)});
   return m_keptChoices.back().choice;
 }
 
-ClientFiles::MapFileChoice ClientFiles::DecideMapFile(const MapFileSet& set) const {
+ClientFiles::FileSetChoice ClientFiles::DecideFiles(int mapNumber) const {
+  const MapFileSet& set = kMapFileSets[static_cast<std::size_t>(mapNumber)];
+  FileSetChoice choice{DecideMapFile(mapNumber), m_fileTable.Path(set.staticIndexFile),
+                       m_fileTable.Path(set.staticsFile)};
+  if (mapNumber == 1) {
+    if (std::optional<MapFileChoice> own = MapOneOwnFile(set.staticIndexFile)) choice.staticIndex = own->path;
+    if (std::optional<MapFileChoice> own = MapOneOwnFile(set.staticsFile)) choice.statics = own->path;
+  }
+  return choice;
+}
+
+std::optional<ClientFiles::MapFileChoice> ClientFiles::MapOneOwnFile(int fileIndex) const {
+  // Each role by itself: a client may have some of the files and not others.
+  constexpr std::u16string_view kOwnNames[] = {u"map1.mul", u"staidx1.mul", u"statics1.mul"};
+  if (fileIndex < 0 || fileIndex > 2 || m_fileTable.IsCustom(fileIndex)) return std::nullopt;
+  platform::FileSystem& files = m_environment.Files();
+  std::u16string path = m_directory + std::u16string(kOwnNames[fileIndex]);
+  if (files.Exists(path)) return MapFileChoice{&m_plainMapFiles, std::move(path)};
+  if (fileIndex == 0) {
+    std::u16string packed = m_directory + PackedMapFileName(kOwnNames[0]);
+    if (files.Exists(packed)) return MapFileChoice{&m_packedMapFiles, std::move(packed)};
+  }
+  return std::nullopt;
+}
+
+ClientFiles::MapFileChoice ClientFiles::DecideMapFile(int mapNumber) const {
+  const MapFileSet& set = kMapFileSets[static_cast<std::size_t>(mapNumber)];
   const std::u16string& path = m_fileTable.Path(set.mapFile);
+  if (m_fileTable.IsCustom(set.mapFile)) return {&m_customMapFiles, path};
+  if (mapNumber == 1) {
+    if (std::optional<MapFileChoice> own = MapOneOwnFile(set.mapFile)) return std::move(*own);
+  }
   // Asked without opening anything, so that a plain client opens exactly
   // the files it always did.
   platform::FileSystem& files = m_environment.Files();
@@ -125,10 +164,10 @@ std::optional<OpenedMapFileSet> ClientFiles::OpenMapFileSet(int mapNumber) const
   platform::FileSystem& files = m_environment.Files();
   OpenedMapFile map;
   base::Status opened[6];
-  const MapFileChoice mapFile = ChooseMapFile(*set);
-  opened[0] = mapFile.source->Open(mapFile.path, map);
-  auto staticIndex = MapFile(files, m_fileTable.Path(set->staticIndexFile), opened[1]);
-  auto statics = MapFile(files, m_fileTable.Path(set->staticsFile), opened[2]);
+  const FileSetChoice chosen = ChooseFiles(mapNumber);
+  opened[0] = chosen.map.source->Open(chosen.map.path, map);
+  auto staticIndex = MapFile(files, chosen.staticIndex, opened[1]);
+  auto statics = MapFile(files, chosen.statics, opened[2]);
   auto mapDifference = MapFile(files, m_fileTable.Path(set->mapDifferenceFile), opened[3]);
   auto staticsDifference = MapFile(files, m_fileTable.Path(set->staticsDifferenceFile), opened[4]);
   auto staticIndexDifference = MapFile(files, m_fileTable.Path(set->staticIndexDifferenceFile), opened[5]);
@@ -181,7 +220,7 @@ std::int16_t ClientFiles::GetMapHeight(int mapNumber, std::int16_t x, std::int16
     got = file.ReadAt(offset, record.data(), record.size());
   } else {
     base::Status failure;
-    const MapFileChoice mapFile = ChooseMapFile(*set);
+    const MapFileChoice mapFile = ChooseFiles(mapNumber).map;
     got = mapFile.source->ReadAt(mapFile.path, offset, record.data(), record.size(), &failure);
     Note(failure);
   }

@@ -58,8 +58,9 @@ class ClientFiles {
   void Reload();
 
   // Opens the six files of map `mapNumber`'s file set from their slots'
-  // current paths (the map file possibly in a packed container, see
-  // ChooseMapFile): all six, in the order map, static index, statics, map
+  // current paths (the map file possibly in a packed container, and map
+  // number 1's own files where a current client has them, see
+  // DecideMapFile and MapOneOwnFile): all six, in the order map, static index, statics, map
   // difference, statics difference, static index difference, before any is
   // judged. Nothing when the map number lies outside 0 to 3 or when the map
   // file, the static index file or the statics file cannot be opened (the
@@ -87,26 +88,40 @@ class ClientFiles {
   std::unique_ptr<RadarColourTable> m_radarColours;
   FileTable m_fileTable;
   DifferenceLists m_differenceLists;
-  // Where the map file of `set` is read from: a slot a host has set, by its
-  // content (a container when it starts with the container's magic); a
-  // slot at its default path, as the plain file, or, when that file does
+  // Where the map file of a map number is read from: a slot a host has set,
+  // by its content (a container when it starts with the container's magic);
+  // a slot at its default path, as the plain file, or, when that file does
   // not exist and the container of the same map in the same folder
   // ("map<N>LegacyMUL.uop") does, as that container.
   struct MapFileChoice {
     const MapFileSource* source;
     std::u16string path;
   };
-  MapFileChoice ChooseMapFile(const MapFileSet& set) const;
-  MapFileChoice DecideMapFile(const MapFileSet& set) const;
+  // The three files of a map number's file set that a current client may
+  // keep apart for map number 1 (see MapOneOwnFile).
+  struct FileSetChoice {
+    MapFileChoice map;
+    std::u16string staticIndex;
+    std::u16string statics;
+  };
+  FileSetChoice ChooseFiles(int mapNumber) const;
+  FileSetChoice DecideFiles(int mapNumber) const;
+  MapFileChoice DecideMapFile(int mapNumber) const;
+  // Map number 1's own file of the role of slot `fileIndex` (0, 1 or 2) in
+  // the client folder ("map1.mul" or, without it, "map1LegacyMUL.uop";
+  // "staidx1.mul"; "statics1.mul"), as current clients have them, when the
+  // slot is still at its default path and the file exists; nothing
+  // otherwise, and then map number 1 reads the slot as map number 0 does.
+  std::optional<MapFileChoice> MapOneOwnFile(int fileIndex) const;
 
-  // The choice made for a default map file slot, kept while the client
-  // folder's stamp stays the same (no file in it created, removed or
-  // renamed since), so that repeated height queries do not ask again which
+  // The choice made for a map number, kept while the client folder's stamp
+  // stays the same (no file in it created, removed or renamed since), so
+  // that repeated height queries and compositions do not ask again which
   // file exists. Dropped whenever a path changes or the files are reloaded.
   struct KeptChoice {
-    int slot;
+    int mapNumber;
     platform::FileStamp folder;
-    MapFileChoice choice;
+    FileSetChoice choice;
   };
   mutable std::vector<KeptChoice> m_keptChoices;
 

@@ -38,36 +38,7 @@ static_assert(kDefaultFileNames[53] == u"mapdif3.mul" && kDefaultFileNames[37] =
 constexpr std::int16_t kFirstReservedIndex = 19;
 constexpr std::int16_t kLastReservedIndex = 29;
 
-// The value's buffer: 130 UTF-16 code units, the terminating NUL included.
-constexpr std::uint32_t kExePathBufferBytes = 260;
-
-std::optional<std::u16string> QueryExePath(platform::RegistryKey& key) {
-  // Zeroed, so that data stored without its NUL still ends inside the buffer.
-  std::array<std::uint8_t, kExePathBufferBytes> buffer{};
-  std::uint32_t size = 0;
-  if (!key.QueryValue(kExePathValue, buffer.data(), kExePathBufferBytes, &size)) return std::nullopt;
-  std::u16string text;
-  for (std::size_t at = 0; at + 2 <= buffer.size(); at += 2) {
-    const char16_t c = base::ReadU16LE(buffer, at);
-    if (c == 0) return text;
-    text.push_back(c);
-  }
-  return std::nullopt;  // the value fills the buffer without a NUL
-}
-
 }  // namespace
-
-std::u16string ReadClientDirectory(platform::MachineRegistry& registry) {
-  std::unique_ptr<platform::RegistryKey> key = registry.OpenKey(kClientRegistryKey);
-  if (!key) key = registry.OpenKey(kThirdDawnRegistryKey);
-  if (!key) return {};
-  std::optional<std::u16string> exePath = QueryExePath(*key);
-  if (!exePath) return {};
-  const std::size_t lastBackslash = exePath->find_last_of(u'\\');
-  if (lastBackslash == std::u16string::npos) return {};
-  exePath->resize(lastBackslash + 1);
-  return registry.FileSystemPath(*exePath);
-}
 
 std::u16string_view DefaultFileName(int fileIndex) {
   assert(fileIndex >= 0 && fileIndex < kFileTableSize);

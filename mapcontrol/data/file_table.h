@@ -7,28 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "mapcontrol/platform/registry.h"
+#include "mapcontrol/data/client_discovery.h"
 
 namespace orvane {
 
 inline constexpr int kFileTableSize = 79;
-
-// The registry keys under HKEY_LOCAL_MACHINE that name the client, in the
-// order they are tried, and the value that holds the client program's path.
-inline constexpr char16_t kClientRegistryKey[] =
-    u"SOFTWARE\\Origin Worlds Online\\Ultima Online\\1.0";
-inline constexpr char16_t kThirdDawnRegistryKey[] =
-    u"SOFTWARE\\Origin Worlds Online\\Ultima Online Third Dawn\\1.0";
-inline constexpr char16_t kExePathValue[] = u"ExePath";
-
-// The client directory: the "ExePath" value of the first key up to and
-// including its last backslash. The second key is tried only when the first
-// cannot be opened. The value is read into 260 bytes; one that does not fit
-// with its terminating NUL counts as missing. Missing value, missing keys or
-// a value without a backslash give an empty directory. The directory is
-// then placed in this machine's file system by the registry (a Windows path
-// from a Wine prefix's registry leads into that prefix on POSIX).
-std::u16string ReadClientDirectory(platform::MachineRegistry& registry);
 
 // The default file name of slot `fileIndex` (0 to 78), empty for slots that
 // have none.

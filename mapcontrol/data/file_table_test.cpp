@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "base/text.h"
-#include "mapcontrol/data/client_directory_test_cases.h"
 #include "mapcontrol/platform/testing/test_environment.h"
 #include "mapcontrol/platform/text.h"
 #include "testing/client_builder.h"
@@ -14,36 +13,12 @@ namespace {
 
 using testing::ClientBuilder;
 
-std::vector<std::uint8_t> ValueData(const test::RegistryValue& value) {
-  std::vector<std::uint8_t> data;
-  for (char16_t c : value.text) {
-    data.push_back(static_cast<std::uint8_t>(c));
-    data.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  if (value.terminated) data.insert(data.end(), {0, 0});
-  return data;
-}
-
 // The client's files of `clientDirectory`, with no client registered.
 std::unique_ptr<ClientFiles> FilesOf(const std::u16string& clientDirectory) {
   static platform::testing::TestEnvironment none;
   auto files = std::make_unique<ClientFiles>(none);
   files->SetClientPath(clientDirectory);
   return files;
-}
-
-TEST(FileTableTest, ClientDirectoryFromTheRegistry) {
-  for (const test::ClientDirectoryCase& c : test::ClientDirectoryCases()) {
-    SCOPED_TRACE(c.name);
-    platform::testing::FakeRegistry registry;
-    if (c.firstKey) registry.AddKey(kClientRegistryKey);
-    if (c.firstExePath) registry.SetValue(kClientRegistryKey, kExePathValue, ValueData(*c.firstExePath));
-    if (c.secondKey) registry.AddKey(kThirdDawnRegistryKey);
-    if (c.secondExePath) {
-      registry.SetValue(kThirdDawnRegistryKey, kExePathValue, ValueData(*c.secondExePath));
-    }
-    EXPECT_EQ(base::Utf16ToUtf8(ReadClientDirectory(registry)), base::Utf16ToUtf8(c.expected));
-  }
 }
 
 TEST(FileTableTest, DefaultsFollowTheClientDirectory) {

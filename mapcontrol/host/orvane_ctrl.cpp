@@ -84,7 +84,7 @@ void COrvaneCtrl::MapToCtrl(std::int16_t& x, std::int16_t& y) const {
 std::int32_t COrvaneCtrl::AddDrawObject(std::int16_t x, std::int16_t y, std::int16_t type,
                                         std::int16_t size, std::int32_t color) {
   if (m_drawObjects.size() >= kMaxDrawObjects) {
-    m_environment.ReportRefusal(u"AddDrawObject refused: the control keeps at most 1000000 markers");
+    m_environment.ReportNote(u"AddDrawObject refused: the control keeps at most 1000000 markers");
     return -1;
   }
   bool changed = false;
@@ -114,7 +114,7 @@ void COrvaneCtrl::RemoveDrawObjects() {
 std::int32_t COrvaneCtrl::AddDrawRect(std::int16_t xleft, std::int16_t ytop, std::int16_t width,
                                       std::int16_t height, std::int16_t mode, std::int32_t color) {
   if (m_drawRects.size() >= kMaxDrawRects) {
-    m_environment.ReportRefusal(u"AddDrawRect refused: the control keeps at most 1000000 rectangles");
+    m_environment.ReportNote(u"AddDrawRect refused: the control keeps at most 1000000 rectangles");
     return -1;
   }
   bool changed = false;

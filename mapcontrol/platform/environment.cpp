@@ -30,8 +30,8 @@ class SystemEnvironment final : public Environment {
   void ReportFailure(const base::Status& failure) override {
     if (m_debug && !failure.ok()) WriteDebugLine(u"ORVANE: " + failure.ToString());
   }
-  void ReportRefusal(const std::u16string& reason) override {
-    if (m_debug) WriteDebugLine(u"ORVANE: " + reason);
+  void ReportNote(const std::u16string& note) override {
+    if (m_debug) WriteDebugLine(u"ORVANE: " + note);
   }
 
  private:

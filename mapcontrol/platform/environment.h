@@ -42,10 +42,10 @@ class Environment {
   // Told of every open that failed; reports it on the debug channel when
   // diagnostics are asked for.
   virtual void ReportFailure(const base::Status& failure) = 0;
-  // Told why a host's request was refused where the answer itself cannot
-  // say (a full overlay list); reports it on the debug channel when
-  // diagnostics are asked for.
-  virtual void ReportRefusal(const std::u16string& reason) { (void)reason; }
+  // Told what was looked at and found where a person may want to follow it
+  // (each registry key tried for the client); written on the debug channel
+  // when diagnostics are asked for.
+  virtual void ReportNote(const std::u16string& note) { (void)note; }
   // How many processors the control's work may be spread over
   // (platform::UsableProcessorCount), at least 1.
   virtual int UsableProcessorCount() { return platform::UsableProcessorCount(); }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <span>
 #include <string>
 
 #include "base/little_endian.h"
@@ -346,8 +347,12 @@ bool WriteWhole(const std::filesystem::path& path, const std::vector<std::uint8_
   return static_cast<bool>(out);
 }
 
-// The maps whose base files are written: 0 (shared with 1), 2 and 3.
+// The maps whose base files are written: 0 (shared with 1), 2 and 3; in a
+// current client's layout map 1 has its own.
 constexpr std::array<int, 3> kTerrainMaps = {0, 2, 3};
+constexpr std::array<int, 4> kCurrentTerrainMaps = {0, 1, 2, 3};
+// The terrain of map 1 in a current client's layout.
+constexpr int kMapOneTerrain = 3;
 
 int TerrainOf(int mapNumber) { return mapNumber <= 1 ? 0 : mapNumber - 1; }
 
@@ -360,8 +365,21 @@ struct SyntheticClient::Generator {
       terrain[t] = std::make_unique<TerrainGenerator>(seed, t, set.width, set.height);
     }
   }
+  // The terrain of map `mapNumber` in `form`'s layout; map 1's own is made
+  // when first asked for.
+  const TerrainGenerator& TerrainOfMap(int mapNumber, MapFileForm form) {
+    if (mapNumber != 1 || form != MapFileForm::kCurrent) {
+      return *terrain[static_cast<std::size_t>(TerrainOf(mapNumber))];
+    }
+    if (!mapOne) {
+      const MapFileSet& set = kMapFileSets[1];
+      mapOne = std::make_unique<TerrainGenerator>(seed, kMapOneTerrain, set.width, set.height);
+    }
+    return *mapOne;
+  }
   std::uint32_t seed;
   std::array<std::unique_ptr<TerrainGenerator>, 3> terrain;
+  std::unique_ptr<TerrainGenerator> mapOne;
 };
 
 SyntheticClient::SyntheticClient(std::uint32_t seed) : m_generator(std::make_unique<Generator>(seed)) {}
@@ -401,8 +419,11 @@ bool SyntheticClient::Write(const std::filesystem::path& directory,
     if (progress) progress(step, fraction);
   };
 
+  const bool current = form == MapFileForm::kCurrent;
+  const std::span<const int> maps = current ? std::span<const int>(kCurrentTerrainMaps)
+                                            : std::span<const int>(kTerrainMaps);
   double totalCells = 0;
-  for (int map : kTerrainMaps) {
+  for (int map : maps) {
     const MapFileSet& set = kMapFileSets[static_cast<std::size_t>(map)];
     totalCells += static_cast<double>(set.width) * set.height;
   }
@@ -410,10 +431,9 @@ bool SyntheticClient::Write(const std::filesystem::path& directory,
 
   // The base files, one block column after the other: the blocks of a
   // column are consecutive in the files.
-  for (std::size_t t = 0; t < kTerrainMaps.size(); ++t) {
-    const int map = kTerrainMaps[t];
+  for (const int map : maps) {
     const MapFileSet& set = kMapFileSets[static_cast<std::size_t>(map)];
-    const TerrainGenerator& terrain = *m_generator->terrain[t];
+    const TerrainGenerator& terrain = m_generator->TerrainOfMap(map, form);
     const std::string suffix = std::to_string(map) + ".mul";
     const std::string mapName = "map" + suffix;
 
@@ -446,7 +466,7 @@ bool SyntheticClient::Write(const std::filesystem::path& directory,
     }
     doneCells += static_cast<double>(set.width) * set.height;
     report(mapName, doneCells / totalCells * 0.95);
-    if (form == MapFileForm::kPacked) {
+    if (form != MapFileForm::kPlain) {
       // Small table blocks, so that every map's container has several.
       PackOptions options;
       options.tableCapacity = 8;
@@ -462,8 +482,9 @@ bool SyntheticClient::Write(const std::filesystem::path& directory,
   }
 
   // The difference files of each map number. The first listed block comes
-  // first with a record that must not show, and again at the end.
-  for (int map = 0; map < kMapCount; ++map) {
+  // first with a record that must not show, and again at the end. A
+  // current client has none.
+  for (int map = 0; map < (current ? 0 : kMapCount); ++map) {
     const std::string n = std::to_string(map) + ".mul";
     report("mapdif" + n, 0.95 + 0.04 * map / kMapCount);
     const MapFileSet& set = kMapFileSets[static_cast<std::size_t>(map)];

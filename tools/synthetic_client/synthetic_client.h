@@ -36,9 +36,13 @@ class SyntheticClient {
   SyntheticClient& operator=(const SyntheticClient&) = delete;
 
   // How the map files are written: as "map<N>.mul", or as the packed
-  // containers "map<N>LegacyMUL.uop" of current clients (the same bytes in
-  // shuffled chunks; every other file stays plain).
-  enum class MapFileForm { kPlain, kPacked };
+  // containers "map<N>LegacyMUL.uop" (the same bytes in shuffled chunks;
+  // every other file stays plain). kCurrent writes the layout of a current
+  // client instead: the map files of maps 0 to 3 only as packed
+  // containers, map 1 with terrain and statics of its own
+  // ("map1LegacyMUL.uop", "staidx1.mul", "statics1.mul"), the static files
+  // of all four maps, the radar colours and no difference files.
+  enum class MapFileForm { kPlain, kPacked, kCurrent };
 
   // Writes every file of the client into `directory`, creating it when
   // missing; "radarcol.mul" is written last, so its presence marks a
@@ -50,7 +54,8 @@ class SyntheticClient {
   // terrain, or the patched terrain when the map difference list names the
   // cell's block. Both coordinates must lie within the map.
   MapCell EffectiveCell(int mapNumber, int x, int y) const;
-  // The base terrain, which maps 0 and 1 share.
+  // The base terrain, which maps 0 and 1 share (in the layouts other than
+  // kCurrent).
   MapCell BaseCell(int mapNumber, int x, int y) const;
 
   // The block numbers of the map difference list file of `mapNumber`, in

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "mapcontrol/data/client_discovery.h"
 #include "viewer/image_file.h"
 #include "viewer/win32/viewer_resource_ids.h"
 #include "viewer/win32/wide_text.h"
@@ -48,24 +49,25 @@ struct MapFiles {
 };
 constexpr MapFiles kMapFiles[] = {{{0, 1, 2, 35}}, {{0, 1, 2, 35}}, {{37, 38, 39, 35}}, {{48, 49, 50, 35}}};
 
-// The client's folder as the control finds it in the registry, or empty.
-// The client is a 32-bit program: both builds read the 32-bit view.
-std::wstring RegistryClientFolder() {
-  for (const wchar_t* key : {L"SOFTWARE\\Origin Worlds Online\\Ultima Online\\1.0",
-                             L"SOFTWARE\\Origin Worlds Online\\Ultima Online Third Dawn\\1.0"}) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ | KEY_WOW64_32KEY, &handle) != ERROR_SUCCESS) continue;
-    wchar_t value[MAX_PATH + 1] = {};
-    DWORD size = sizeof(value) - sizeof(wchar_t);
-    const LONG result = RegQueryValueExW(handle, L"ExePath", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-    RegCloseKey(handle);
-    // Only the first key that opens counts, as for the control.
-    if (result != ERROR_SUCCESS) return {};
-    std::wstring path(value);
-    const std::size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+// Whether the registry names a client, found where the control finds it.
+bool RegistryNamesAClient() { return !FindClientDirectory(platform::SystemRegistry()).directory.empty(); }
+
+// The message shown when neither a chosen folder nor the registry names a
+// client: where it looked and what to do.
+std::wstring NoClientMessage() {
+  std::wstring message =
+      L"No client found.\r\n\r\nNo client folder is chosen, and the registry names\r\n"
+      L"none: looked in HKEY_LOCAL_MACHINE\\SOFTWARE at\r\n";
+  // Each key once, in the order tried: the current installers' keys are
+  // looked in under HKEY_CURRENT_USER as well.
+  for (const ClientRegistryKey& key : kClientRegistryKeys) {
+    if (key.root != platform::RegistryRoot::kLocalMachine) continue;
+    const std::u16string_view path = key.subKey.substr(key.subKey.find(u'\\') + 1);
+    message += std::wstring(path.begin(), path.end()) + L"\r\n";
   }
-  return {};
+  message += L"(the last three in HKEY_CURRENT_USER\\SOFTWARE too).\r\n\r\n"
+             L"Open one with File > Open client folder (Ctrl+O).";
+  return message;
 }
 
 bool IsFile(const std::wstring& path) {
@@ -529,10 +531,7 @@ bool CViewerWindow::GoToDialog(HWND dialog, WPARAM command) {
 
 std::wstring CViewerWindow::ClientProblem() {
   if (!m_ready) return m_startError;
-  if (m_clientFolder.empty() && RegistryClientFolder().empty()) {
-    return L"No client found.\r\n\r\nNo client folder has been chosen and the registry names none.\r\n"
-           L"Choose the client's folder with File > Open client folder (Ctrl+O).";
-  }
+  if (m_clientFolder.empty() && !RegistryNamesAClient()) return NoClientMessage();
   const int mapNumber = m_map.GetShort(kMapFile);
   if (mapNumber < 0 || mapNumber >= static_cast<int>(std::size(kMapFiles))) {
     return L"The saved map number " + std::to_wstring(mapNumber) + L" is not a map: choose map 0 to 3.";

@@ -8,46 +8,60 @@
 
 #include "base/text.h"
 #include "mapcontrol/data/client_directory_test_cases.h"
-#include "mapcontrol/data/file_table.h"
+#include "mapcontrol/data/client_discovery.h"
 
 namespace orvane {
 namespace {
 
-constexpr wchar_t kCompanyKey[] = L"SOFTWARE\\Origin Worlds Online";
+// The companies under whose keys the installers write.
+constexpr const wchar_t* kCompanies[] = {L"Origin Worlds Online", L"Electronic Arts"};
 // The client's installers are 32-bit: their keys live in the 32-bit view,
 // which is also where the control looks from a 64-bit process.
 constexpr REGSAM kView = KEY_WOW64_32KEY;
+const HKEY kRoots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
 
-std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+
+HKEY RootOf(platform::RegistryRoot root) {
+  return root == platform::RegistryRoot::kCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
 
 bool CompanyKeyExists() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCompanyKey, 0, KEY_READ | kView, &key) != ERROR_SUCCESS) {
-    return false;
+  for (HKEY root : kRoots) {
+    for (const wchar_t* company : kCompanies) {
+      HKEY key = nullptr;
+      const std::wstring path = std::wstring(L"SOFTWARE\\") + company;
+      if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | kView, &key) == ERROR_SUCCESS) {
+        RegCloseKey(key);
+        return true;
+      }
+    }
   }
-  RegCloseKey(key);
-  return true;
+  return false;
 }
 
-void DeleteCompanyKey() {
-  HKEY software = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | kView, &software) != ERROR_SUCCESS) {
-    return;
+void DeleteCompanyKeys() {
+  for (HKEY root : kRoots) {
+    HKEY software = nullptr;
+    if (RegOpenKeyExW(root, L"SOFTWARE", 0, KEY_ALL_ACCESS | kView, &software) != ERROR_SUCCESS) continue;
+    for (const wchar_t* company : kCompanies) {
+      RegDeleteTreeW(software, company);
+      RegDeleteKeyExW(software, company, kView, 0);
+    }
+    RegCloseKey(software);
   }
-  RegDeleteTreeW(software, L"Origin Worlds Online");
-  RegDeleteKeyExW(software, L"Origin Worlds Online", kView, 0);
-  RegCloseKey(software);
 }
 
-void CreateKey(const std::u16string& subKey, const std::optional<test::RegistryValue>& exePath) {
+void CreateKey(const test::ClientKeyEntry& entry) {
+  const ClientRegistryKey& client = kClientRegistryKeys[entry.key];
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(subKey).c_str(), 0, nullptr, 0, KEY_WRITE | kView, nullptr,
-                            &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(RootOf(client.root), Wide(client.subKey).c_str(), 0, nullptr, 0, KEY_WRITE | kView,
+                            nullptr, &key, nullptr),
             ERROR_SUCCESS);
-  if (exePath) {
-    const std::wstring text = Wide(exePath->text);
-    const DWORD bytes = static_cast<DWORD>((text.size() + (exePath->terminated ? 1 : 0)) * sizeof(wchar_t));
-    EXPECT_EQ(RegSetValueExW(key, Wide(kExePathValue).c_str(), 0, REG_SZ,
+  if (entry.value) {
+    const std::wstring text = Wide(entry.value->text);
+    const DWORD bytes = static_cast<DWORD>((text.size() + (entry.value->terminated ? 1 : 0)) * sizeof(wchar_t));
+    EXPECT_EQ(RegSetValueExW(key, Wide(client.value).c_str(), 0, REG_SZ,
                              reinterpret_cast<const BYTE*>(text.c_str()), bytes),
               ERROR_SUCCESS);
   }
@@ -58,10 +72,9 @@ TEST(ClientDirectoryWin32Test, ReadsTheRealRegistry) {
   if (CompanyKeyExists()) GTEST_SKIP() << "a client is registered on this machine";
   for (const test::ClientDirectoryCase& c : test::ClientDirectoryCases()) {
     SCOPED_TRACE(c.name);
-    if (c.firstKey) CreateKey(kClientRegistryKey, c.firstExePath);
-    if (c.secondKey) CreateKey(kThirdDawnRegistryKey, c.secondExePath);
+    for (const test::ClientKeyEntry& entry : c.keys) CreateKey(entry);
     const std::u16string directory = ReadClientDirectory(platform::SystemRegistry());
-    DeleteCompanyKey();
+    DeleteCompanyKeys();
     EXPECT_EQ(base::Utf16ToUtf8(directory), base::Utf16ToUtf8(c.expected));
   }
   EXPECT_FALSE(CompanyKeyExists());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -232,6 +233,72 @@ TEST(WineRegistryTest, NoPrefixOrNoFileOpensNoKey) {
       EXPECT_EQ(registry->OpenKey(name), nullptr);
     }
   }
+}
+
+// Only a regular file of a limited size is read as a registry, and opening
+// one never waits: whatever lies in its place opens no key, at once, and
+// says why.
+TEST(WineRegistryTest, RefusesWhatIsNotARegistryFile) {
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* says;
+  } cases[] = {
+      {"a directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+       "Is a directory"},
+      {"a FIFO without a writer", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"/dev/zero", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "not a regular file"},
+      {"a file past the size limit",
+       [](const std::filesystem::path& p) {
+         std::ofstream(p, std::ios::binary) << "[Software\\\\Vendor] 1\n\"V\"=\"x\"\n";
+         std::filesystem::resize_file(p, kMaxWineRegistryFileBytes + 1);
+       },
+       "larger than the 64 MiB a registry file may have"},
+  };
+  // A read that blocks ends the test program instead of the test suite.
+  ::alarm(60);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* file : {"system.reg", "user.reg"}) {
+      TempDir prefix;
+      c.make(std::filesystem::path(prefix.path()) / file);
+      WineRegistry registry(std::filesystem::path(prefix.path()));
+      const RegistryRoot root = std::string(file) == "user.reg" ? RegistryRoot::kCurrentUser
+                                                                  : RegistryRoot::kLocalMachine;
+      EXPECT_EQ(registry.OpenKey(root, u"Software\\Vendor"), nullptr);
+      const std::string says = base::Utf16ToUtf8(registry.LastReadFailure().ToString());
+      EXPECT_NE(says.find(file), std::string::npos) << says;
+      EXPECT_NE(says.find(c.says), std::string::npos) << says;
+    }
+  }
+  ::alarm(0);
+  // A file just within the limit is read.
+  TempDir prefix;
+  const std::filesystem::path file = std::filesystem::path(prefix.path()) / "system.reg";
+  std::ofstream(file, std::ios::binary) << "[Software\\\\Vendor] 1\n\"V\"=\"x\"\n";
+  std::filesystem::resize_file(file, kMaxWineRegistryFileBytes);
+  WineRegistry registry(std::filesystem::path(prefix.path()));
+  EXPECT_EQ(Value(registry, u"SOFTWARE\\Vendor", u"V"), Utf16Data(u"x"));
+  EXPECT_TRUE(registry.LastReadFailure().ok());
+}
+
+// The user's keys are read from user.reg, the machine's from system.reg.
+TEST(WineRegistryTest, TheUsersKeysAreInUserReg) {
+  TempDir prefix;
+  const std::filesystem::path p(prefix.path());
+  std::ofstream(p / "system.reg") << "[Software\\\\Vendor] 1\n\"V\"=\"machine\"\n";
+  std::ofstream(p / "user.reg") << "[Software\\\\Vendor] 1\n\"V\"=\"user\"\n";
+  WineRegistry registry(p);
+  EXPECT_EQ(Value(registry, u"SOFTWARE\\Vendor", u"V"), Utf16Data(u"machine"));
+  auto key = registry.OpenKey(RegistryRoot::kCurrentUser, u"SOFTWARE\\Vendor");
+  ASSERT_NE(key, nullptr);
+  std::vector<std::uint8_t> buffer(64);
+  std::uint32_t size = 0;
+  ASSERT_TRUE(key->QueryValue(u"V", buffer.data(), 64, &size));
+  buffer.resize(size);
+  EXPECT_EQ(buffer, Utf16Data(u"user"));
 }
 
 TEST(SystemRegistryTest, OpensNoKey) {

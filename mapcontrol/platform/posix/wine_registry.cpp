@@ -1,16 +1,20 @@
 #include "mapcontrol/platform/posix/wine_registry.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <vector>
 
 #include "base/text.h"
+#include "mapcontrol/platform/posix/open_regular_file.h"
+#include "mapcontrol/platform/system_error.h"
 #include "mapcontrol/platform/text.h"
 
 // system.reg is a text file written by the Wine server:
@@ -264,6 +268,53 @@ std::vector<KeyLookup> LookUpKeys(const std::vector<std::u16string>& lines,
   return found;
 }
 
+base::Status TooLarge(const std::u16string& name) {
+  return base::Status::Failure(u"read", name, RefusalCode(Refusal::kTooLarge),
+                               u"larger than the 64 MiB a registry file may have");
+}
+
+// The whole of registry file `path` into `bytes`: only a regular file, opened
+// without blocking, of at most kMaxWineRegistryFileBytes.
+base::Status ReadRegistryFile(const std::filesystem::path& path, std::string& bytes) {
+  const std::u16string name = path.u16string();
+  off_t size = 0;
+  std::uint32_t error = 0;
+  const int fd = posix::OpenRegularFile(path.string(), &size, &error);
+  if (fd < 0) {
+    if (error == RefusalCode(Refusal::kNotADiskFile)) {
+      return base::Status::Failure(u"open", name, error, u"not a regular file (a FIFO, a device or a socket)");
+    }
+    return SystemFailure(u"open", name, error);
+  }
+  // A file that grows while it is read is cut at one byte past the limit,
+  // which is enough to refuse it.
+  const std::uint64_t limit = kMaxWineRegistryFileBytes;
+  base::Status status;
+  if (static_cast<std::uint64_t>(size) > limit) {
+    status = TooLarge(name);
+  } else {
+    bytes.resize(static_cast<std::size_t>(size) + 1);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        status = SystemFailure(u"read", name, LastSystemError());
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+      if (got == bytes.size() && got <= limit) bytes.resize(std::min<std::size_t>(limit + 1, got * 2));
+    }
+    if (status && got > limit) {
+      status = TooLarge(name);
+    }
+    bytes.resize(status ? got : 0);
+  }
+  ::close(fd);
+  return status;
+}
+
 bool IsDirectory(const std::filesystem::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -286,13 +337,16 @@ std::optional<std::filesystem::path> WineRegistry::Prefix() const {
   return m_prefix ? m_prefix : CurrentWinePrefix();
 }
 
-std::unique_ptr<RegistryKey> WineRegistry::OpenKey(const std::u16string& subKey) {
+std::unique_ptr<RegistryKey> WineRegistry::OpenKey(RegistryRoot root, const std::u16string& subKey) {
+  m_lastReadFailure = {};
   if (subKey.empty() || subKey.find(u'\0') != std::u16string::npos) return nullptr;
   const std::optional<std::filesystem::path> prefix = Prefix();
   if (!prefix) return nullptr;
-  std::ifstream in(*prefix / "system.reg", std::ios::binary);
-  if (!in) return nullptr;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::filesystem::path file =
+      *prefix / (root == RegistryRoot::kCurrentUser ? "user.reg" : "system.reg");
+  std::string bytes;
+  m_lastReadFailure = ReadRegistryFile(file, bytes);
+  if (!m_lastReadFailure) return nullptr;
   const std::vector<std::u16string> lines = LogicalLines(base::Utf8ToUtf16(bytes));
 
   std::vector<std::u16string> wanted = {Fold(subKey)};

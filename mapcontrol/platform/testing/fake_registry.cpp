@@ -34,34 +34,36 @@ class FakeKey : public RegistryKey {
 
 }  // namespace
 
-void FakeRegistry::AddKey(const std::u16string& subKey) { CreateKey(subKey); }
+void FakeRegistry::AddKey(RegistryRoot root, const std::u16string& subKey) { CreateKey(root, subKey); }
 
-void FakeRegistry::SetValue(const std::u16string& subKey, const std::u16string& name,
+void FakeRegistry::SetValue(RegistryRoot root, const std::u16string& subKey, const std::u16string& name,
                             std::vector<std::uint8_t> data) {
-  CreateKey(subKey)[Fold(name)] = std::move(data);
+  CreateKey(root, subKey)[Fold(name)] = std::move(data);
 }
 
-FakeRegistry::Values& FakeRegistry::CreateKey(const std::u16string& subKey) {
+FakeRegistry::Values& FakeRegistry::CreateKey(RegistryRoot root, const std::u16string& subKey) {
+  auto& keys = m_keys[root == RegistryRoot::kCurrentUser ? 1 : 0];
   // As in the real registry, creating a key creates every key above it.
   const std::u16string folded = Fold(subKey);
   for (std::size_t at = folded.find(u'\\'); at != std::u16string::npos;
        at = folded.find(u'\\', at + 1)) {
-    m_keys[folded.substr(0, at)];
+    keys[folded.substr(0, at)];
   }
-  return m_keys[folded];
+  return keys[folded];
 }
 
-void FakeRegistry::SetString(const std::u16string& subKey, const std::u16string& name,
+void FakeRegistry::SetString(RegistryRoot root, const std::u16string& subKey, const std::u16string& name,
                              const std::u16string& text) {
   std::vector<std::uint8_t> data;
   for (char16_t c : text) base::AppendU16LE(data, c);
   base::AppendU16LE(data, 0);
-  SetValue(subKey, name, std::move(data));
+  SetValue(root, subKey, name, std::move(data));
 }
 
-std::unique_ptr<RegistryKey> FakeRegistry::OpenKey(const std::u16string& subKey) {
-  auto it = m_keys.find(Fold(subKey));
-  if (it == m_keys.end()) return nullptr;
+std::unique_ptr<RegistryKey> FakeRegistry::OpenKey(RegistryRoot root, const std::u16string& subKey) {
+  const auto& keys = m_keys[root == RegistryRoot::kCurrentUser ? 1 : 0];
+  auto it = keys.find(Fold(subKey));
+  if (it == keys.end()) return nullptr;
   return std::make_unique<FakeKey>(it->second);
 }
 

@@ -40,7 +40,7 @@ class TestEnvironment final : public Environment {
   MachineRegistry& Registry() override { return m_registry; }
   FileSystem& Files() override { return m_files; }
   void ReportFailure(const base::Status& failure) override { m_failures.push_back(failure); }
-  void ReportRefusal(const std::u16string& reason) override { m_refusals.push_back(reason); }
+  void ReportNote(const std::u16string& note) override { m_notes.push_back(note); }
   // The machine's count unless a test has set one.
   int UsableProcessorCount() override {
     return m_processors > 0 ? m_processors : Environment::UsableProcessorCount();
@@ -50,13 +50,13 @@ class TestEnvironment final : public Environment {
   FakeRegistry& registry() { return m_registry; }
   std::uint64_t opens() const { return m_files.opens(); }
   const std::vector<base::Status>& failures() const { return m_failures; }
-  const std::vector<std::u16string>& refusals() const { return m_refusals; }
+  const std::vector<std::u16string>& notes() const { return m_notes; }
 
  private:
   FakeRegistry m_registry;  // no client registered until a test adds one
   CountingFileSystem m_files;
   std::vector<base::Status> m_failures;
-  std::vector<std::u16string> m_refusals;
+  std::vector<std::u16string> m_notes;
   int m_processors = 0;
 };
 

@@ -38,11 +38,12 @@ class Win32Key : public RegistryKey {
 
 class Win32Registry : public MachineRegistry {
  public:
-  std::unique_ptr<RegistryKey> OpenKey(const std::u16string& subKey) override {
+  using MachineRegistry::OpenKey;
+  std::unique_ptr<RegistryKey> OpenKey(RegistryRoot root, const std::u16string& subKey) override {
     if (win32::HasEmbeddedNul(subKey)) return nullptr;
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, win32::ToWide(subKey).c_str(), 0, kReadAccess, &key) !=
-        ERROR_SUCCESS) {
+    const HKEY parent = root == RegistryRoot::kCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    if (::RegOpenKeyExW(parent, win32::ToWide(subKey).c_str(), 0, kReadAccess, &key) != ERROR_SUCCESS) {
       return nullptr;
     }
     return std::make_unique<Win32Key>(key);

@@ -564,53 +564,72 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
   again.Close();
 }
 
-// The client's registry entry, as its installer writes it, for the life of
-// the object.
+// A client's registry entry, as one of its installers writes it, for the
+// life of the object.
 class ScopedClientKey {
  public:
-  explicit ScopedClientKey(const std::wstring& exePath) {
+  ScopedClientKey(const wchar_t* subKey, const wchar_t* valueName, const std::wstring& value) : m_subKey(subKey) {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kClientKey, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr,
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr,
                               &key, nullptr),
               ERROR_SUCCESS);
     if (key == nullptr) return;
-    RegSetValueExW(key, L"ExePath", 0, REG_SZ, reinterpret_cast<const BYTE*>(exePath.c_str()),
-                   static_cast<DWORD>((exePath.size() + 1) * sizeof(wchar_t)));
+    RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
   }
   ScopedClientKey(const ScopedClientKey&) = delete;
   ScopedClientKey& operator=(const ScopedClientKey&) = delete;
-  ~ScopedClientKey() { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kClientKey, KEY_WOW64_32KEY, 0); }
+  // The key and every key above it that it leaves empty, below SOFTWARE.
+  ~ScopedClientKey() {
+    for (std::wstring key = m_subKey; key.find(L'\\') != std::wstring::npos; key.resize(key.rfind(L'\\'))) {
+      if (RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), KEY_WOW64_32KEY, 0) != ERROR_SUCCESS) break;
+    }
+  }
+
+ private:
+  const wchar_t* m_subKey;
 };
 
+constexpr const wchar_t* kClassicKey = L"SOFTWARE\\Electronic Arts\\EA Games\\Ultima Online Classic";
+
 // Without saved settings the viewer takes the client from the registry, as
-// the control does (from its 32-bit view, where the client registers), or
-// says that there is none.
+// the control does (from its 32-bit view, where the client registers): from
+// the older installers' key or from a current installer's only, or says
+// that there is none and where it looked.
 TEST(ViewerWindowTest, StartsWithTheRegisteredClientOrSaysThereIsNone) {
   ClientBuilder client;
   WriteClient(client);
   const std::wstring folder = Wide(client.ClientDirectory());
-  for (const bool registered : {true, false}) {
-    SCOPED_TRACE(registered ? "registered" : "none");
+  enum Registration { kOldKey, kCurrentKey, kNone };
+  for (const Registration registration : {kOldKey, kCurrentKey, kNone}) {
+    const char* names[] = {"old key", "current key", "none"};
+    SCOPED_TRACE(names[registration]);
     testing::TempDir temp;
     const std::wstring settings = (temp.path() / "fresh.ini").wstring();
     std::optional<ScopedClientKey> key;
-    if (registered) key.emplace(folder + L"client.exe");
+    if (registration == kOldKey) key.emplace(kClientKey, L"ExePath", folder + L"client.exe");
+    // The folder as the installer writes it, without its trailing backslash.
+    if (registration == kCurrentKey) key.emplace(kClassicKey, L"InstallDir", folder.substr(0, folder.size() - 1));
     Viewer viewer(settings, folder);
     ASSERT_TRUE(viewer.Ready());
     // A new control shows map 0, which this client lacks.
     EXPECT_TRUE(WaitUntil([&] { return !viewer.Message().empty(); }));
     const std::string message = Narrow(viewer.Message());
-    if (registered) {
+    if (registration != kNone) {
       EXPECT_NE(message.find(Narrow(folder)), std::string::npos) << message;
       EXPECT_NE(message.find("map0.mul"), std::string::npos) << message;
-      viewer.Save(L"viewer-registry-client");
+      const std::wstring tag = registration == kOldKey ? L"viewer-registry" : L"viewer-current-key";
+      viewer.Save(tag + L"-client");
       // Choosing map 2 shows the registered client's map.
       Press('2', VK_CONTROL);
       EXPECT_TRUE(WaitUntil([&] { return viewer.ShowsMap(); }));
-      viewer.ExpectMapShows(View{2, 1152, 800, 0, false, {}}, L"viewer-registry-map2");
+      viewer.ExpectMapShows(View{2, 1152, 800, 0, false, {}}, tag + L"-map2");
     } else {
-      EXPECT_NE(message.find("No client found"), std::string::npos) << message;
+      for (const char* says : {"No client found", "Ultima Online Third Dawn\\1.0", "Ultima Online Classic",
+                               "HKEY_CURRENT_USER", "Open client folder"}) {
+        EXPECT_NE(message.find(says), std::string::npos) << message;
+      }
       viewer.Save(L"viewer-no-client");
     }
     viewer.Close();

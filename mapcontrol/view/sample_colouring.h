@@ -1,0 +1,119 @@
+#pragma once
+// Colouring the samples of one block: the sampled cells' terrain from the
+// radar colour table, then, where statics are drawn, each static record
+// laid over the sample of its cell in one pass.
+//
+// A block's samples go to a `SampleTarget`: the strip's tile of 32-bit
+// samples (Tile), or straight into the frame, one pixel per sample, where
+// every block fills whole pieces of its frame rows (Frame, at zoom levels 0
+// and -1 without scaling).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <type_traits>
+
+#include "mapcontrol/data/map_records.h"
+#include "mapcontrol/data/radar_colours.h"
+#include "mapcontrol/view/frame_pixels.h"
+#include "mapcontrol/view/pixel_rows.h"
+
+namespace orvane::composition {
+
+// Sample row j, column i of the block at tile + j * stride + i.
+struct TileTarget {
+  std::uint32_t* at;
+  std::size_t stride;
+
+  std::uint32_t* Sample(int i, int j) const { return at + static_cast<std::size_t>(j) * stride + i; }
+  void Store(std::uint32_t* sample, std::uint32_t pixel) const { *sample = pixel; }
+  template <int kSpb>
+  void Black() const {
+    for (int j = 0; j < kSpb; ++j) std::memset(Sample(0, j), 0, kSpb * sizeof(std::uint32_t));
+  }
+  void StoreFour(std::uint32_t* sample, std::uint32_t v0, std::uint32_t v1, std::uint32_t v2,
+                 std::uint32_t v3) const {
+    sample[0] = v0;
+    sample[1] = v1;
+    sample[2] = v2;
+    sample[3] = v3;
+  }
+};
+
+// Sample row j, column i of the block at frame pixel at + j * rowBytes + 3 * i.
+struct FrameTarget {
+  std::uint8_t* at;
+  std::size_t rowBytes;
+
+  std::uint8_t* Sample(int i, int j) const { return at + static_cast<std::size_t>(j) * rowBytes + 3 * i; }
+  void Store(std::uint8_t* sample, std::uint32_t pixel) const { StorePixel(sample, pixel); }
+  template <int kSpb>
+  void Black() const {
+    for (int j = 0; j < kSpb; ++j) std::memset(Sample(0, j), 0, kSpb * 3);
+  }
+  void StoreFour(std::uint8_t* sample, std::uint32_t v0, std::uint32_t v1, std::uint32_t v2,
+                 std::uint32_t v3) const {
+    scalar::StoreFour(sample, v0, v1, v2, v3);
+  }
+};
+
+// The cells that `spb` samples per block axis take, as a mask of cell indexes.
+constexpr std::uint64_t SampledCells(int spb) {
+  std::uint64_t mask = 0;
+  for (int j = 0; j < spb; ++j)
+    for (int i = 0; i < spb; ++i) mask |= std::uint64_t{1} << ((i * 8) / spb + 8 * ((j * 8) / spb));
+  return mask;
+}
+
+// The terrain of the sampled cells (`cells` at byte 4 of the block record).
+template <int kSpb, typename Target>
+inline void ColourTerrain(const std::uint8_t* cells, const std::uint32_t* radar, const Target& target) {
+  constexpr int kStep = kBlockEdge / kSpb;  // cells between samples
+  for (int j = 0; j < kSpb; ++j) {
+    const std::uint8_t* row = cells + 3 * (j * kStep * kBlockEdge);
+    auto sample = [&](int i) { return PixelOfColor(radar[CellTileId(row + 3 * i * kStep)]); };
+    if constexpr (kSpb >= 4) {
+      // Four at a time, from registers.
+      for (int i = 0; i < kSpb; i += 4) {
+        target.StoreFour(target.Sample(i, j), sample(i), sample(i + 1), sample(i + 2), sample(i + 3));
+      }
+    } else {
+      for (int i = 0; i < kSpb; ++i) target.Store(target.Sample(i, j), sample(i));
+    }
+  }
+}
+
+// The static records `run` of the block laid over its sampled terrain: of
+// the records on a cell the highest shows (of equal ones the later) where
+// it stands at the terrain's height or above, else the terrain does. A
+// record wins its cell when it is not below the cell's terrain nor below
+// the last winner; each winner overwrites the sample at once, so the last
+// one is what stays, and a cell nobody wins keeps its terrain: one pass
+// over the records, none over the cells. Winners and records on unsampled
+// cells write to a spare pixel instead, which keeps the loop free of
+// branches that follow no pattern.
+template <int kSpb, typename Target>
+inline void LayStatics(std::span<const std::uint8_t> run, const std::uint8_t* cells, const std::uint32_t* radar,
+                       const Target& target) {
+  if (run.empty()) return;
+  constexpr int kStep = kBlockEdge / kSpb;
+  constexpr std::uint64_t kSampled = SampledCells(kSpb);
+  std::int8_t best[kCellsPerBlock];
+  std::memset(best, INT8_MIN, sizeof best);
+  std::remove_pointer_t<decltype(target.Sample(0, 0))> spare[4] = {};
+  const std::uint8_t* p = run.data();
+  const std::uint8_t* const stop = p + run.size();
+  for (; p < stop; p += kStaticRecordSize) {
+    const int k = StaticCellIndex(p);
+    if (k < 0) continue;  // stands on no cell
+    const std::int8_t alt = StaticAltitude(p);
+    const bool wins = alt >= best[k] && alt >= CellAltitude(cells + 3 * k);
+    best[k] = wins ? alt : best[k];
+    const bool shown = wins && ((kSampled >> k) & 1) != 0;
+    auto* const sample = target.Sample((k % kBlockEdge) / kStep, k / kBlockEdge / kStep);
+    target.Store(shown ? sample : spare, PixelOfColor(radar[StaticColourIndex(StaticItemId(p))]));
+  }
+}
+
+}  // namespace orvane::composition
