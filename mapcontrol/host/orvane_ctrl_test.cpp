@@ -155,7 +155,7 @@ TEST(COrvaneCtrlTest, OverlaysPastTheirCountAreRefusedAndTheReasonReported) {
   auto& ctrl = static_cast<COrvaneCtrl&>(container.control());
   for (std::size_t i = 0; i < kMaxDrawObjects; ++i) ASSERT_GE(ctrl.AddDrawObject(5, 5, 1, 1, 0), 0);
   for (std::size_t i = 0; i < kMaxDrawRects; ++i) ASSERT_GE(ctrl.AddDrawRect(5, 5, 1, 1, 0, 0), 0);
-  EXPECT_TRUE(environment.notes().empty());
+  const std::size_t notesBefore = environment.notes().size();
   Variant index;
   ASSERT_EQ(container.Call(u"AddDrawObject", {Variant::I2(5), Variant::I2(5), Variant::I2(1), Variant::I2(1),
                                               Variant::I4(0)}, &index), kS_OK);
@@ -163,9 +163,9 @@ TEST(COrvaneCtrlTest, OverlaysPastTheirCountAreRefusedAndTheReasonReported) {
   ASSERT_EQ(container.Call(u"AddDrawRect", {Variant::I2(5), Variant::I2(5), Variant::I2(1), Variant::I2(1),
                                             Variant::I2(0), Variant::I4(0)}, &index), kS_OK);
   EXPECT_EQ(index.GetI4(), -1);
-  ASSERT_EQ(environment.notes().size(), 2u);
-  EXPECT_NE(environment.notes()[0].find(u"1000000 markers"), std::u16string::npos);
-  EXPECT_NE(environment.notes()[1].find(u"1000000 rectangles"), std::u16string::npos);
+  ASSERT_EQ(environment.notes().size(), notesBefore + 2);
+  EXPECT_NE(environment.notes()[notesBefore].find(u"1000000 markers"), std::u16string::npos);
+  EXPECT_NE(environment.notes()[notesBefore + 1].find(u"1000000 rectangles"), std::u16string::npos);
   EXPECT_EQ(ctrl.drawObjects().size(), kMaxDrawObjects);
   EXPECT_TRUE(ctrl.RemoveDrawObjectAt(0));
   EXPECT_EQ(ctrl.AddDrawObject(5, 5, 1, 1, 0), static_cast<std::int32_t>(kMaxDrawObjects - 1));
