@@ -156,6 +156,15 @@ bool COrvaneCtrl::SetClientPath(const std::u16string& pszClientPath) {
   return true;
 }
 
+// The current folder is never a client: while callers are untrusted, a
+// client directory that is empty or relative opens nothing, and what was
+// loaded from bare names before is dropped.
+void COrvaneCtrl::OnCallerTrustChanged() {
+  m_clientFiles.SetCallerUntrusted(IsCallerUntrusted());
+  m_frameValid = false;
+  InvalidateControl();
+}
+
 // A custom path is read at the next composition or height query; it does
 // not invalidate by itself.
 bool COrvaneCtrl::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath) {

@@ -111,6 +111,10 @@ class COrvaneCtrl : public COleControl {
   // The composition's worker pool; null until the first composition.
   const WorkerPool* workers() const { return m_workers.get(); }
 
+ protected:
+  // Untrusted callers read no file by a path that is not a full one.
+  void OnCallerTrustChanged() override;
+
  private:
   // Marks the image stale: modified flag set, frame invalid, repaint asked.
   void Invalidate();
