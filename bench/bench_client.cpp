@@ -9,6 +9,7 @@
 
 #include "mapcontrol/platform/processors.h"
 #include "mapcontrol/view/composition_reference.h"
+#include "mapcontrol/view/composition_work_split.h"
 #include "tools/synthetic_client/synthetic_client.h"
 
 namespace orvane::bench {
@@ -36,6 +37,17 @@ bool Compose(const Client& client, const ViewState& view, const ViewGeometry& ge
   const std::optional<OpenedMapFileSet> files = client.files.OpenMapFileSet(view.MapFile());
   if (!files) return false;
   ComposeMapImage(view, geometry, *files, client.files.radarColours(), frame, pool);
+  return true;
+}
+
+bool ComposeInStrips(const Client& client, const ViewState& view, const ViewGeometry& geometry,
+                     WorkerPool* pool, std::size_t stripColumns, std::vector<std::uint8_t>& frame) {
+  const std::optional<OpenedMapFileSet> files = client.files.OpenMapFileSet(view.MapFile());
+  if (!files) return false;
+  composition::ComposeMapImageInStrips(
+      view, geometry, files->bytes(),
+      {files->mapDifferences(), files->staticsDifferences(), client.files.radarColours()}, frame, pool,
+      stripColumns);
   return true;
 }
 

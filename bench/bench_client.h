@@ -31,6 +31,10 @@ Client& TheClient();
 bool Compose(const Client& client, const ViewState& view, const ViewGeometry& geometry,
              WorkerPool* pool, std::vector<std::uint8_t>& frame);
 
+// The same with `stripColumns` block columns per strip (0: the shipped table's).
+bool ComposeInStrips(const Client& client, const ViewState& view, const ViewGeometry& geometry,
+                     WorkerPool* pool, std::size_t stripColumns, std::vector<std::uint8_t>& frame);
+
 // The processors this process may use (taskset), for sizing the pool.
 int UsableProcessors();
 

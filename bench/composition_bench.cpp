@@ -15,12 +15,24 @@
 // come from the same run.
 //
 //   taskset -c 2,3 build/native/bench/orvane-bench [--rounds N] [--sample-ms M] [--filter TEXT]
+//       [--sizes WxH,...] [--check FILE] [--strips N,N,...]
+//
+// --check FILE compares each row's compose/floor with the worst ratio FILE
+// allows for it (bench/expected-ratios.txt: lines "case ratio", # comments)
+// and fails, naming the rows that got worse. --strips times the composition
+// with each of the given strip widths (block columns per strip, 0 for the
+// shipped table's) instead, with the pool when more than one processor may
+// be used: the measurement the strip width table comes from.
 //
 // The client is written on the first run into ORVANE_BENCH_CLIENT_DIR (the
 // environment variable, else the build's demo client).
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -66,7 +78,19 @@ struct Options {
   double sampleSeconds = 0.02;
   std::string filter;
   std::string kinds = "compose,pool,floor,plain";  // the others are not run
+  std::vector<std::pair<int, int>> sizes = {{1920, 1080}, {1024, 768}};
+  std::string check;                  // file of the worst ratios allowed
+  std::vector<std::size_t> strips;    // strip widths to time instead
 };
+
+std::vector<std::string> Split(const std::string& list) {
+  std::vector<std::string> items;
+  std::stringstream in(list);
+  for (std::string item; std::getline(in, item, ',');) {
+    if (!item.empty()) items.push_back(item);
+  }
+  return items;
+}
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
@@ -81,16 +105,110 @@ Options ParseOptions(int argc, char** argv) {
       o.filter = argv[++i];
     } else if (arg == "--kinds" && hasValue) {
       o.kinds = argv[++i];
+    } else if (arg == "--sizes" && hasValue) {
+      o.sizes.clear();
+      for (const std::string& size : Split(argv[++i])) {
+        int w = 0, h = 0;
+        if (std::sscanf(size.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0) o.sizes.push_back({w, h});
+      }
+    } else if (arg == "--check" && hasValue) {
+      o.check = argv[++i];
+    } else if (arg == "--strips" && hasValue) {
+      for (const std::string& n : Split(argv[++i])) o.strips.push_back(std::stoul(n));
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--rounds N] [--sample-ms M] [--filter TEXT] [--kinds LIST]\n"
+                   "usage: %s [--rounds N] [--sample-ms M] [--filter TEXT] [--kinds LIST] [--sizes WxH,...]\n"
+                   "          [--check FILE] [--strips N,N,...]\n"
                    "  --filter keeps the cases whose name contains TEXT (e.g. z-3/1920x1080)\n"
-                   "  --kinds  runs only these of compose,pool,floor,plain (for profiling)\n",
+                   "  --kinds  runs only these of compose,pool,floor,plain (for profiling)\n"
+                   "  --sizes  the frame sizes (default 1920x1080,1024x768)\n"
+                   "  --check  fails when a row's compose/floor is worse than FILE allows\n"
+                   "  --strips times these strip widths (0: the shipped table's) instead\n",
                    argv[0]);
       std::exit(2);
     }
   }
   return o;
+}
+
+// The worst compose/floor allowed per case, from lines "case ratio".
+std::map<std::string, double> ReadExpectedRatios(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    std::exit(2);
+  }
+  std::map<std::string, double> ratios;
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream fields(line);
+    std::string name;
+    double ratio = 0;
+    if (!(fields >> name)) continue;
+    if (!(fields >> ratio) || ratio <= 0) {
+      std::fprintf(stderr, "%s:%d: expected \"case ratio\"\n", path.c_str(), number);
+      std::exit(2);
+    }
+    ratios[name] = ratio;
+  }
+  return ratios;
+}
+
+// Times each case composed with each strip width, interleaved as the main
+// table is, and prints the medians with the fastest width of each row.
+int RunStrips(const Options& options, const std::vector<Case>& cases, const Client& client, WorkerPool& pool) {
+  const std::size_t widths = options.strips.size();
+  std::vector<std::vector<std::vector<double>>> seconds(cases.size(), std::vector<std::vector<double>>(widths));
+  std::vector<std::vector<int>> iterations(cases.size(), std::vector<int>(widths, 1));
+  WorkerPool* const shared = pool.Threads() > 1 ? &pool : nullptr;
+  std::vector<std::uint8_t> frame;
+  auto runOnce = [&](const Case& c, const ViewGeometry& g, std::size_t w) {
+    if (!ComposeInStrips(client, c.View(), g, shared, options.strips[w], frame)) {
+      std::fprintf(stderr, "cannot open the client's files\n");
+      std::exit(1);
+    }
+    KeepValue(frame.data());
+  };
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const ViewGeometry g = cases[n].View().ComputeViewGeometry(cases[n].width, cases[n].height);
+    for (std::size_t w = 0; w < widths; ++w) {
+      runOnce(cases[n], g, w);
+      const double t0 = Now();
+      runOnce(cases[n], g, w);
+      iterations[n][w] = std::clamp(static_cast<int>(options.sampleSeconds / std::max(Now() - t0, 1e-6)), 1, 10000);
+    }
+  }
+  for (int round = 0; round < options.rounds; ++round) {
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+      const ViewGeometry g = cases[n].View().ComputeViewGeometry(cases[n].width, cases[n].height);
+      for (std::size_t step = 0; step < widths; ++step) {
+        const std::size_t w = (step + static_cast<std::size_t>(round)) % widths;
+        const double t0 = Now();
+        for (int i = 0; i < iterations[n][w]; ++i) runOnce(cases[n], g, w);
+        seconds[n][w].push_back((Now() - t0) / iterations[n][w]);
+      }
+    }
+    std::fprintf(stderr, "round %d of %d done\n", round + 1, options.rounds);
+  }
+  std::printf("\nstrip widths (block columns; 0: the table's), medians in ms, %s\n",
+              shared != nullptr ? "with the pool" : "on the calling thread");
+  std::printf("%-30s", "case");
+  for (std::size_t w : options.strips) std::printf(" %8zu", w);
+  std::printf(" %8s\n", "fastest");
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    std::printf("%-30s", cases[n].Name().c_str());
+    std::size_t best = 0;
+    std::vector<double> m(widths);
+    for (std::size_t w = 0; w < widths; ++w) {
+      m[w] = Median(seconds[n][w]);
+      if (m[w] < m[best]) best = w;
+      std::printf(" %8.3f", m[w] * 1e3);
+    }
+    std::printf(" %8zu\n", options.strips[best]);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -101,7 +219,7 @@ int main(int argc, char** argv) {
   using namespace orvane::bench;
   const Options options = ParseOptions(argc, argv);
   std::vector<Case> cases;
-  for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1024, 768}})
+  for (auto [w, h] : options.sizes)
     for (std::int16_t zoom = kMinZoomLevel; zoom <= kMaxZoomLevel; ++zoom)
       for (bool statics : {false, true}) {
         const Case c{0, zoom, w, h, statics};
@@ -112,6 +230,9 @@ int main(int argc, char** argv) {
   WorkerPool pool(processors);
   std::printf("%d usable processors, pool of %d threads; %d rounds\n", processors, pool.Threads(),
               options.rounds);
+  if (!options.strips.empty()) return RunStrips(options, cases, client, pool);
+  const std::map<std::string, double> expected =
+      options.check.empty() ? std::map<std::string, double>{} : ReadExpectedRatios(options.check);
 
   bool runs[kKinds];
   for (int k = 0; k < kKinds; ++k) runs[k] = options.kinds.find(kKindNames[k]) != std::string::npos;
@@ -165,6 +286,7 @@ int main(int argc, char** argv) {
               "floor", "plain", "c/floor", "p/floor", "c/plain", "floor MB");
   double worst = 0;
   const Case* worstCase = nullptr;
+  std::vector<std::string> worse;
   for (std::size_t n = 0; n < cases.size(); ++n) {
     double m[kKinds];
     for (int k = 0; k < kKinds; ++k) m[k] = Median(timings[n].seconds[k]);
@@ -176,15 +298,25 @@ int main(int argc, char** argv) {
     std::printf("%-30s %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %8.3f %9.1f\n", cases[n].Name().c_str(),
                 m[kCompose] * 1e3, m[kPool] * 1e3, m[kFloor] * 1e3, m[kPlain] * 1e3, perFloor,
                 m[kPool] / m[kFloor], m[kCompose] / m[kPlain], megabytes);
+    if (const auto allowed = expected.find(cases[n].Name()); allowed != expected.end() && perFloor > allowed->second) {
+      char line[160];
+      std::snprintf(line, sizeof line, "%s: compose/floor %.2f, at most %.2f allowed", cases[n].Name().c_str(),
+                    perFloor, allowed->second);
+      worse.push_back(line);
+    }
     if (cases[n].width == 1920 && cases[n].height == 1080 && perFloor > worst) {
       worst = perFloor;
       worstCase = &cases[n];
     }
   }
   std::printf("the pool started %d threads of its own\n", pool.StartedThreads());
+  if (!options.check.empty()) {
+    for (const std::string& line : worse) std::printf("worse than %s: %s\n", options.check.c_str(), line.c_str());
+    if (worse.empty()) std::printf("every row checked is within %s\n", options.check.c_str());
+  }
   if (worstCase != nullptr) {
     std::printf("worst compose/floor: %.2f at zoom %d, statics %s, 1920x1080\n", worst,
                 worstCase->zoom, worstCase->statics ? "on" : "off");
   }
-  return 0;
+  return worse.empty() ? 0 : 1;
 }

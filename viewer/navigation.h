@@ -49,6 +49,38 @@ class WheelNotches {
   int m_rest = 0;
 };
 
+// What one map shows: its centre and zoom level.
+struct MapView {
+  Cell centre;
+  int zoom = 0;
+  friend bool operator==(const MapView&, const MapView&) = default;
+};
+
+// The control's geometry along one axis (a pixel column or row of a
+// control `length` pixels long, at zoom level `zoom`, centred on cell
+// `centre`): the cell the pixel shows.
+int CellAtPixel(int centre, int zoom, int length, int pixel);
+
+// The centre along one axis that puts `cell` under `pixel` at zoom level
+// `zoom`, as near as whole blocks allow (the view moves by blocks), kept
+// inside a map `mapLength` cells long. `centre` is the centre before; its
+// place within its block is kept.
+int CentreKeeping(int cell, int pixel, int centre, int zoom, int length, int mapLength);
+
+// The view that shows all of `map` in a control of `width` x `height`
+// pixels: the largest zoom level at which every block fits (the smallest
+// level when none fits), centred on the map's middle.
+MapView WholeMapView(MapSize map, int width, int height);
+
+// The smallest multiple of 8 not below `pixels`: the control is given that
+// size so that its frame, made of whole blocks, leaves no strip unpainted.
+int WholeBlocksOf(int pixels);
+
+// "x,y,zoom", as a map's view is kept in the settings, and back; nothing
+// for text that is not three integers with a cell on `map` and a zoom level.
+std::string FormatMapView(const MapView& view);
+std::optional<MapView> ParseMapView(const std::string& text, MapSize map);
+
 // The texts of the status bar's parts.
 std::string MapText(int mapNumber);            // "Map 2"
 std::string ZoomText(int zoomLevel);           // "Zoom 1"

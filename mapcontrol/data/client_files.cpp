@@ -193,6 +193,28 @@ ClientFiles::MapFileChoice ClientFiles::DecideMapFile(int mapNumber) const {
   return {&m_plainMapFiles, path};
 }
 
+std::vector<ClientFiles::MissingFile> ClientFiles::MissingMapFiles(int mapNumber) const {
+  std::vector<MissingFile> missing;
+  const MapFileSet* set = FindMapFileSet(mapNumber);
+  if (set == nullptr) return missing;
+  platform::FileSystem& files = m_environment.Files();
+  const FileSetChoice chosen = ChooseFiles(mapNumber);
+  if (!files.Exists(chosen.map.path)) {
+    MissingFile file{m_fileTable.Path(set->mapFile), {}};
+    if (!m_fileTable.IsCustom(set->mapFile)) {
+      const std::u16string packed = PackedMapFileName(DefaultFileName(set->mapFile));
+      if (!packed.empty()) file.alternative = m_directory + packed;
+    }
+    missing.push_back(std::move(file));
+  }
+  for (const std::u16string* path : {&chosen.staticIndex, &chosen.statics}) {
+    if (!files.Exists(*path)) missing.push_back({*path, {}});
+  }
+  const std::u16string radarColours = m_directory + kRadarColourFileName;
+  if (!files.Exists(radarColours)) missing.push_back({radarColours, {}});
+  return missing;
+}
+
 std::optional<OpenedMapFileSet> ClientFiles::OpenMapFileSet(int mapNumber) const {
   const MapFileSet* set = FindMapFileSet(mapNumber);
   if (set == nullptr) return std::nullopt;

@@ -76,6 +76,19 @@ class ClientFiles {
   // opened counts as empty.
   std::optional<OpenedMapFileSet> OpenMapFileSet(int mapNumber) const;
 
+  // A file that a map cannot be drawn without, and that cannot be found.
+  struct MissingFile {
+    std::u16string path;
+    // Another name the same file may have: for a map file at its default
+    // path, its packed container, which would do as well.
+    std::u16string alternative;
+  };
+  // The files of map `mapNumber` that cannot be found: its map file (in
+  // none of the forms OpenMapFileSet would read), static index and statics
+  // files, and the radar colours. Asked without opening any; empty when all
+  // are there, and for a map number outside 0 to 3.
+  std::vector<MissingFile> MissingMapFiles(int mapNumber) const;
+
   // The `altitude` of cell (x, y) of map `mapNumber`, from the map
   // difference file when the map's difference list names the cell's block
   // (that file alone, then) and from the map file otherwise. Each call opens

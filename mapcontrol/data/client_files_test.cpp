@@ -101,6 +101,45 @@ TEST(OpenMapFileSetCasesTest, NeedsTheMapAndStaticsFilesButNoDifferenceFile) {
   }
 }
 
+// What a map lacks, as a viewer tells its user: a map file found in either
+// layout counts, and a missing one names its container as well.
+TEST(ClientFilesTest, MissingMapFilesNameWhatAMapLacks) {
+  struct Case {
+    std::vector<const char*> removed;
+    std::vector<const char*> added;
+    std::vector<std::pair<const char*, const char*>> missing;  // name, alternative
+  } cases[] = {
+      {{}, {}, {}},
+      {{"map2.mul"}, {}, {{"map2.mul", "map2LegacyMUL.uop"}}},
+      {{"map2.mul"}, {"map2LegacyMUL.uop"}, {}},
+      {{"staidx2.mul", "radarcol.mul"}, {}, {{"staidx2.mul", ""}, {"radarcol.mul", ""}}},
+      {{"mapdif2.mul", "stadif2.mul"}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removed.empty() ? "all there" : c.removed.front());
+    ClientBuilder client;
+    WriteMapTwo(client);
+    client.RadarColours({0x7C00});
+    for (const char* name : c.removed) client.Remove(name);
+    for (const char* name : c.added) client.File(name, {1, 2, 3});
+    platform::testing::TestEnvironment environment;
+    auto files = FilesOf(client, environment);
+    const std::uint64_t before = environment.opens();
+    const auto missing = files->MissingMapFiles(2);
+    EXPECT_EQ(environment.opens(), before) << "nothing is opened";
+    ASSERT_EQ(missing.size(), c.missing.size());
+    const std::u16string folder = client.ClientDirectory();
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+      EXPECT_EQ(missing[i].path, folder + base::Utf8ToUtf16(c.missing[i].first));
+      const std::string alternative = c.missing[i].second;
+      EXPECT_EQ(missing[i].alternative, alternative.empty() ? u"" : folder + base::Utf8ToUtf16(alternative));
+    }
+  }
+  platform::testing::TestEnvironment environment;
+  ClientFiles files(environment);
+  EXPECT_TRUE(files.MissingMapFiles(4).empty());
+}
+
 TEST_F(OpenMapFileSetTest, EmptyFilesOpenAndMapNumbersOutsideTheFourDoNot) {
   client.File("map2.mul", {}).File("staidx2.mul", {}).File("statics2.mul", {});
   auto files = Files();

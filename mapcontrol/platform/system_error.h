@@ -17,8 +17,9 @@ base::Status SystemFailure(std::u16string_view operation, std::u16string_view pa
 std::uint32_t LastSystemError();
 
 // Codes for refusals that are not a system call's: a path with a NUL inside,
-// a directory, a file that is no disk file, a file too large to map.
-enum class Refusal { kInvalidName, kDirectory, kNotADiskFile, kTooLarge };
+// a directory, a file that is no disk file, a file too large to map, not
+// enough memory for what was asked.
+enum class Refusal { kInvalidName, kDirectory, kNotADiskFile, kTooLarge, kOutOfMemory };
 std::uint32_t RefusalCode(Refusal refusal);
 
 }  // namespace orvane::platform

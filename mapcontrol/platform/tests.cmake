@@ -18,6 +18,9 @@ orvane_add_test(platform_file_mapping_test
 orvane_add_test(platform_positioned_file_test
   SOURCES positioned_file_test.cpp $<$<NOT:$<BOOL:${ORVANE_WINDOWS}>>:posix/file_kinds_posix_test.cpp>
   LIBS orvane_platform_testing)
+orvane_add_test(platform_file_writer_test
+  SOURCES file_writer_test.cpp
+  LIBS orvane_platform_testing)
 orvane_add_test(platform_processors_test
   SOURCES processors_test.cpp
   LIBS orvane_platform)

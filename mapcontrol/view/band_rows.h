@@ -1,9 +1,9 @@
 #pragma once
 // Writing the frame rows of one band of a strip from its tile of samples:
 // sample row j covers pixelSize frame rows, each sample pixelSize pixels.
-// A scaled row is built in registers and stored to every frame row it
-// covers at once (ChosenRowWriter::StoreRuns), so each frame line is
-// written once and never read back. The first and the last strip also write
+// A scaled row is packed into its first frame row and copied whole to the
+// others it covers (RowWriterFunctions::storeRuns), so each frame line is
+// written once. The first and the last strip also write
 // the black margins left and right of the map.
 
 #include <algorithm>
@@ -33,8 +33,7 @@ struct StripPixels {
 };
 
 // `samplesWritten`: the samples are in the frame already, one pixel each.
-template <typename Writer>
-inline void WriteBandRows(const Lane& band, int samplesPerBlock, const StripPixels& strip, const std::uint32_t* tile,
+inline void WriteBandRows(const RowWriterFunctions& writer, const Lane& band, int samplesPerBlock, const StripPixels& strip, const std::uint32_t* tile,
                           std::size_t stride, bool samplesWritten, std::uint8_t* frame, std::size_t rowBytes) {
   const std::int32_t p = strip.pixelSize;
   const std::size_t leftMargin = static_cast<std::size_t>(strip.xa - strip.left) * 3;
@@ -47,7 +46,7 @@ inline void WriteBandRows(const Lane& band, int samplesPerBlock, const StripPixe
     const std::uint32_t* samples = tile + static_cast<std::size_t>(j) * stride;
     std::uint8_t* const line = frame + static_cast<std::size_t>(y0) * rowBytes;
     if (!samplesWritten) {
-      Writer::StoreRuns(samples, strip.fullSamples, p, line + static_cast<std::size_t>(strip.xa) * 3, rowBytes,
+      writer.storeRuns(samples, strip.fullSamples, p, line + static_cast<std::size_t>(strip.xa) * 3, rowBytes,
                         y1 - y0);
     }
     if (strip.partial > 0) {

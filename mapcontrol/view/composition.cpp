@@ -152,7 +152,7 @@ class Composer {
         }
         s.Step();
       }
-      WriteBandRows<ChosenRowWriter>(band, kSpb, strip, tile, stride, kDirect, m_frame, m_rowBytes);
+      WriteBandRows(m_rowWriter, band, kSpb, strip, tile, stride, kDirect, m_frame, m_rowBytes);
     }
   }
 
@@ -182,6 +182,7 @@ class Composer {
   Lanes m_columns;
   Lanes m_rows;
   bool m_direct = false;  // samples straight into the frame
+  const RowWriterFunctions& m_rowWriter = ChosenRowWriter();
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "mapcontrol/data/radar_colours.h"
 #include "mapcontrol/view/composition_reference.h"
+#include "mapcontrol/view/composition_work_split.h"
 #include "mapcontrol/view/worker_pool.h"
 #include "testing/client_builder.h"
 
@@ -336,6 +337,42 @@ TEST(ComposeMapImageTest, MatchesThePlainCompositionOnRandomViews) {
       ASSERT_EQ(fast, plain) << "in segments";
       ComposeMapImage(v, g, split, sources, shared, &pool);
       ASSERT_EQ(shared, plain) << "in segments, with the pool";
+    }
+  }
+}
+
+// Strips of any width compose the frame the plain composition does, also
+// where the width does not divide the drawn columns (the last strip is
+// narrower) and where one strip holds a column cut by the frame's edge.
+TEST(ComposeMapImageTest, EveryStripWidthComposesTheSameFrame) {
+  Client c;
+  for (std::uint32_t b = 0; b < kBlocks; ++b) {
+    for (int k = 0; k < 64; k += 3) c.map.SetCell(b, k, {static_cast<std::uint16_t>(b * 5 + k), 0});
+    c.statics.Add(b, {static_cast<std::uint16_t>(0x0100 + b), static_cast<std::uint8_t>(b % 8), 2, 10, 0});
+  }
+  c.Write();
+  const CompositionSources sources{c.mapList, c.staticsList, kColours};
+  // Centred off the block grid, so the frame cuts the first and the last
+  // column; and near the map's left and right edges, where the first and
+  // the last strip write the black margins.
+  for (std::int16_t x : {61, 3, 2300}) {
+    for (std::int16_t zoom : {-4, -2, -1, 0, 1, 2}) {
+      for (bool statics : {false, true}) {
+        const ViewState v = c.View(zoom, statics, x, 57);
+        const ViewGeometry g = v.ComputeViewGeometry(152, 104);
+        std::vector<std::uint8_t> plain;
+        reference::ComposeMapImagePlain(v, g, c.files, sources, plain);
+        for (std::size_t columns : {1, 3, 7, 1000}) {
+          SCOPED_TRACE(::testing::Message() << "x " << x << " zoom " << zoom << " statics " << statics
+                                            << " strips of " << columns);
+          // Every byte must be written: the frames start out full of another colour.
+          std::vector<std::uint8_t> fast(plain.size(), 0xAB), shared(plain.size(), 0xCD);
+          composition::ComposeMapImageInStrips(v, g, c.files, sources, fast, nullptr, columns);
+          ASSERT_EQ(fast, plain);
+          composition::ComposeMapImageInStrips(v, g, c.files, sources, shared, &SharingPool(), columns);
+          ASSERT_EQ(shared, plain) << "with the pool";
+        }
+      }
     }
   }
 }

@@ -4,11 +4,11 @@
 // consecutive pixels. Nothing is written beyond the last pixel of the row
 // piece.
 //
-// Two row writers with the same members: `scalar::RowWriter`, plain C++,
-// and `sse2::RowWriter`, sixteen bytes at a time with SSE2, which every
-// x86-64 processor and every 32-bit one worth supporting has. The
-// composition takes `ChosenRowWriter`, chosen once at the end of this file;
-// the tests run both.
+// Row writers with the same members: `scalar::RowWriter`, plain C++;
+// `sse2::RowWriter`, sixteen bytes at a time with SSE2, which every x86-64
+// processor and every 32-bit one worth supporting has; `ssse3::RowWriter`,
+// with byte shuffles. The composition takes `ChosenRowWriter()`, chosen
+// once at the end of this file; the tests run each.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +18,20 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #define ORVANE_PIXEL_ROWS_SSE2 1
 #endif
 
 namespace orvane {
+
+// The scaled rows of a band: the first row is packed, the other `lines` -
+// 1 copied from it whole, so each frame line is written once. (Building
+// each piece in registers and storing it to every row, and streaming
+// stores that skip the cache, both measured slower: the copy moves 64
+// bytes per store, and the frame is read again soon after, when shown.)
+inline void CopyRow(std::uint8_t* row, std::size_t bytes, std::size_t rowBytes, int lines) {
+  for (int y = 1; y < lines; ++y) std::memcpy(row + static_cast<std::size_t>(y) * rowBytes, row, bytes);
+}
 
 namespace scalar {
 
@@ -56,13 +66,11 @@ struct RowWriter {
     for (; i < count; ++i, out += 3 * run) FillPixels(out, run, samples[i]);
   }
 
-  // The same to `lines` frame rows, `rowBytes` apart from `out` on: the
-  // first row is packed, the others copied from it.
+  // The same to `lines` frame rows, `rowBytes` apart from `out` on.
   static void StoreRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out,
                         std::size_t rowBytes, int lines) {
     PackRuns(samples, count, run, out);
-    const std::size_t bytes = count * static_cast<std::size_t>(run) * 3;
-    for (int y = 1; y < lines; ++y) std::memcpy(out + static_cast<std::size_t>(y) * rowBytes, out, bytes);
+    CopyRow(out, count * static_cast<std::size_t>(run) * 3, rowBytes, lines);
   }
 };
 
@@ -81,20 +89,12 @@ inline __m128i PackFour(__m128i v) {
   return _mm_or_si128(_mm_and_si128(halves, lowHalf), _mm_srli_si128(_mm_andnot_si128(lowHalf, halves), 2));
 }
 
-// Eight pixels packed into twenty-four bytes: sixteen, then eight.
-struct Eight {
-  __m128i low, high;
-};
-inline Eight PackEight(__m128i first, __m128i second) {
-  const __m128i a = PackFour(first), b = PackFour(second);
-  return {_mm_or_si128(a, _mm_slli_si128(b, 12)), _mm_srli_si128(b, 4)};
-}
-inline void Store(std::uint8_t* at, const Eight& e) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), e.low);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), e.high);
-}
 // Eight pixels, twenty-four bytes, exactly.
-inline void StoreEight(std::uint8_t* at, __m128i first, __m128i second) { Store(at, PackEight(first, second)); }
+inline void StoreEight(std::uint8_t* at, __m128i first, __m128i second) {
+  const __m128i a = PackFour(first), b = PackFour(second);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), _mm_srli_si128(b, 4));
+}
 
 inline __m128i Load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
@@ -146,63 +146,123 @@ struct RowWriter {
     scalar::RowWriter::PackRuns(samples + i, count - i, run, out);
   }
 
-  // Each sample as `run` pixels in `lines` frame rows at once: each piece
-  // of the scaled row is built in registers and stored to every row, so
-  // each frame line is written once and nothing is read back. (Streaming
-  // stores, which skip the cache, measured slower here: the frame is read
-  // again soon after, when it is shown.)
   static void StoreRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out,
                         std::size_t rowBytes, int lines) {
-    if (lines == 1) return PackRuns(samples, count, run, out);
-    std::size_t i = 0;
-    auto toEveryRow = [&](std::size_t at, const Eight& e) {
-      for (int y = 0; y < lines; ++y) Store(out + at + static_cast<std::size_t>(y) * rowBytes, e);
-    };
-    switch (run) {
-      case 2:
-        for (; i + 4 <= count; i += 4) {
-          const __m128i v = Load(samples + i);
-          toEveryRow(i * 6, PackEight(_mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v)));
-        }
-        break;
-      case 4:
-        for (; i + 2 <= count; i += 2) {
-          toEveryRow(i * 12, PackEight(_mm_set1_epi32(static_cast<int>(samples[i])),
-                                       _mm_set1_epi32(static_cast<int>(samples[i + 1]))));
-        }
-        break;
-      case 8:
-        for (; i < count; ++i) {
-          const __m128i v = _mm_set1_epi32(static_cast<int>(samples[i]));
-          toEveryRow(i * 24, PackEight(v, v));
-        }
-        break;
-      default: {
-        // Long runs: the row once, then whole-row copies, which move more
-        // bytes per instruction than stores of three registers.
-        PackRuns(samples, count, run, out);
-        const std::size_t bytes = count * static_cast<std::size_t>(run) * 3;
-        for (int y = 1; y < lines; ++y) std::memcpy(out + static_cast<std::size_t>(y) * rowBytes, out, bytes);
-        return;
-      }
-    }
-    scalar::RowWriter::StoreRuns(samples + i, count - i, run, out + i * static_cast<std::size_t>(run) * 3,
-                                 rowBytes, lines);
+    PackRuns(samples, count, run, out);
+    CopyRow(out, count * static_cast<std::size_t>(run) * 3, rowBytes, lines);
   }
 };
 
 }  // namespace sse2
-using ChosenRowWriter = sse2::RowWriter;
-#else
-using ChosenRowWriter = scalar::RowWriter;
+
+// The same with SSSE3's byte shuffle, which x86 processors have had since
+// 2006 but the 64-bit baseline does not promise: asked of the processor
+// once (ChosenRowWriter). A shuffle packs four pixels in one instruction,
+// and scales two or four samples straight into sixteen frame bytes.
+#pragma GCC push_options
+#pragma GCC target("ssse3")
+namespace ssse3 {
+
+// For sixteen pixels (48 bytes, three registers) of samples scaled by
+// `kRun`: the first sample each register's bytes come from, and the
+// shuffle that takes them from the four samples loaded there.
+template <int kRun>
+struct ScaledPieces {
+  static constexpr int kSamples = 16 / kRun;  // per 48 bytes
+  static constexpr int First(int piece) { return (16 * piece / 3) / kRun; }
+  static constexpr int Source(int piece, int byte) {
+    const int o = 16 * piece + byte;
+    return (o / 3 / kRun - First(piece)) * 4 + o % 3;
+  }
+  // Samples a run of 48 bytes reads from its first one on.
+  static constexpr int kReads = First(2) + 4;
+};
+
+template <int kRun>
+inline __m128i Shuffle(int piece) {
+  using P = ScaledPieces<kRun>;
+  alignas(16) std::int8_t mask[16];
+  for (int b = 0; b < 16; ++b) mask[b] = static_cast<std::int8_t>(P::Source(piece, b));
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
+}
+
+// Samples from samples[0] on, scaled by kRun, to `out`; returns where it
+// stopped (it reads only samples it writes or the next few).
+template <int kRun>
+inline std::size_t ScaleRuns(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
+  using P = ScaledPieces<kRun>;
+  const __m128i m0 = Shuffle<kRun>(0), m1 = Shuffle<kRun>(1), m2 = Shuffle<kRun>(2);
+  std::size_t i = 0;
+  for (; i + P::kReads <= count; i += P::kSamples) {
+    std::uint8_t* at = out + i * kRun * 3;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_shuffle_epi8(sse2::Load(samples + i + P::First(0)), m0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16),
+                     _mm_shuffle_epi8(sse2::Load(samples + i + P::First(1)), m1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 32),
+                     _mm_shuffle_epi8(sse2::Load(samples + i + P::First(2)), m2));
+  }
+  return i;
+}
+
+struct RowWriter {
+  // Sixteen pixels at a time: four shuffled to twelve bytes each, joined
+  // into three registers.
+  static void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16, out += 48) {
+      const __m128i a = _mm_shuffle_epi8(sse2::Load(samples + i), pack);
+      const __m128i b = _mm_shuffle_epi8(sse2::Load(samples + i + 4), pack);
+      const __m128i c = _mm_shuffle_epi8(sse2::Load(samples + i + 8), pack);
+      const __m128i d = _mm_shuffle_epi8(sse2::Load(samples + i + 12), pack);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+    sse2::RowWriter::PackPixels(samples + i, count - i, out);
+  }
+
+  static void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
+    std::size_t i = 0;
+    switch (run) {
+      case 1: return PackPixels(samples, count, out);
+      case 2: i = ScaleRuns<2>(samples, count, out); break;
+      case 4: i = ScaleRuns<4>(samples, count, out); break;
+      default: break;
+    }
+    sse2::RowWriter::PackRuns(samples + i, count - i, run, out + i * static_cast<std::size_t>(run) * 3);
+  }
+
+  static void StoreRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out,
+                        std::size_t rowBytes, int lines) {
+    PackRuns(samples, count, run, out);
+    CopyRow(out, count * static_cast<std::size_t>(run) * 3, rowBytes, lines);
+  }
+};
+
+}  // namespace ssse3
+#pragma GCC pop_options
 #endif
 
-// The composition's choice, as plain functions.
-inline void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
-  ChosenRowWriter::PackPixels(samples, count, out);
+// A row writer as a table of its functions.
+struct RowWriterFunctions {
+  void (*packRuns)(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out);
+  void (*storeRuns)(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out,
+                    std::size_t rowBytes, int lines);
+};
+template <typename Writer>
+inline constexpr RowWriterFunctions kFunctionsOf{Writer::PackRuns, Writer::StoreRuns};
+
+// The composition's row writer: the fastest this processor runs, chosen
+// here and nowhere else.
+#if ORVANE_PIXEL_ROWS_SSE2
+inline const RowWriterFunctions& ChosenRowWriter() {
+  static const RowWriterFunctions& chosen = __builtin_cpu_supports("ssse3") ? kFunctionsOf<ssse3::RowWriter>
+                                                                             : kFunctionsOf<sse2::RowWriter>;
+  return chosen;
 }
-inline void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
-  ChosenRowWriter::PackRuns(samples, count, run, out);
-}
+#else
+inline const RowWriterFunctions& ChosenRowWriter() { return kFunctionsOf<scalar::RowWriter>; }
+#endif
 
 }  // namespace orvane

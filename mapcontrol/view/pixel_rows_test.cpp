@@ -24,9 +24,11 @@ Path PathOf(const char* name) {
 }
 
 std::vector<Path> Paths() {
-  std::vector<Path> paths = {PathOf<scalar::RowWriter>("scalar"), PathOf<ChosenRowWriter>("chosen")};
+  std::vector<Path> paths = {PathOf<scalar::RowWriter>("scalar"),
+                             {"chosen", ChosenRowWriter().packRuns, ChosenRowWriter().storeRuns}};
 #if ORVANE_PIXEL_ROWS_SSE2
   paths.push_back(PathOf<sse2::RowWriter>("sse2"));
+  if (__builtin_cpu_supports("ssse3")) paths.push_back(PathOf<ssse3::RowWriter>("ssse3"));
 #endif
   return paths;
 }
@@ -92,7 +94,7 @@ TEST(PixelRowsTest, PackPixelsIsARunOfOne) {
   const std::uint32_t samples[9] = {0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F,
                                     0x101112, 0x131415, 0x161718, 0x191A1B};
   std::uint8_t out[27 + 4] = {};
-  PackPixels(samples, 9, out);
+  ChosenRowWriter().packRuns(samples, 9, 1, out);
   EXPECT_EQ(out[0], 0x03);
   EXPECT_EQ(out[1], 0x02);
   EXPECT_EQ(out[2], 0x01);

@@ -239,12 +239,14 @@ std::wstring CMapControl::GetCustomMulPath(short fileIndex) {
   return path;
 }
 
-bool CMapControl::DrawPicture(Picture& picture) {
+bool CMapControl::DrawPicture(render::Picture& picture, int pictureWidth, int pictureHeight) {
   if (m_control == nullptr || m_window == nullptr) return false;
   RECT client{};
   GetClientRect(m_window, &client);
   const int width = client.right, height = client.bottom;
-  if (width <= 0 || height <= 0) return false;
+  if (width <= 0 || height <= 0 || pictureWidth <= 0 || pictureHeight <= 0) return false;
+  pictureWidth = std::min(pictureWidth, width);
+  pictureHeight = std::min(pictureHeight, height);
   IViewObject* view = nullptr;
   if (FAILED(m_control->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view)))) return false;
 
@@ -271,12 +273,12 @@ bool CMapControl::DrawPicture(Picture& picture) {
       // DIB rows are padded to four bytes; the picture's are not.
       const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
       const auto* rows = static_cast<const std::uint8_t*>(bits);
-      picture.width = width;
-      picture.height = height;
-      picture.bgr.resize(static_cast<std::size_t>(width) * height * 3);
-      for (int y = 0; y < height; ++y) {
-        std::copy_n(rows + y * stride, static_cast<std::size_t>(width) * 3,
-                    picture.bgr.begin() + static_cast<std::ptrdiff_t>(y) * width * 3);
+      picture.width = pictureWidth;
+      picture.height = pictureHeight;
+      picture.bgr.resize(static_cast<std::size_t>(pictureWidth) * pictureHeight * 3);
+      for (int y = 0; y < pictureHeight; ++y) {
+        std::copy_n(rows + y * stride, static_cast<std::size_t>(pictureWidth) * 3,
+                    picture.bgr.begin() + static_cast<std::ptrdiff_t>(y) * pictureWidth * 3);
       }
     }
     SelectObject(memory, previous);

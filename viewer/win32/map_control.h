@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "viewer/image_file.h"
+#include "tools/render/image_file.h"
 #include "viewer/settings_file.h"
 #include "viewer/win32/event_sink.h"
 
@@ -69,9 +69,10 @@ class CMapControl {
   void SetClientPath(const std::wstring& folder);
   std::wstring GetCustomMulPath(short fileIndex);
 
-  // The control drawn into a picture of the size of its window, as it
-  // shows the view there.
-  bool DrawPicture(Picture& picture);
+  // The control drawn as it shows the view in its window, the picture
+  // `width` x `height` pixels from its top-left corner (no larger than the
+  // window).
+  bool DrawPicture(render::Picture& picture, int width, int height);
   // Opens the control's property page (its Properties verb).
   HRESULT ShowProperties(HWND parent);
 

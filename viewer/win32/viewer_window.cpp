@@ -3,16 +3,25 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 #include <windowsx.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "base/text.h"
 #include "mapcontrol/data/client_discovery.h"
-#include "viewer/image_file.h"
+#include "mapcontrol/data/client_files.h"
+#include "mapcontrol/data/file_table.h"
+#include "mapcontrol/data/map_file_set.h"
+#include "mapcontrol/data/packed_map_file.h"
+#include "mapcontrol/data/radar_colours.h"
+#include "mapcontrol/platform/environment.h"
+#include "tools/render/image_file.h"
 #include "viewer/win32/viewer_resource_ids.h"
 #include "viewer/win32/wide_text.h"
 
@@ -22,14 +31,20 @@ namespace {
 constexpr const wchar_t* kWindowClass = L"OrvaneViewer";
 // The window the control is placed in; tests find the map by it.
 constexpr const wchar_t* kHostClass = L"OrvaneViewerMap";
+constexpr const wchar_t* kClipClass = L"OrvaneViewerView";
 constexpr UINT kShowMarkerMenu = WM_APP + 1;
 constexpr const char* kClientFolderSetting = "ClientFolder";
+constexpr const char* kWindowSetting = "Window";
+constexpr const char* kPictureFolderSetting = "PictureFolder";
+constexpr const char* kViewSettingPrefix = "View";      // View0 .. View3: x,y,zoom
+constexpr const char* kMarkerSettingPrefix = "Marker";  // Marker1, Marker2, ...: a CSV row
+// The window is never made smaller than this, so the menu and status bar fit.
+constexpr int kMinWidth = 420, kMinHeight = 300;
 
 // Status bar parts, left to right, and where each ends.
 enum StatusPart { kMapPart, kZoomPart, kCentrePart, kCellPart, kHeightPart };
 constexpr int kStatusEdges[] = {70, 140, 290, 430, -1};
 
-constexpr short kMarkerSize = 4;
 struct MarkerColour {
   const wchar_t* name;
   long colour;  // red in the low byte
@@ -41,16 +56,14 @@ constexpr MarkerColour kMarkerColours[] = {
 constexpr const wchar_t* kMarkerShapes[] = {L"&Cross",  L"&Square", L"&Diamond",
                                             L"&Pixel", L"C&ircle", L"&Triangle"};
 
-// The files the control reads to show a map, by their file table slots:
-// the map, static index and statics files of the map, and the radar
-// colours, without which every cell is black.
-struct MapFiles {
-  short slots[4];
-};
-constexpr MapFiles kMapFiles[] = {{{0, 1, 2, 35}}, {{0, 1, 2, 35}}, {{37, 38, 39, 35}}, {{48, 49, 50, 35}}};
-
 // Whether the registry names a client, found where the control finds it.
 bool RegistryNamesAClient() { return !FindClientDirectory(platform::SystemRegistry()).directory.empty(); }
+
+// The client folder the registry names, or empty.
+std::wstring RegistryClientFolder() {
+  const std::u16string folder = FindClientDirectory(platform::SystemRegistry()).directory;
+  return std::wstring(folder.begin(), folder.end());
+}
 
 // The message shown when neither a chosen folder nor the registry names a
 // client: where it looked and what to do.
@@ -68,11 +81,6 @@ std::wstring NoClientMessage() {
   message += L"(the last three in HKEY_CURRENT_USER\\SOFTWARE too).\r\n\r\n"
              L"Open one with File > Open client folder (Ctrl+O).";
   return message;
-}
-
-bool IsFile(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -118,6 +126,106 @@ DWORD WriteWholeFile(const std::wstring& path, const void* bytes, std::size_t si
   return error;
 }
 
+std::wstring FromUtf16(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+std::u16string ToUtf16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
+
+// Which files a map needs, and which a folder lacks, come from the client
+// files of the control's own code, so that every layout it reads counts.
+std::vector<ClientFiles::MissingFile> MissingFiles(const std::wstring& folder, int mapNumber) {
+  static ClientFiles* probe = new ClientFiles(platform::DefaultEnvironment());
+  const std::u16string wanted = ToUtf16(WithBackslash(folder));
+  if (probe->directory() != wanted) probe->SetClientPath(wanted);
+  return probe->MissingMapFiles(mapNumber);
+}
+
+// "map2.mul (or map2LegacyMUL.uop), staidx2.mul and radarcol.mul"
+std::wstring JoinMissing(const std::vector<ClientFiles::MissingFile>& missing) {
+  std::wstring text;
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i > 0) text += i + 1 == missing.size() ? L" and " : L", ";
+    text += NameOf(FromUtf16(missing[i].path));
+    if (!missing[i].alternative.empty()) text += L" (or " + NameOf(FromUtf16(missing[i].alternative)) + L")";
+  }
+  return text;
+}
+
+// The files a map needs in any client: "map0.mul or map0LegacyMUL.uop,
+// staidx0.mul, statics0.mul and radarcol.mul".
+std::wstring NeededFiles(int mapNumber) {
+  const MapFileSet* set = FindMapFileSet(std::clamp(mapNumber, 0, kMapCount - 1));
+  const std::u16string packed = PackedMapFileName(DefaultFileName(set->mapFile));
+  return FromUtf16(DefaultFileName(set->mapFile)) + (packed.empty() ? L"" : L" or " + FromUtf16(packed)) + L", " +
+         FromUtf16(DefaultFileName(set->staticIndexFile)) + L", " + FromUtf16(DefaultFileName(set->staticsFile)) +
+         L" and " + FromUtf16(kRadarColourFileName);
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(text[i]) != lower(prefix[i])) return false;
+  }
+  return true;
+}
+
+bool IsMarkerSetting(std::string_view name) {
+  if (!StartsWithNoCase(name, kMarkerSettingPrefix) || name.size() == std::strlen(kMarkerSettingPrefix)) return false;
+  return name.substr(std::strlen(kMarkerSettingPrefix)).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::optional<std::string> ReadWholeFile(const std::wstring& path, bool& exists) {
+  exists = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  std::ifstream in(path.c_str(), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+// Dialogs and message boxes of the viewer open centred on its window, not
+// wherever the system puts them: a hook of the viewer's thread moves each
+// new dialog owned by the viewer once, when it is first activated.
+HWND g_centreOn = nullptr;
+
+LRESULT CALLBACK CentreDialogs(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE && g_centreOn != nullptr) {
+    HWND window = reinterpret_cast<HWND>(wParam);
+    wchar_t kind[16] = {};
+    GetClassNameW(window, kind, 16);
+    if (window != g_centreOn && std::wstring(kind) == L"#32770" && GetPropW(window, L"OrvaneCentred") == nullptr &&
+        GetWindow(window, GW_OWNER) != nullptr) {
+      SetPropW(window, L"OrvaneCentred", reinterpret_cast<HANDLE>(1));
+      RECT owner{}, dialog{};
+      GetWindowRect(GetWindow(window, GW_OWNER), &owner);
+      GetWindowRect(window, &dialog);
+      const int width = dialog.right - dialog.left, height = dialog.bottom - dialog.top;
+      int x = (owner.left + owner.right - width) / 2, y = (owner.top + owner.bottom - height) / 2;
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof(monitor);
+      if (GetMonitorInfoW(MonitorFromWindow(GetWindow(window, GW_OWNER), MONITOR_DEFAULTTONEAREST), &monitor)) {
+        x = std::clamp<int>(x, monitor.rcWork.left, std::max<int>(monitor.rcWork.left, monitor.rcWork.right - width));
+        y = std::clamp<int>(y, monitor.rcWork.top, std::max<int>(monitor.rcWork.top, monitor.rcWork.bottom - height));
+      }
+      SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Opens the folder browser on the folder passed as its data.
+int CALLBACK StartBrowserAt(HWND window, UINT message, LPARAM, LPARAM data) {
+  if (message == BFFM_INITIALIZED && data != 0) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
+  return 0;
+}
+
+std::wstring PicturesFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_MYPICTURES | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder))) {
+    return folder;
+  }
+  return {};
+}
+
 }  // namespace
 
 bool CViewerWindow::Create(HINSTANCE instance, const ViewerOptions& options, int show) {
@@ -129,7 +237,9 @@ bool CViewerWindow::Create(HINSTANCE instance, const ViewerOptions& options, int
   frame.lpfnWndProc = &WindowProc;
   frame.hInstance = instance;
   frame.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  frame.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  frame.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_VIEWER));
+  frame.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_VIEWER), IMAGE_ICON,
+                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
   frame.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   frame.lpszMenuName = MAKEINTRESOURCEW(IDR_MAIN_MENU);
   frame.lpszClassName = kWindowClass;
@@ -139,13 +249,19 @@ bool CViewerWindow::Create(HINSTANCE instance, const ViewerOptions& options, int
   host.hInstance = instance;
   host.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   host.lpszClassName = kHostClass;
-  if (!RegisterClassExW(&frame) || !RegisterClassExW(&host)) return false;
+  WNDCLASSEXW clip = host;
+  clip.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  clip.lpszClassName = kClipClass;
+  if (!RegisterClassExW(&frame) || !RegisterClassExW(&host) || !RegisterClassExW(&clip)) return false;
   m_accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
 
+  g_centreOn = nullptr;
+  m_centring = SetWindowsHookExW(WH_CBT, &CentreDialogs, nullptr, GetCurrentThreadId());
   m_hwnd = CreateWindowExW(0, kWindowClass, kTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                            CW_USEDEFAULT, 800, 600, nullptr, nullptr, instance, this);
   if (m_hwnd == nullptr) return false;
-  ShowWindow(m_hwnd, show);
+  g_centreOn = m_hwnd;
+  RestorePlacement(show);
   UpdateWindow(m_hwnd);
   return true;
 }
@@ -153,12 +269,18 @@ bool CViewerWindow::Create(HINSTANCE instance, const ViewerOptions& options, int
 bool CViewerWindow::PreTranslate(MSG& msg) {
   if (m_hwnd == nullptr || (msg.hwnd != m_hwnd && !IsChild(m_hwnd, msg.hwnd))) return false;
   if (msg.message == WM_MOUSEWHEEL) {
-    if (m_ready) {
-      for (int notches = m_wheel.Add(GET_WHEEL_DELTA_WPARAM(msg.wParam)); notches != 0;
-           notches += notches > 0 ? -1 : 1) {
-        m_map.Call(notches > 0 ? kZoomIn : kZoomOut, {});
+    if (m_ready && IsWindowVisible(m_host)) {
+      POINT pixel{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+      ScreenToClient(m_map.Window(), &pixel);
+      RECT visible{};
+      GetClientRect(m_clip, &visible);
+      // Turned outside the map, the wheel zooms about the centre.
+      if (pixel.x < 0 || pixel.y < 0 || pixel.x >= visible.right || pixel.y >= visible.bottom) {
+        pixel = POINT{-1, -1};
       }
-      UpdateViewStatus();
+      if (const int notches = m_wheel.Add(GET_WHEEL_DELTA_WPARAM(msg.wParam)); notches != 0) {
+        ZoomAbout(notches, pixel);
+      }
     }
     return true;
   }
@@ -184,6 +306,12 @@ LRESULT CViewerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
       Layout();
       return 0;
+    case WM_GETMINMAXINFO: {
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+      limits->ptMinTrackSize.x = kMinWidth;
+      limits->ptMinTrackSize.y = kMinHeight;
+      return 0;
+    }
     case WM_COMMAND:
       OnCommand(LOWORD(wParam));
       return 0;
@@ -201,6 +329,9 @@ LRESULT CViewerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
       OnClose();
       return 0;
     case WM_DESTROY:
+      g_centreOn = nullptr;
+      if (m_centring != nullptr) UnhookWindowsHookEx(m_centring);
+      m_centring = nullptr;
       if (m_messageFont != nullptr) DeleteObject(m_messageFont);
       m_messageFont = nullptr;
       PostQuitMessage(0);
@@ -215,7 +346,11 @@ void CViewerWindow::OnCreate() {
   m_status = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
                              m_hwnd, reinterpret_cast<HMENU>(IDC_STATUS), m_instance, nullptr);
   SendMessageW(m_status, SB_SETPARTS, std::size(kStatusEdges), reinterpret_cast<LPARAM>(kStatusEdges));
-  m_host = CreateWindowExW(0, kHostClass, nullptr, WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0, m_hwnd,
+  // The control gets whole blocks, the window shows what fits: its frame
+  // then covers every visible pixel.
+  m_clip = CreateWindowExW(0, kClipClass, nullptr, WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0, m_hwnd,
+                           reinterpret_cast<HMENU>(IDC_MAP_CLIP), m_instance, nullptr);
+  m_host = CreateWindowExW(0, kHostClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, m_clip,
                            reinterpret_cast<HMENU>(IDC_MAP_HOST), m_instance, nullptr);
   m_message = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | SS_CENTER | SS_NOPREFIX, 0, 0, 0, 0, m_hwnd,
                               reinterpret_cast<HMENU>(IDC_MESSAGE), m_instance, nullptr);
@@ -228,26 +363,60 @@ void CViewerWindow::OnCreate() {
   }
   Layout();
 
-  // The saved settings; a missing or unreadable file starts afresh.
-  std::ifstream in(m_options.settingsPath.c_str(), std::ios::binary);
-  if (in) m_settings = SettingsFile::Parse(std::string(std::istreambuf_iterator<char>(in), {}));
+  ReadSettings();
   m_clientFolder = m_options.clientFolder;
   if (m_clientFolder.empty()) m_clientFolder = Widen(m_settings.Get(kClientFolderSetting).value_or(""));
+  m_pictureFolder = Widen(m_settings.Get(kPictureFolderSetting).value_or(""));
 
   m_ready = m_map.Create(m_settings, m_startError) && m_map.Attach(m_host, this, m_startError);
   if (m_ready && !m_clientFolder.empty()) m_map.SetClientPath(WithBackslash(m_clientFolder));
+  if (m_ready) {
+    for (int map = 0; map < static_cast<int>(m_views.size()); ++map) {
+      const auto text = m_settings.Get(kViewSettingPrefix + std::to_string(map));
+      if (text) m_views[static_cast<std::size_t>(map)] = ParseMapView(*text, *MapSizeOf(map));
+    }
+    LoadMarkers();
+    ShowMarkers();
+  }
   m_startSettings = SettingsText();
+  UpdateTitle();
   RefreshView();
+}
+
+void CViewerWindow::ReadSettings() {
+  // A missing file starts afresh; a file that is not the viewer's is read
+  // as nothing and never written over.
+  bool exists = false;
+  const std::optional<std::string> text = ReadWholeFile(m_options.settingsPath, exists);
+  if (!text) {
+    m_foreignSettings = exists;
+    return;
+  }
+  if (!SettingsFile::IsSettingsText(*text, {kClientFolderSetting, kWindowSetting, "MapFile", "ZoomLevel",
+                                            "xCenter", "yCenter", "DrawStatics"})) {
+    m_foreignSettings = true;
+    return;
+  }
+  m_settings = SettingsFile::Parse(*text);
 }
 
 std::string CViewerWindow::SettingsText() {
   SettingsFile settings = m_settings;
   if (!m_clientFolder.empty()) settings.Set(kClientFolderSetting, Narrow(m_clientFolder));
+  if (!m_pictureFolder.empty()) settings.Set(kPictureFolderSetting, Narrow(m_pictureFolder));
   if (!m_map.Save(settings)) return {};
+  const int current = m_map.GetShort(kMapFile);
+  for (int map = 0; map < static_cast<int>(m_views.size()); ++map) {
+    std::optional<MapView> view = m_views[static_cast<std::size_t>(map)];
+    if (map == current) view = MapView{{m_map.GetShort(kXCenter), m_map.GetShort(kYCenter)}, m_map.GetShort(kZoomLevel)};
+    if (view) settings.Set(kViewSettingPrefix + std::to_string(map), FormatMapView(*view));
+  }
+  SaveMarkers(settings);
   return settings.Format();
 }
 
 void CViewerWindow::OnClose() {
+  m_settings.Set(kWindowSetting, PlacementText());
   SaveSettings();
   m_drag.active = false;
   m_map.Close();
@@ -261,6 +430,12 @@ void CViewerWindow::SaveSettings() {
   // come to the same view without one.
   const std::string text = SettingsText();
   if (text.empty() || text == m_startSettings) return;
+  if (m_foreignSettings) {
+    const std::wstring message = L"The settings were not saved: " + m_options.settingsPath +
+                                 L" is not a settings file of the viewer, and it was left as it was.";
+    MessageBoxW(m_hwnd, message.c_str(), kTitle, MB_OK | MB_ICONWARNING);
+    return;
+  }
   const std::wstring folder = FolderOf(m_options.settingsPath);
   if (!folder.empty()) CreateDirectoryW(folder.c_str(), nullptr);
   const DWORD error = WriteWholeFile(m_options.settingsPath, text.data(), text.size());
@@ -278,7 +453,10 @@ void CViewerWindow::Layout() {
   GetClientRect(m_hwnd, &client);
   GetWindowRect(m_status, &status);
   const int height = std::max<int>(0, client.bottom - (status.bottom - status.top));
-  MoveWindow(m_host, 0, 0, client.right, height, TRUE);
+  MoveWindow(m_clip, 0, 0, client.right, height, TRUE);
+  MoveWindow(m_host, 0, 0, WholeBlocksOf(client.right), WholeBlocksOf(height), TRUE);
+  // The size grip moves with the corner; the bar is painted again whole.
+  InvalidateRect(m_status, nullptr, TRUE);
   const int width = client.right;
   const int margin = std::min(40, width / 10);
   MoveWindow(m_message, margin, height / 4, std::max(0, width - 2 * margin), height / 2, TRUE);
@@ -290,61 +468,93 @@ void CViewerWindow::OnCommand(int id) {
     return;
   }
   if (!m_ready) return;
-  switch (id) {
-    case ID_FILE_OPEN_CLIENT:
-      OpenClientFolder();
-      break;
-    case ID_FILE_SAVE_VIEW:
-      SaveView();
-      break;
-    case ID_MAP_0:
-    case ID_MAP_1:
-    case ID_MAP_2:
-    case ID_MAP_3:
-      SelectMap(id - ID_MAP_0);
-      break;
-    case ID_VIEW_ZOOM_IN:
-      m_map.Call(kZoomIn, {});
-      break;
-    case ID_VIEW_ZOOM_OUT:
-      m_map.Call(kZoomOut, {});
-      break;
-    case ID_VIEW_STATICS:
-      m_map.PutBool(kDrawStatics, !m_map.GetBool(kDrawStatics));
-      break;
-    case ID_VIEW_GOTO:
-      DialogBoxParamW(m_instance, MAKEINTRESOURCEW(IDD_GOTO), m_hwnd, &GoToProc, reinterpret_cast<LPARAM>(this));
-      break;
-    case ID_VIEW_PROPERTIES:
-      m_map.ShowProperties(m_hwnd);
-      RefreshView();
-      break;
-    case ID_SCROLL_UP:
-      ScrollView(0);
-      break;
-    case ID_SCROLL_RIGHT:
-      ScrollView(2);
-      break;
-    case ID_SCROLL_DOWN:
-      ScrollView(4);
-      break;
-    case ID_SCROLL_LEFT:
-      ScrollView(6);
-      break;
-    case ID_MARKERS_CLEAR:
-      m_map.Call(kRemoveDrawObjects, {});
-      break;
-    default:
-      if (id >= ID_COLOUR_RED && id < ID_COLOUR_RED + static_cast<int>(std::size(kMarkerColours))) {
-        m_colour = id - ID_COLOUR_RED;
-      }
-      break;
+  if (id == ID_FILE_OPEN_CLIENT) {
+    OpenClientFolder();
+  } else if (id == ID_FILE_SAVE_VIEW) {
+    SaveView();
+  } else if (id >= ID_MAP_0 && id <= ID_MAP_3) {
+    SelectMap(id - ID_MAP_0);
+  } else if (!OnViewCommand(id) && !OnMarkerCommand(id)) {
+    return;
   }
   UpdateViewStatus();
+  UpdatePointerStatusHere();
+}
+
+bool CViewerWindow::OnViewCommand(int id) {
+  switch (id) {
+    case ID_VIEW_ZOOM_IN:
+    case ID_VIEW_ZOOM_OUT:
+      // From the keys and the menu the view zooms about its centre.
+      ZoomAbout(id == ID_VIEW_ZOOM_IN ? 1 : -1, POINT{-1, -1});
+      return true;
+    case ID_VIEW_WHOLE_MAP:
+      ShowWholeMap();
+      return true;
+    case ID_VIEW_STATICS:
+      m_map.PutBool(kDrawStatics, !m_map.GetBool(kDrawStatics));
+      return true;
+    case ID_VIEW_GOTO:
+      DialogBoxParamW(m_instance, MAKEINTRESOURCEW(IDD_GOTO), m_hwnd, &GoToProc, reinterpret_cast<LPARAM>(this));
+      return true;
+    case ID_VIEW_PROPERTIES:
+      m_map.ShowProperties(m_hwnd);
+      ShowMarkers();
+      RefreshView();
+      return true;
+    case ID_SCROLL_UP:
+    case ID_SCROLL_RIGHT:
+    case ID_SCROLL_DOWN:
+    case ID_SCROLL_LEFT:
+      ScrollView((id - ID_SCROLL_UP) * 2);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CViewerWindow::OnMarkerCommand(int id) {
+  if (id == ID_MARKERS_CLEAR) {
+    const auto mine = CurrentMapMarkers();
+    if (mine.empty()) return true;
+    const std::wstring question = L"Delete all " + std::to_wstring(mine.size()) + L" markers of map " +
+                                  std::to_wstring(m_map.GetShort(kMapFile)) + L"?";
+    if (MessageBoxW(m_hwnd, question.c_str(), kTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+      return true;
+    }
+    const int map = m_map.GetShort(kMapFile);
+    std::erase_if(m_markers, [&](const Marker& marker) { return marker.map == map; });
+    ShowMarkers();
+    return true;
+  }
+  if (id == ID_MARKERS_WINDOW) {
+    OpenMarkersWindow();
+    return true;
+  }
+  if (id >= ID_COLOUR_RED && id < ID_COLOUR_RED + static_cast<int>(std::size(kMarkerColours))) {
+    m_colour = id - ID_COLOUR_RED;
+    return true;
+  }
+  return false;
+}
+
+void CViewerWindow::KeepCurrentView() {
+  const int map = m_map.GetShort(kMapFile);
+  if (map < 0 || map >= static_cast<int>(m_views.size())) return;
+  m_views[static_cast<std::size_t>(map)] =
+      MapView{{m_map.GetShort(kXCenter), m_map.GetShort(kYCenter)}, m_map.GetShort(kZoomLevel)};
 }
 
 void CViewerWindow::SelectMap(int mapNumber) {
+  KeepCurrentView();
   m_map.PutShort(kMapFile, static_cast<short>(mapNumber));
+  // Each map comes back as it was left.
+  if (const auto& view = m_views[static_cast<std::size_t>(mapNumber)]) {
+    m_map.PutShort(kZoomLevel, static_cast<short>(view->zoom));
+    m_map.Call(kSetCenter, {static_cast<short>(view->centre.x), static_cast<short>(view->centre.y)});
+  }
+  ShowMarkers();
+  FillMarkersWindow(-1);
   RefreshView();
 }
 
@@ -353,14 +563,49 @@ MapSize CViewerWindow::CurrentMapSize() {
 }
 
 void CViewerWindow::ScrollView(int direction) {
-  RECT client{};
-  GetClientRect(m_map.Window(), &client);
+  RECT visible{};
+  GetClientRect(m_clip, &visible);
   const bool across = direction == 2 || direction == 6;
-  const int cells = across ? m_map.Call(kCtrlToMapX, {static_cast<short>(client.right)}) -
+  const int cells = across ? m_map.Call(kCtrlToMapX, {static_cast<short>(visible.right)}) -
                                  m_map.Call(kCtrlToMapX, {0})
-                           : m_map.Call(kCtrlToMapY, {static_cast<short>(client.bottom)}) -
+                           : m_map.Call(kCtrlToMapY, {static_cast<short>(visible.bottom)}) -
                                  m_map.Call(kCtrlToMapY, {0});
   m_map.Call(kScroll, {static_cast<short>(direction), static_cast<short>(ScrollDistance(cells))});
+}
+
+void CViewerWindow::ZoomAbout(int steps, POINT pixel) {
+  const int from = m_map.GetShort(kZoomLevel);
+  const int to = std::clamp(from + steps, kMinZoomLevel, kMaxZoomLevel);
+  if (to == from) return;
+  RECT control{};
+  GetClientRect(m_map.Window(), &control);
+  if (pixel.x < 0 || pixel.y < 0) {
+    m_map.PutShort(kZoomLevel, static_cast<short>(to));
+  } else {
+    const MapSize map = CurrentMapSize();
+    const Cell centre{m_map.GetShort(kXCenter), m_map.GetShort(kYCenter)};
+    const Cell cell{CellAtPixel(centre.x, from, control.right, pixel.x),
+                    CellAtPixel(centre.y, from, control.bottom, pixel.y)};
+    const Cell kept{CentreKeeping(cell.x, pixel.x, centre.x, to, control.right, map.width),
+                    CentreKeeping(cell.y, pixel.y, centre.y, to, control.bottom, map.height)};
+    m_map.PutShort(kZoomLevel, static_cast<short>(to));
+    m_map.Call(kSetCenter, {static_cast<short>(kept.x), static_cast<short>(kept.y)});
+  }
+  ShowMarkers();
+  UpdateViewStatus();
+  UpdatePointerStatusHere();
+}
+
+void CViewerWindow::ShowWholeMap() {
+  RECT visible{};
+  GetClientRect(m_clip, &visible);
+  // The control is up to 7 pixels larger than what shows of it: the map,
+  // centred in the control, is fitted into a little less.
+  const MapView view = WholeMapView(CurrentMapSize(), std::max<int>(visible.right - 7, 0),
+                                    std::max<int>(visible.bottom - 7, 0));
+  m_map.PutShort(kZoomLevel, static_cast<short>(view.zoom));
+  m_map.Call(kSetCenter, {static_cast<short>(view.centre.x), static_cast<short>(view.centre.y)});
+  ShowMarkers();
 }
 
 void CViewerWindow::OnMouseDown(const MouseEvent& event) {
@@ -369,8 +614,10 @@ void CViewerWindow::OnMouseDown(const MouseEvent& event) {
   m_drag.x = event.x;
   m_drag.y = event.y;
   m_drag.centre = Cell{m_map.GetShort(kXCenter), m_map.GetShort(kYCenter)};
-  // Moves outside the map keep dragging until the button comes up.
+  // Moves outside the map keep dragging until the button comes up; the
+  // hand shows the map is held.
   SetCapture(m_map.Window());
+  SetCursor(LoadCursorW(nullptr, IDC_HAND));
 }
 
 void CViewerWindow::OnMouseMove(const MouseEvent& event) {
@@ -388,6 +635,7 @@ void CViewerWindow::OnMouseUp(const MouseEvent& event) {
   if (event.button == 1 && m_drag.active) {
     m_drag.active = false;
     ReleaseCapture();
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
   } else if (event.button == 2) {
     // The menu runs a loop of its own: not inside the control's handler.
     PostMessageW(m_hwnd, kShowMarkerMenu, 0, MAKELPARAM(static_cast<short>(event.x), static_cast<short>(event.y)));
@@ -403,16 +651,23 @@ void CViewerWindow::DragTo(long x, long y) {
   const Cell centre = DragCentre(m_drag.centre, travelled, CurrentMapSize());
   m_map.Call(kSetCenter, {static_cast<short>(centre.x), static_cast<short>(centre.y)});
   UpdateViewStatus();
+  UpdatePointerStatus(x, y);
 }
 
 void CViewerWindow::ShowMarkerMenu(POINT pixel) {
   if (!m_ready || !IsWindowVisible(m_host)) return;
   const Cell cell{m_map.Call(kCtrlToMapX, {static_cast<short>(pixel.x)}),
                   m_map.Call(kCtrlToMapY, {static_cast<short>(pixel.y)})};
+  const MapSize map = CurrentMapSize();
+  const bool onMap = cell.x >= 0 && cell.y >= 0 && cell.x < map.width && cell.y < map.height;
   HMENU menu = CreatePopupMenu();
   HMENU colours = CreatePopupMenu();
+  // The first line says which cell a marker would mark.
+  const std::wstring title = onMap ? L"Mark cell " + Widen(DefaultMarkerName(cell)) + L":" : L"Off the map";
+  AppendMenuW(menu, MF_STRING | MF_GRAYED, ID_MARKER_CELL, title.c_str());
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   for (std::size_t i = 0; i < std::size(kMarkerShapes); ++i) {
-    AppendMenuW(menu, MF_STRING, ID_MARKER_CROSS + i, kMarkerShapes[i]);
+    AppendMenuW(menu, MF_STRING | (onMap ? 0 : MF_GRAYED), ID_MARKER_CROSS + i, kMarkerShapes[i]);
   }
   CheckMenuRadioItem(menu, ID_MARKER_CROSS, ID_MARKER_TRIANGLE, ID_MARKER_CROSS + m_shape - 1, MF_BYCOMMAND);
   for (std::size_t i = 0; i < std::size(kMarkerColours); ++i) {
@@ -422,42 +677,323 @@ void CViewerWindow::ShowMarkerMenu(POINT pixel) {
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(colours), L"C&olour");
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(menu, MF_STRING, ID_MARKERS_CLEAR, L"Cl&ear markers");
+  AppendMenuW(menu, MF_STRING, ID_MARKERS_WINDOW, L"&Markers...");
+  AppendMenuW(menu, MF_STRING, ID_MARKERS_CLEAR, L"Cl&ear markers...");
   POINT screen = pixel;
   ClientToScreen(m_map.Window(), &screen);
   const int id = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, screen.x,
                                 screen.y, 0, m_hwnd, nullptr);
   DestroyMenu(menu);
   if (id >= ID_MARKER_CROSS && id <= ID_MARKER_TRIANGLE) {
-    const MapSize map = CurrentMapSize();
-    if (cell.x >= 0 && cell.y >= 0 && cell.x < map.width && cell.y < map.height) {
-      m_shape = id - ID_MARKER_CROSS + 1;
-      m_map.AddDrawObject(static_cast<short>(cell.x), static_cast<short>(cell.y), static_cast<short>(m_shape),
-                          kMarkerSize, kMarkerColours[m_colour].colour);
-    }
+    if (onMap) PlaceMarker(cell, id - ID_MARKER_CROSS + 1);
   } else if (id != 0) {
     OnCommand(id);
   }
 }
 
+void CViewerWindow::PlaceMarker(Cell cell, int shape) {
+  m_shape = shape;
+  m_markers.push_back(Marker{m_map.GetShort(kMapFile), cell, DefaultMarkerName(cell), shape,
+                             static_cast<std::uint32_t>(kMarkerColours[m_colour].colour)});
+  ShowMarkers();
+  FillMarkersWindow(-1);
+}
+
+std::vector<std::size_t> CViewerWindow::CurrentMapMarkers() const {
+  std::vector<std::size_t> mine;
+  const int map = m_ready ? const_cast<CMapControl&>(m_map).GetShort(kMapFile) : -1;
+  for (std::size_t i = 0; i < m_markers.size(); ++i) {
+    if (m_markers[i].map == map) mine.push_back(i);
+  }
+  return mine;
+}
+
+void CViewerWindow::ShowMarkers() {
+  if (!m_ready) return;
+  // The control draws a marker at a size in pixels: they are placed again,
+  // sized for the zoom level, whenever it or the map changes.
+  m_map.Call(kRemoveDrawObjects, {});
+  const short size = static_cast<short>(MarkerSize(m_map.GetShort(kZoomLevel)));
+  for (std::size_t i : CurrentMapMarkers()) {
+    const Marker& marker = m_markers[i];
+    m_map.AddDrawObject(static_cast<short>(marker.cell.x), static_cast<short>(marker.cell.y),
+                        static_cast<short>(marker.shape), size, static_cast<long>(marker.colour));
+  }
+}
+
+void CViewerWindow::SaveMarkers(SettingsFile& settings) const {
+  settings.RemoveIf(IsMarkerSetting);
+  for (std::size_t i = 0; i < m_markers.size(); ++i) {
+    settings.Set(kMarkerSettingPrefix + std::to_string(i + 1), MarkerRow(m_markers[i]));
+  }
+}
+
+void CViewerWindow::LoadMarkers() {
+  m_markers.clear();
+  for (const auto& [name, value] : m_settings.entries()) {
+    if (!IsMarkerSetting(name)) continue;
+    std::string error;
+    if (auto marker = ParseMarkerRow(value, error)) m_markers.push_back(std::move(*marker));
+  }
+}
+
+void CViewerWindow::OpenMarkersWindow() {
+  if (m_markersWindow == nullptr) {
+    m_markersWindow = CreateDialogParamW(m_instance, MAKEINTRESOURCEW(IDD_MARKERS), m_hwnd, &MarkersProc,
+                                         reinterpret_cast<LPARAM>(this));
+  }
+  if (m_markersWindow == nullptr) return;
+  FillMarkersWindow(-1);
+  ShowWindow(m_markersWindow, SW_SHOW);
+  SetForegroundWindow(m_markersWindow);
+}
+
+void CViewerWindow::FillMarkersWindow(int select) {
+  if (m_markersWindow == nullptr) return;
+  HWND list = GetDlgItem(m_markersWindow, IDC_MARKER_LIST);
+  if (select < 0) select = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
+  SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  const auto mine = CurrentMapMarkers();
+  for (std::size_t i : mine) {
+    const Marker& marker = m_markers[i];
+    const std::wstring line = Widen(marker.name) + L"  (" + Widen(DefaultMarkerName(marker.cell)) + L", " +
+                              Widen(kMarkerShapeNames[marker.shape - 1]) + L", " + Widen(ColourText(marker.colour)) +
+                              L")";
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  }
+  if (!mine.empty()) {
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(std::min<int>(std::max(select, 0),
+                                                                        static_cast<int>(mine.size()) - 1)), 0);
+  }
+  const std::wstring title = L"Markers of map " + std::to_wstring(m_map.GetShort(kMapFile)) + L": " +
+                             std::to_wstring(mine.size());
+  SetDlgItemTextW(m_markersWindow, IDC_MARKER_TITLE, title.c_str());
+  const auto selected = SelectedMarker(m_markersWindow);
+  SetDlgItemTextW(m_markersWindow, IDC_MARKER_NAME, selected ? Widen(m_markers[*selected].name).c_str() : L"");
+  for (int id : {IDC_MARKER_GOTO, IDC_MARKER_RENAME, IDC_MARKER_COLOUR, IDC_MARKER_DELETE, IDC_MARKER_DELETE_ALL}) {
+    EnableWindow(GetDlgItem(m_markersWindow, id), !mine.empty());
+  }
+}
+
+std::optional<std::size_t> CViewerWindow::SelectedMarker(HWND dialog) const {
+  const LRESULT row = SendDlgItemMessageW(dialog, IDC_MARKER_LIST, LB_GETCURSEL, 0, 0);
+  const auto mine = CurrentMapMarkers();
+  if (row < 0 || static_cast<std::size_t>(row) >= mine.size()) return std::nullopt;
+  return mine[static_cast<std::size_t>(row)];
+}
+
+INT_PTR CALLBACK CViewerWindow::MarkersProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+  auto* self = reinterpret_cast<CViewerWindow*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  if (self == nullptr) return FALSE;
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND) return self->MarkersCommand(dialog, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+  if (message == WM_CLOSE) {
+    ShowWindow(dialog, SW_HIDE);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+bool CViewerWindow::MarkersCommand(HWND dialog, int id, int notification) {
+  const auto selected = SelectedMarker(dialog);
+  const int row = static_cast<int>(SendDlgItemMessageW(dialog, IDC_MARKER_LIST, LB_GETCURSEL, 0, 0));
+  switch (id) {
+    case IDCANCEL:
+      ShowWindow(dialog, SW_HIDE);
+      return true;
+    case IDC_MARKER_LIST:
+      if (notification == LBN_SELCHANGE && selected) {
+        SetDlgItemTextW(dialog, IDC_MARKER_NAME, Widen(m_markers[*selected].name).c_str());
+      }
+      if (notification != LBN_DBLCLK) return true;
+      [[fallthrough]];
+    case IDC_MARKER_GOTO:
+      if (selected) {
+        const Cell cell = m_markers[*selected].cell;
+        m_map.Call(kSetCenter, {static_cast<short>(cell.x), static_cast<short>(cell.y)});
+        UpdateViewStatus();
+      }
+      return true;
+    case IDC_MARKER_RENAME: {
+      if (!selected) return true;
+      wchar_t name[256] = {};
+      GetDlgItemTextW(dialog, IDC_MARKER_NAME, name, static_cast<int>(std::size(name)));
+      std::string text = Narrow(name);
+      std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+      m_markers[*selected].name = text.empty() ? DefaultMarkerName(m_markers[*selected].cell) : text;
+      FillMarkersWindow(row);
+      return true;
+    }
+    case IDC_MARKER_COLOUR: {
+      if (!selected) return true;
+      static COLORREF custom[16] = {};
+      CHOOSECOLORW choose{};
+      choose.lStructSize = sizeof(choose);
+      choose.hwndOwner = dialog;
+      choose.rgbResult = m_markers[*selected].colour;
+      choose.lpCustColors = custom;
+      choose.Flags = CC_RGBINIT | CC_FULLOPEN;
+      if (ChooseColorW(&choose)) {
+        m_markers[*selected].colour = choose.rgbResult & 0xFFFFFF;
+        ShowMarkers();
+        FillMarkersWindow(row);
+      }
+      return true;
+    }
+    case IDC_MARKER_DELETE:
+      if (selected) {
+        m_markers.erase(m_markers.begin() + static_cast<std::ptrdiff_t>(*selected));
+        ShowMarkers();
+        FillMarkersWindow(row);
+      }
+      return true;
+    case IDC_MARKER_DELETE_ALL:
+      OnMarkerCommand(ID_MARKERS_CLEAR);
+      FillMarkersWindow(0);
+      return true;
+    case IDC_MARKER_IMPORT:
+      ImportMarkers(dialog);
+      return true;
+    case IDC_MARKER_EXPORT:
+      ExportMarkers(dialog);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CViewerWindow::ImportMarkers(HWND owner) {
+  wchar_t path[MAX_PATH] = L"";
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = L"Markers (*.csv)\0*.csv\0All files\0*.*\0";
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = MAX_PATH;
+  dialog.lpstrTitle = L"Import markers";
+  dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (!GetOpenFileNameW(&dialog)) return;
+  bool exists = false;
+  const auto text = ReadWholeFile(path, exists);
+  if (!text) {
+    MessageBoxW(owner, (L"The markers could not be read from " + std::wstring(path) + L".").c_str(), kTitle,
+                MB_OK | MB_ICONWARNING);
+    return;
+  }
+  const MarkerImport read = ParseMarkersCsv(*text);
+  m_markers.insert(m_markers.end(), read.markers.begin(), read.markers.end());
+  ShowMarkers();
+  FillMarkersWindow(-1);
+  if (!read.problems.empty()) {
+    std::wstring message = std::to_wstring(read.markers.size()) + L" markers were read; " +
+                           std::to_wstring(read.problems.size()) + L" lines were not:";
+    for (std::size_t i = 0; i < read.problems.size() && i < 10; ++i) message += L"\r\n" + Widen(read.problems[i]);
+    MessageBoxW(owner, message.c_str(), kTitle, MB_OK | MB_ICONWARNING);
+  }
+}
+
+void CViewerWindow::ExportMarkers(HWND owner) {
+  wchar_t path[MAX_PATH] = L"markers.csv";
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = L"Markers (*.csv)\0*.csv\0";
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = MAX_PATH;
+  dialog.lpstrTitle = L"Export markers";
+  dialog.lpstrDefExt = L"csv";
+  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (!GetSaveFileNameW(&dialog)) return;
+  // Every map's markers: the file restores them all.
+  const std::string text = MarkersCsv(m_markers);
+  const DWORD error = WriteWholeFile(path, text.data(), text.size());
+  if (error != ERROR_SUCCESS) {
+    const std::wstring message = L"The markers could not be saved to " + std::wstring(path) + L":\r\n" +
+                                 SystemMessage(error);
+    MessageBoxW(owner, message.c_str(), kTitle, MB_OK | MB_ICONWARNING);
+  }
+}
+
 void CViewerWindow::OpenClientFolder() {
+  const int current = m_map.GetShort(kMapFile);
+  const std::wstring title = L"Choose the folder of the game client: the folder with " + NeededFiles(current) + L".";
+  const std::optional<std::wstring> chosen = PickFolder(title);
+  if (!chosen) return;
+  const std::wstring folder = WithBackslash(*chosen);
+  // A folder is taken only when it holds a map: the current one, or else the
+  // first that it holds, which is then shown.
+  int shown = -1;
+  for (int map : {current, 0, 1, 2, 3}) {
+    if (shown < 0 && map >= 0 && map <= 3 && MissingFiles(folder, map).empty()) shown = map;
+  }
+  if (shown < 0) {
+    const std::wstring message = L"The folder " + folder + L" was not opened: it is not a client folder.\r\n\r\n"
+                                 L"It has no " + JoinMissing(MissingFiles(folder, std::clamp(current, 0, 3))) +
+                                 L".\r\n\r\nThe viewer keeps showing the client it showed.";
+    MessageBoxW(m_hwnd, message.c_str(), kTitle, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  m_clientFolder = folder;
+  m_map.SetClientPath(m_clientFolder);
+  if (shown != current) SelectMap(shown);
+  UpdateTitle();
+  RefreshView();
+}
+
+std::optional<std::wstring> CViewerWindow::PickFolder(const std::wstring& title) {
+  const std::wstring start = CurrentClientFolder();
+  // The system's folder dialog, with a field to type a path into.
+  IFileOpenDialog* dialog = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                 reinterpret_cast<void**>(&dialog)))) {
+    std::optional<std::wstring> picked;
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    dialog->SetTitle(L"Open client folder");
+    IShellItem* folder = nullptr;
+    if (!start.empty() && SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem,
+                                                                 reinterpret_cast<void**>(&folder)))) {
+      dialog->SetFolder(folder);
+      folder->Release();
+    }
+    dialog->SetOkButtonLabel(L"Open");
+    dialog->SetFileNameLabel(L"Folder:");
+    const HRESULT shown = dialog->Show(m_hwnd);
+    IShellItem* result = nullptr;
+    if (SUCCEEDED(shown) && SUCCEEDED(dialog->GetResult(&result))) {
+      wchar_t* path = nullptr;
+      if (SUCCEEDED(result->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path != nullptr) {
+        picked = std::wstring(path);
+        CoTaskMemFree(path);
+      }
+      result->Release();
+    }
+    dialog->Release();
+    if (SUCCEEDED(shown) || shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return picked;
+  }
+  // Where that dialog is missing, the older folder browser with an edit box.
   BROWSEINFOW browse{};
   browse.hwndOwner = m_hwnd;
-  browse.lpszTitle = L"Choose the folder of the game client (the folder with map0.mul).";
-  browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  browse.lpszTitle = title.c_str();
+  browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+  browse.lParam = reinterpret_cast<LPARAM>(start.c_str());
+  browse.lpfn = &StartBrowserAt;
   PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
-  if (chosen == nullptr) return;
+  if (chosen == nullptr) return std::nullopt;
   wchar_t folder[MAX_PATH] = {};
   const bool ok = SHGetPathFromIDListW(chosen, folder) != FALSE;
   CoTaskMemFree(chosen);
-  if (!ok) return;
-  m_clientFolder = WithBackslash(folder);
-  m_map.SetClientPath(m_clientFolder);
-  RefreshView();
+  if (!ok) return std::nullopt;
+  return std::wstring(folder);
 }
 
 void CViewerWindow::SaveView() {
   wchar_t path[MAX_PATH] = L"map.png";
+  // The first picture goes to the user's pictures, later ones where the
+  // last one went.
+  const std::wstring folder = m_pictureFolder.empty() ? PicturesFolder() : m_pictureFolder;
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof(dialog);
   dialog.hwndOwner = m_hwnd;
@@ -465,26 +1001,36 @@ void CViewerWindow::SaveView() {
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = path;
   dialog.nMaxFile = MAX_PATH;
+  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrTitle = L"Save view as";
   dialog.lpstrDefExt = L"png";
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!GetSaveFileNameW(&dialog)) return;
   std::wstring name = path;
-  auto format = FormatOfFileName(Narrow(name));
+  using render::ImageFormat;
+  auto format = render::FormatOfFileName(Narrow(name));
   if (!format) {
     format = dialog.nFilterIndex == 2 ? ImageFormat::Bmp : ImageFormat::Png;
     name += format == ImageFormat::Bmp ? L".bmp" : L".png";
   }
-  Picture picture;
+  render::Picture picture;
   std::wstring problem;
-  if (!IsWindowVisible(m_host) || !m_map.DrawPicture(picture)) {
+  RECT visible{};
+  GetClientRect(m_clip, &visible);
+  if (!IsWindowVisible(m_host) || !m_map.DrawPicture(picture, visible.right, visible.bottom)) {
     problem = L"There is no map to save.";
   } else {
-    const std::vector<std::uint8_t> bytes = EncodePicture(picture, *format);
-    const DWORD error = bytes.empty() ? ERROR_OUTOFMEMORY : WriteWholeFile(name, bytes.data(), bytes.size());
-    if (error != ERROR_SUCCESS) problem = L"The view could not be saved to " + name + L":\r\n" + SystemMessage(error);
+    const base::Status saved =
+        render::WriteImageFile(std::u16string(name.begin(), name.end()), picture, *format);
+    if (!saved) {
+      problem = L"The view could not be saved to " + name + L":\r\n" + SystemMessage(saved.systemError());
+    }
   }
-  if (!problem.empty()) MessageBoxW(m_hwnd, problem.c_str(), kTitle, MB_OK | MB_ICONWARNING);
+  if (!problem.empty()) {
+    MessageBoxW(m_hwnd, problem.c_str(), kTitle, MB_OK | MB_ICONWARNING);
+  } else {
+    m_pictureFolder = FolderOf(name);
+  }
 }
 
 INT_PTR CALLBACK CViewerWindow::GoToProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -533,26 +1079,73 @@ std::wstring CViewerWindow::ClientProblem() {
   if (!m_ready) return m_startError;
   if (m_clientFolder.empty() && !RegistryNamesAClient()) return NoClientMessage();
   const int mapNumber = m_map.GetShort(kMapFile);
-  if (mapNumber < 0 || mapNumber >= static_cast<int>(std::size(kMapFiles))) {
+  if (mapNumber < 0 || mapNumber > 3) {
     return L"The saved map number " + std::to_wstring(mapNumber) + L" is not a map: choose map 0 to 3.";
   }
-  std::wstring missing, folder;
-  for (short slot : kMapFiles[mapNumber].slots) {
-    const std::wstring path = m_map.GetCustomMulPath(slot);
-    if (IsFile(path)) continue;
-    if (folder.empty()) folder = FolderOf(path);
-    missing += (missing.empty() ? L"" : L", ") + NameOf(path);
-  }
+  const auto missing = MissingFiles(CurrentClientFolder(), mapNumber);
   if (missing.empty()) return {};
-  return L"Map " + std::to_wstring(mapNumber) + L" cannot be shown: the client folder\r\n" + folder +
-         L"\r\nhas no " + missing + L".\r\n\r\nChoose the client's folder with File > Open client folder (Ctrl+O), "
-         L"or another map.";
+  return L"Map " + std::to_wstring(mapNumber) + L" cannot be shown: the client folder\r\n" +
+         CurrentClientFolder() + L"\r\nhas no " + JoinMissing(missing) +
+         L".\r\n\r\nChoose the client's folder with File > Open client folder (Ctrl+O), or another map.";
+}
+
+std::wstring CViewerWindow::CurrentClientFolder() {
+  return m_clientFolder.empty() ? RegistryClientFolder() : WithBackslash(m_clientFolder);
+}
+
+void CViewerWindow::UpdateTitle() {
+  std::wstring title = kTitle;
+  if (sizeof(void*) == 8) title += L" (64-bit)";
+  const std::wstring folder = CurrentClientFolder();
+  if (!folder.empty()) title += L" - " + folder;
+  SetWindowTextW(m_hwnd, title.c_str());
+}
+
+std::string CViewerWindow::PlacementText() const {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(placement);
+  if (!GetWindowPlacement(m_hwnd, &placement)) return {};
+  const RECT& r = placement.rcNormalPosition;
+  const bool maximised = placement.showCmd == SW_SHOWMAXIMIZED ||
+                         (placement.showCmd == SW_SHOWMINIMIZED && (placement.flags & WPF_RESTORETOMAXIMIZED));
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + "," + (maximised ? "1" : "0");
+}
+
+void CViewerWindow::RestorePlacement(int show) {
+  long left = 0, top = 0, right = 0, bottom = 0;
+  int maximised = 0;
+  char end = 0;
+  const std::string text = m_settings.Get(kWindowSetting).value_or("");
+  if (std::sscanf(text.c_str(), "%ld,%ld,%ld,%ld,%d%c", &left, &top, &right, &bottom, &maximised, &end) != 5 ||
+      right - left < kMinWidth || bottom - top < kMinHeight) {
+    ShowWindow(m_hwnd, show);
+    return;
+  }
+  // Kept on a monitor that is there now: a window saved on one since
+  // removed comes back on the nearest, whole where it fits.
+  RECT saved{left, top, right, bottom};
+  MONITORINFO monitor{};
+      monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromRect(&saved, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  const long width = std::min<long>(right - left, work.right - work.left);
+  const long height = std::min<long>(bottom - top, work.bottom - work.top);
+  const long x = std::clamp<long>(left, work.left, work.right - width);
+  const long y = std::clamp<long>(top, work.top, work.bottom - height);
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(placement);
+  GetWindowPlacement(m_hwnd, &placement);
+  placement.rcNormalPosition = RECT{x, y, x + width, y + height};
+  const bool plain = show == SW_SHOWNORMAL || show == SW_SHOWDEFAULT || show == SW_SHOW;
+  placement.showCmd = maximised && plain ? SW_SHOWMAXIMIZED : show;
+  SetWindowPlacement(m_hwnd, &placement);
 }
 
 void CViewerWindow::RefreshView() {
   const std::wstring problem = ClientProblem();
   SetWindowTextW(m_message, problem.c_str());
-  ShowWindow(m_host, problem.empty() ? SW_SHOW : SW_HIDE);
+  ShowWindow(m_clip, problem.empty() ? SW_SHOW : SW_HIDE);
   ShowWindow(m_message, problem.empty() ? SW_HIDE : SW_SHOW);
   SetStatus(kCellPart, "");
   SetStatus(kHeightPart, "");
@@ -571,6 +1164,17 @@ void CViewerWindow::UpdateViewStatus() {
   }
   CheckMenuItem(menu, ID_VIEW_STATICS, MF_BYCOMMAND | (m_map.GetBool(kDrawStatics) ? MF_CHECKED : MF_UNCHECKED));
   CheckMenuRadioItem(menu, ID_COLOUR_RED, ID_COLOUR_BLACK, ID_COLOUR_RED + m_colour, MF_BYCOMMAND);
+}
+
+void CViewerWindow::UpdatePointerStatusHere() {
+  if (!m_ready || !IsWindowVisible(m_host)) return;
+  POINT pixel{};
+  GetCursorPos(&pixel);
+  ScreenToClient(m_map.Window(), &pixel);
+  RECT visible{};
+  GetClientRect(m_clip, &visible);
+  if (pixel.x < 0 || pixel.y < 0 || pixel.x >= visible.right || pixel.y >= visible.bottom) return;
+  UpdatePointerStatus(pixel.x, pixel.y);
 }
 
 void CViewerWindow::UpdatePointerStatus(long x, long y) {

@@ -5,8 +5,12 @@
 
 #include <windows.h>
 
+#include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "viewer/markers.h"
 #include "viewer/navigation.h"
 #include "viewer/settings_file.h"
 #include "viewer/win32/event_sink.h"
@@ -40,26 +44,56 @@ class CViewerWindow final : public MouseListener {
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static INT_PTR CALLBACK GoToProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  static INT_PTR CALLBACK MarkersProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   void OnCreate();
+  void ReadSettings();
   void OnClose();
   void Layout();
   void OnCommand(int id);
+  bool OnViewCommand(int id);
+  bool OnMarkerCommand(int id);
 
   void SelectMap(int mapNumber);
   void ScrollView(int direction);
+  // Zooms by `steps` levels keeping the cell under control pixel `pixel`.
+  void ZoomAbout(int steps, POINT pixel);
+  void ShowWholeMap();
   void DragTo(long x, long y);
   void ShowMarkerMenu(POINT pixel);
   void OpenClientFolder();
+  std::optional<std::wstring> PickFolder(const std::wstring& title);
   void SaveView();
   bool GoToDialog(HWND dialog, WPARAM command);
+
+  // Markers: the current map's are drawn by the control, sized for the zoom.
+  void PlaceMarker(Cell cell, int shape);
+  void ShowMarkers();
+  std::vector<std::size_t> CurrentMapMarkers() const;
+  void OpenMarkersWindow();
+  void FillMarkersWindow(int select);
+  bool MarkersCommand(HWND dialog, int id, int notification);
+  std::optional<std::size_t> SelectedMarker(HWND dialog) const;
+  void ImportMarkers(HWND owner);
+  void ExportMarkers(HWND owner);
+  void SaveMarkers(SettingsFile& settings) const;
+  void LoadMarkers();
+
+  // The window's place and the map views, kept in the settings.
+  void RestorePlacement(int show);
+  std::string PlacementText() const;
+  void KeepCurrentView();
+  void UpdateTitle();
 
   // Shows the map, or in its place the reason it cannot be shown.
   void RefreshView();
   std::wstring ClientProblem();
   void UpdateViewStatus();
   void UpdatePointerStatus(long x, long y);
+  // The cell and height under the pointer wherever it is now.
+  void UpdatePointerStatusHere();
+  std::wstring CurrentClientFolder();
   void SetStatus(int part, const std::string& text);
   MapSize CurrentMapSize();
   // The settings file as it would be written now.
@@ -75,7 +109,9 @@ class CViewerWindow final : public MouseListener {
   HINSTANCE m_instance = nullptr;
   HWND m_hwnd = nullptr;
   HWND m_status = nullptr;
-  HWND m_host = nullptr;
+  HWND m_clip = nullptr;    // the visible part of the map area
+  HWND m_host = nullptr;    // the control's window, in whole blocks
+  HWND m_markersWindow = nullptr;
   HWND m_message = nullptr;
   HFONT m_messageFont = nullptr;
   HACCEL m_accelerators = nullptr;
@@ -90,6 +126,11 @@ class CViewerWindow final : public MouseListener {
   WheelNotches m_wheel;
   int m_shape = 2;                // the last marker shape placed
   int m_colour = 0;               // index into the marker colours
+  std::vector<Marker> m_markers;  // of every map
+  std::array<std::optional<MapView>, 4> m_views;  // each map's view when last shown
+  std::wstring m_pictureFolder;   // where a picture was last saved
+  bool m_foreignSettings = false; // the settings path holds another file
+  HHOOK m_centring = nullptr;     // centres the viewer's dialogs on it
 };
 
 }  // namespace orvane::viewer

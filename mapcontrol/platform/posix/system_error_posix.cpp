@@ -23,6 +23,7 @@ std::uint32_t RefusalCode(Refusal refusal) {
     case Refusal::kDirectory: return EISDIR;
     case Refusal::kNotADiskFile: return ENODEV;
     case Refusal::kTooLarge: return EFBIG;
+    case Refusal::kOutOfMemory: return ENOMEM;
   }
   return EINVAL;
 }

@@ -30,6 +30,7 @@ std::uint32_t RefusalCode(Refusal refusal) {
     case Refusal::kDirectory: return ERROR_DIRECTORY;
     case Refusal::kNotADiskFile: return ERROR_BAD_FILE_TYPE;
     case Refusal::kTooLarge: return ERROR_FILE_TOO_LARGE;
+    case Refusal::kOutOfMemory: return ERROR_OUTOFMEMORY;
   }
   return ERROR_INVALID_NAME;
 }

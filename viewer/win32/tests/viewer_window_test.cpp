@@ -16,12 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #define STB_IMAGE_STATIC
@@ -47,7 +49,6 @@ std::wstring g_viewer;
 std::wstring g_render;
 std::wstring g_outDir;
 
-constexpr const wchar_t* kCaption = L"Orvane Viewer";
 constexpr DWORD kStartTimeoutMs = 90000;
 constexpr const wchar_t* kClientKey = L"SOFTWARE\\Origin Worlds Online\\Ultima Online\\1.0";
 enum StatusPart { kMapPart, kZoomPart, kCentrePart, kCellPart, kHeightPart };
@@ -145,7 +146,7 @@ std::optional<std::string> RunForOutput(const std::wstring& program, const std::
 }
 
 // orvane-render's picture of `view` at `width` x `height`, as screen colours.
-Image Render(const std::wstring& client, const View& view, int width, int height) {
+Image RenderExactly(const std::wstring& client, const View& view, int width, int height) {
   testing::TempDir temp;
   const std::wstring png = (temp.path() / "view.png").wstring();
   std::wstring arguments = L"--client " + Quote(client) + L" --map " + std::to_wstring(view.map) + L" --center " +
@@ -179,6 +180,26 @@ Image Decode(const std::wstring& path) {
   return image;
 }
 
+// The top-left `width` x `height` pixels of `image`.
+Image Crop(const Image& image, int width, int height) {
+  Image part;
+  if (width > image.width || height > image.height) return part;
+  part.width = width;
+  part.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) part.pixels.push_back(image.At(x, y));
+  }
+  return part;
+}
+
+int WholeBlocks(int pixels) { return (pixels + 7) / 8 * 8; }
+
+// What the viewer shows in a map area of `width` x `height` pixels: the
+// control is given whole blocks and the area shows its top-left part.
+Image Render(const std::wstring& client, const View& view, int width, int height) {
+  return Crop(RenderExactly(client, view, WholeBlocks(width), WholeBlocks(height)), width, height);
+}
+
 int Differing(const Image& a, const Image& b) {
   if (a.width != b.width || a.height != b.height) return -1;
   int differing = 0;
@@ -196,11 +217,12 @@ int RenderHeight(const std::wstring& client, int map, int x, int y) {
 
 // The cell under control pixel (px, py) of a view at zoom level 0 or above:
 // the map is placed by its origin block, half the whole blocks of the
-// frame to the left of and above the centre block.
+// frame to the left of and above the centre block; the control has the map
+// area's size in whole blocks.
 std::pair<int, int> CellAt(const View& view, int width, int height, int px, int py) {
   const int scale = 1 << view.zoom;
-  const int blocksAcross = (width - width % 8) / (8 * scale);
-  const int blocksDown = (height - height % 8) / (8 * scale);
+  const int blocksAcross = WholeBlocks(width) / (8 * scale);
+  const int blocksDown = WholeBlocks(height) / (8 * scale);
   return {8 * (view.x / 8 - blocksAcross / 2) + px / scale, 8 * (view.y / 8 - blocksDown / 2) + py / scale};
 }
 
@@ -244,19 +266,26 @@ bool MenuOpen() {
 // orvane-viewer.exe running, with its windows.
 class Viewer {
  public:
-  Viewer(const std::wstring& settings, const std::wstring& client)
+  // With `place`, the window is put at a known place and size.
+  Viewer(const std::wstring& settings, const std::wstring& client, bool place = true)
       : m_client(client),
         m_process(g_viewer, L"orvane-viewer.exe /settings " + Quote(settings)) {
     if (!m_process.Started()) return;
     // The first start in a prefix brings up COM's services as well: on a
-    // loaded machine that takes a while.
-    m_frame = m_process.WaitForWindow(kCaption, kStartTimeoutMs);
+    // loaded machine that takes a while. The title names the client, so
+    // the window is found by its class.
+    WaitUntil([&] {
+      for (HWND window : testing::TopLevelWindows(m_process)) {
+        if (testing::ClassName(window) == L"OrvaneViewer") m_frame = window;
+      }
+      return m_frame != nullptr;
+    }, kStartTimeoutMs);
     if (m_frame == nullptr) return;
     DWORD processId = 0;
     GetWindowThreadProcessId(m_frame, &processId);
     m_handle = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION,
                            FALSE, processId);
-    SetWindowPos(m_frame, HWND_TOP, 0, 0, 660, 520, SWP_SHOWWINDOW);
+    if (place) SetWindowPos(m_frame, HWND_TOP, 0, 0, 660, 520, SWP_SHOWWINDOW);
     SetForegroundWindow(m_frame);
     WaitUntil([&] {
       for (HWND child : testing::Descendants(m_frame)) {
@@ -265,7 +294,10 @@ class Viewer {
         if (kind == L"msctls_statusbar32") m_status = child;
         if (GetDlgCtrlID(child) == 210) m_message = child;
       }
-      if (m_host != nullptr) m_map = GetWindow(m_host, GW_CHILD);
+      if (m_host != nullptr) {
+        m_map = GetWindow(m_host, GW_CHILD);
+        m_area = GetParent(m_host);
+      }
       return m_map != nullptr && m_status != nullptr && m_message != nullptr;
     }, kStartTimeoutMs);
   }
@@ -280,8 +312,18 @@ class Viewer {
 
   bool ShowsMap() const { return IsWindowVisible(m_host) && !IsWindowVisible(m_message); }
   std::wstring Message() const { return IsWindowVisible(m_message) ? Text(m_message) : L""; }
-  int Width() const { return ClientSize().right; }
-  int Height() const { return ClientSize().bottom; }
+  // The map area: what shows of the control.
+  int Width() const { return ClientSize(m_area).right; }
+  int Height() const { return ClientSize(m_area).bottom; }
+  // The control itself, in whole blocks.
+  int ControlWidth() const { return ClientSize(m_map).right; }
+  int ControlHeight() const { return ClientSize(m_map).bottom; }
+  std::wstring Title() const { return Text(m_frame); }
+  RECT Place() const {
+    RECT rect{};
+    GetWindowRect(m_frame, &rect);
+    return rect;
+  }
 
   // A part of the status bar, read through a buffer in the viewer's memory.
   std::wstring Status(int part) const {
@@ -303,6 +345,17 @@ class Viewer {
     EXPECT_TRUE(WaitUntil([&] { return Status(part) == text; }))
         << "status part " << part << ": " << Narrow(Status(part)) << ", expected " << Narrow(text);
   }
+  // The cell part of the status bar, as numbers.
+  std::pair<int, int> StatusCell() const {
+    int x = -1, y = -1;
+    std::swscanf(Status(kCellPart).c_str(), L"Cell %d, %d", &x, &y);
+    return {x, y};
+  }
+  std::pair<int, int> StatusCentre() const {
+    int x = -1, y = -1;
+    std::swscanf(Status(kCentrePart).c_str(), L"Centre %d, %d", &x, &y);
+    return {x, y};
+  }
   void ExpectView(const View& view) const {
     ExpectStatus(kMapPart, L"Map " + std::to_wstring(view.map));
     ExpectStatus(kZoomPart, L"Zoom " + std::to_wstring(view.zoom));
@@ -318,7 +371,7 @@ class Viewer {
     ASSERT_GT(expected.width, 0);
     int differing = -1;
     const bool same = WaitUntil([&] {
-      differing = Differing(testing::Capture(m_map, true), expected);
+      differing = Differing(testing::Capture(m_area, true), expected);
       return differing == 0;
     });
     EXPECT_TRUE(same) << differing << " of " << expected.pixels.size() << " pixels differ";
@@ -351,9 +404,9 @@ class Viewer {
   }
 
  private:
-  RECT ClientSize() const {
+  static RECT ClientSize(HWND window) {
     RECT rect{};
-    GetClientRect(m_map, &rect);
+    GetClientRect(window, &rect);
     return rect;
   }
 
@@ -362,6 +415,7 @@ class Viewer {
   HANDLE m_handle = nullptr;
   HWND m_frame = nullptr;
   HWND m_host = nullptr;
+  HWND m_area = nullptr;
   HWND m_map = nullptr;
   HWND m_status = nullptr;
   HWND m_message = nullptr;
@@ -372,22 +426,91 @@ std::string ReadFile(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// Saves the view through File > Save view as, typing `path` into the dialog.
-void SaveViewAs(const Viewer& viewer, const std::wstring& path) {
-  Press('S', VK_CONTROL);
-  HWND dialog = viewer.process().WaitForWindow(L"Save view as");
-  ASSERT_NE(dialog, nullptr) << "no save dialog";
+// Types `path` into the file dialog captioned `caption` and presses its
+// OK button; true when the dialog went.
+bool AnswerFileDialog(const Viewer& viewer, const std::wstring& caption, const std::wstring& path) {
+  HWND dialog = viewer.process().WaitForWindow(caption);
+  EXPECT_NE(dialog, nullptr) << "no dialog " << Narrow(caption);
+  if (dialog == nullptr) return false;
   HWND name = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     name = GetDlgItem(dialog, 0x47C);  // the file name box
     if (name != nullptr && testing::ClassName(name) == L"ComboBox") name = GetWindow(name, GW_CHILD);
     if (name == nullptr) name = GetDlgItem(dialog, 0x480);
     return name != nullptr;
   }));
+  if (name == nullptr) return false;
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG, 5000, &ignored);
   SendMessageTimeoutW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
-  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(path) && !IsWindow(dialog); }));
+  return WaitUntil([&] { return !IsWindow(dialog); });
+}
+
+// Saves the view through File > Save view as, typing `path` into the dialog.
+void SaveViewAs(const Viewer& viewer, const std::wstring& path) {
+  Press('S', VK_CONTROL);
+  ASSERT_TRUE(AnswerFileDialog(viewer, L"Save view as", path));
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(path); }));
+}
+
+// The zoom level at which the whole of a map of `mapWidth` x `mapHeight`
+// cells shows in a map area of `width` x `height` pixels (the control a
+// few pixels larger, the map centred in it): the largest at which every
+// block fits into the area less 7 pixels.
+int WholeMapZoom(int mapWidth, int mapHeight, int width, int height) {
+  const auto blocks = [](int zoom, int pixels) {
+    const int frame = pixels - pixels % 8;
+    return zoom >= 0 ? frame / (8 << zoom) : frame * (1 << -zoom) / 8;
+  };
+  for (int zoom = 8; zoom > -4; --zoom) {
+    if (blocks(zoom, width - 7) >= mapWidth / 8 && blocks(zoom, height - 7) >= mapHeight / 8) return zoom;
+  }
+  return -4;
+}
+
+// A window of the viewer's with this caption, and its controls.
+struct Dialog {
+  HWND window = nullptr;
+  HWND Item(int id) const { return GetDlgItem(window, id); }
+  void Click(int id) const {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(Item(id), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  }
+  void Type(int id, const std::wstring& text) const {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(Item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
+                        &ignored);
+  }
+};
+
+// Answers the message box that the viewer shows now with `button`; its
+// text, or "?" when none came.
+std::wstring AnswerMessageBox(const Viewer& viewer, HWND except, int button) {
+  HWND box = nullptr;
+  WaitUntil([&] {
+    for (HWND window : testing::TopLevelWindows(viewer.process())) {
+      if (window != viewer.frame() && window != except && testing::ClassName(window) == L"#32770") box = window;
+    }
+    return box != nullptr;
+  });
+  if (box == nullptr) return L"?";
+  std::wstring text;
+  for (HWND child : testing::Descendants(box)) {
+    if (testing::ClassName(child) == L"Static") text += Text(child);
+  }
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(box, WM_COMMAND, button, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  WaitUntil([&] { return !IsWindow(box); });
+  return text;
+}
+
+// The dialog is centred on the viewer's window, to a pixel or two.
+void ExpectCentredOn(HWND dialog, HWND owner) {
+  RECT a{}, b{};
+  GetWindowRect(dialog, &a);
+  GetWindowRect(owner, &b);
+  EXPECT_LE(std::abs((a.left + a.right) - (b.left + b.right)), 4) << "across";
+  EXPECT_LE(std::abs((a.top + a.bottom) - (b.top + b.bottom)), 4) << "down";
 }
 
 TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
@@ -397,18 +520,28 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
   const std::filesystem::path settings = client.directory() / "viewer.ini";
   {
     std::ofstream out(settings, std::ios::binary);
-    out << "ClientFolder=" << client.directory().string() << "\r\nMapFile=2\r\nxCenter=1000\r\nyCenter=800\r\n"
-        << "ZoomLevel=1\r\nDrawStatics=False\r\n";
+    out << "; my own notes\r\nClientFolder=" << client.directory().string()
+        << "\r\nMapFile=2\r\nxCenter=1000\r\nyCenter=800\r\n"
+        << "ZoomLevel=1\r\nDrawStatics=False\r\nSomethingElse=kept\r\n";
   }
 
   View view;
+  View map2;
+  RECT place{};
   {
     Viewer viewer(settings.wstring(), folder);
     ASSERT_TRUE(viewer.Ready()) << "the viewer's window did not appear";
     EXPECT_TRUE(viewer.ShowsMap()) << Narrow(viewer.Message());
+    const std::string title = Narrow(viewer.Title());
+    EXPECT_EQ(title.find("Orvane Viewer"), 0u) << title;
+    EXPECT_NE(title.find(Narrow(folder)), std::string::npos) << "the title names the client: " << title;
+    EXPECT_EQ(title.find("(64-bit)") != std::string::npos, sizeof(void*) == 8) << title;
     const int width = viewer.Width(), height = viewer.Height();
+    const int controlWidth = viewer.ControlWidth(), controlHeight = viewer.ControlHeight();
     ASSERT_GT(width, 200);
     ASSERT_GT(height, 200);
+    EXPECT_EQ(controlWidth, WholeBlocks(width));
+    EXPECT_EQ(controlHeight, WholeBlocks(height));
     viewer.ExpectMapShows(view, L"viewer-1-start");
 
     // The status bar follows the pointer: cell and terrain height.
@@ -435,11 +568,27 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
     view.x = 950;
     viewer.ExpectMapShows(view, L"viewer-3-dragged");
 
-    // The wheel zooms in, the minus key out again.
-    Pointer(viewer.ScreenPoint(300, 150), MOUSEEVENTF_WHEEL, WHEEL_DELTA);
+    // The wheel zooms in about the pointer: the cell under it stays, and
+    // the status bar says so without the pointer moving. The minus key
+    // zooms out about the centre.
+    viewer.MoveTo(320, 160);
+    const auto [wx, wy] = CellAt(view, width, height, 320, 160);
+    viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(wx) + L", " + std::to_wstring(wy));
+    Pointer(viewer.ScreenPoint(320, 160), MOUSEEVENTF_WHEEL, WHEEL_DELTA);
+    viewer.ExpectStatus(kZoomPart, L"Zoom 2");
+    viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(wx) + L", " + std::to_wstring(wy));
     view.zoom = 2;
+    std::tie(view.x, view.y) = viewer.StatusCentre();
+    EXPECT_EQ(CellAt(view, width, height, 320, 160), (std::pair{wx, wy}));
     viewer.ExpectMapShows(view, L"viewer-4-wheel");
     Press(VK_SUBTRACT);
+    view.zoom = 1;
+    viewer.ExpectView(view);
+    // '=' zooms in as '+' does.
+    Press(VK_OEM_PLUS);
+    view.zoom = 2;
+    viewer.ExpectView(view);
+    Press(VK_OEM_MINUS);
     view.zoom = 1;
     viewer.ExpectView(view);
 
@@ -450,7 +599,8 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
     view.statics = true;
     viewer.ExpectMapShows(view, L"viewer-5-keys");
 
-    // A right click offers the markers; S places a square there.
+    // A right click offers the markers for the cell it names; S places a
+    // square there.
     const auto [mx, my] = CellAt(view, width, height, 250, 120);
     viewer.MoveTo(250, 120);
     viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(mx) + L", " + std::to_wstring(my));
@@ -461,13 +611,15 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
     Press('S');
     view.objects.push_back(std::to_string(mx) + "," + std::to_string(my) + ",2,4,0x0000FF");
     viewer.ExpectMapShows(view, L"viewer-7-marker");
+    map2 = view;
 
-    // The Map menu switches maps; a map without files says so.
+    // The Map menu switches maps; a marker of map 2 is not on map 3; a map
+    // without files says so.
     Press('M', VK_MENU);
     ASSERT_TRUE(WaitUntil(MenuOpen)) << "the Map menu did not open";
     Press('3');
     view.map = 3;
-    view.statics = true;
+    view.objects.clear();
     viewer.ExpectMapShows(view, L"viewer-8-map3");
     Press('M', VK_MENU);
     ASSERT_TRUE(WaitUntil(MenuOpen)) << "the Map menu did not open";
@@ -475,7 +627,8 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
     EXPECT_TRUE(WaitUntil([&] { return !viewer.ShowsMap(); })) << "map 0 has no files";
     const std::string message = Narrow(viewer.Message());
     EXPECT_NE(message.find("Map 0 cannot be shown"), std::string::npos) << message;
-    EXPECT_NE(message.find("map0.mul, staidx0.mul, statics0.mul"), std::string::npos) << message;
+    EXPECT_NE(message.find("map0.mul (or map0LegacyMUL.uop), staidx0.mul and statics0.mul"), std::string::npos)
+        << message;
     viewer.ExpectStatus(kMapPart, L"Map 0");
     viewer.Save(L"viewer-9-no-map-files");
     Press('3', VK_CONTROL);
@@ -483,10 +636,12 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
     viewer.ExpectMapShows(view, L"viewer-10-map3-again");
 
     // Go to (Ctrl+G) centres the view on the cell typed in; a cell off the
-    // map is refused with a message and the dialog stays.
+    // map is refused with a message and the dialog stays. The dialog opens
+    // centred on the viewer.
     Press('G', VK_CONTROL);
     HWND goTo = viewer.process().WaitForWindow(L"Go to");
     ASSERT_NE(goTo, nullptr) << "no Go to dialog";
+    ExpectCentredOn(goTo, viewer.frame());
     const auto type = [&](int id, const wchar_t* text) {
       DWORD_PTR ignored = 0;
       SendMessageTimeoutW(GetDlgItem(goTo, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
@@ -545,23 +700,137 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
       SaveViewAs(viewer, path);
       EXPECT_EQ(Differing(Decode(path), expected), 0);
     }
-    // Back to map 2, where the statics show, and closed.
+
+    // Home shows the whole of map 3; map 2 comes back as it was left, with
+    // its marker, and Home shows all of it too.
+    Press(VK_HOME);
+    const View whole3{3, 1280, 1024, WholeMapZoom(2560, 2048, width, height), true, {}};
+    EXPECT_LE(whole3.zoom, -2);
+    viewer.ExpectMapShows(whole3, L"viewer-14-whole-map3");
     Press('2', VK_CONTROL);
-    view.map = 2;
-    viewer.ExpectView(view);
+    viewer.ExpectMapShows(map2, L"viewer-15-map2-as-left");
+    Press(VK_HOME);
+    View whole2{2, 1152, 800, WholeMapZoom(2304, 1600, width, height), true, {}};
+    whole2.objects = {map2.objects[0].substr(0, map2.objects[0].rfind(",2,")) + ",2,4,0x0000FF"};
+    viewer.ExpectMapShows(whole2, L"viewer-16-whole-map2");
+    // Back to where map 2 was, by Go to, for the next start.
+    Press('G', VK_CONTROL);
+    goTo = viewer.process().WaitForWindow(L"Go to");
+    ASSERT_NE(goTo, nullptr);
+    type(201, std::to_wstring(map2.x).c_str());
+    type(202, std::to_wstring(map2.y).c_str());
+    clickOk(goTo);
+    for (int zoom = whole2.zoom; zoom < 2; ++zoom) {
+      Press(VK_OEM_PLUS);
+      viewer.ExpectStatus(kZoomPart, L"Zoom " + std::to_wstring(zoom + 1));
+    }
+    map2.zoom = 2;
+    map2.objects = {map2.objects[0].substr(0, map2.objects[0].rfind(",2,")) + ",2,8,0x0000FF"};
+    viewer.ExpectMapShows(map2, L"viewer-17-map2-zoom2");
+    place = viewer.Place();
     viewer.Close();
   }
   const std::string saved = ReadFile(settings);
   EXPECT_NE(saved.find("MapFile=2"), std::string::npos) << saved;
   EXPECT_NE(saved.find("DrawStatics=True"), std::string::npos) << saved;
   EXPECT_NE(saved.find("ClientFolder="), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("; my own notes\r\n"), 0u) << "the file's own lines are kept: " << saved;
+  EXPECT_NE(saved.find("SomethingElse=kept\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("View3=1280,1024,"), std::string::npos)
+      << "map 3 as it was left: " << saved;
 
-  // Started again, it shows the view it was closed with (markers are not kept).
-  view.objects.clear();
-  Viewer again(settings.wstring(), folder);
-  ASSERT_TRUE(again.Ready());
-  again.ExpectMapShows(view, L"viewer-14-restored");
-  again.Close();
+  // Started again, it comes back where it was, as it was: the window's
+  // place, the view and the marker.
+  {
+    Viewer again(settings.wstring(), folder, false);
+    ASSERT_TRUE(again.Ready());
+    const RECT now = again.Place();
+    EXPECT_EQ(now.left, place.left);
+    EXPECT_EQ(now.top, place.top);
+    EXPECT_EQ(now.right, place.right);
+    EXPECT_EQ(now.bottom, place.bottom);
+    again.ExpectMapShows(map2, L"viewer-18-restored");
+
+    // The Markers window lists map 2's marker; it is renamed there, saved
+    // as CSV, deleted, and read back from the CSV.
+    Press('M', VK_CONTROL);
+    Dialog markers{again.process().WaitForWindow(L"Markers")};
+    ASSERT_NE(markers.window, nullptr) << "no Markers window";
+    ExpectCentredOn(markers.window, again.frame());
+    EXPECT_TRUE(WaitUntil([&] { return SendMessageW(markers.Item(220), LB_GETCOUNT, 0, 0) == 1; }));
+    // Moved off the map, so that the map can be compared.
+    SetWindowPos(markers.window, nullptr, 1024 - 400, 525, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    const std::string cell = map2.objects[0].substr(0, map2.objects[0].find(',', map2.objects[0].find(',') + 1));
+    const std::wstring defaultName = Wide(cell.substr(0, cell.find(',')) + ", " + cell.substr(cell.find(',') + 1));
+    EXPECT_EQ(Text(markers.Item(221)), defaultName) << "named after its cell";
+    markers.Type(221, L"Camp, north");
+    markers.Click(223);
+    again.Save(L"viewer-19-markers-window");
+    const std::wstring csv = folder + L"markers.csv";
+    markers.Click(228);
+    ASSERT_TRUE(AnswerFileDialog(again, L"Export markers", csv));
+    const std::string exported = ReadFile(csv);
+    EXPECT_EQ(exported, "map,x,y,name,shape,colour\r\n2," + cell + ",\"Camp, north\",square,#FF0000\r\n");
+    markers.Click(225);
+    EXPECT_TRUE(WaitUntil([&] { return SendMessageW(markers.Item(220), LB_GETCOUNT, 0, 0) == 0; }));
+    View unmarked = map2;
+    unmarked.objects.clear();
+    again.ExpectMapShows(unmarked, L"viewer-20-marker-deleted");
+    markers.Click(227);
+    ASSERT_TRUE(AnswerFileDialog(again, L"Import markers", csv));
+    EXPECT_TRUE(WaitUntil([&] { return SendMessageW(markers.Item(220), LB_GETCOUNT, 0, 0) == 1; }));
+    EXPECT_EQ(Text(markers.Item(221)), L"Camp, north");
+    again.ExpectMapShows(map2, L"viewer-21-marker-imported");
+    // Delete all asks first; No keeps them.
+    markers.Click(226);
+    EXPECT_NE(AnswerMessageBox(again, markers.window, IDNO).find(L"Delete all 1 markers of map 2"),
+              std::wstring::npos);
+    EXPECT_EQ(SendMessageW(markers.Item(220), LB_GETCOUNT, 0, 0), 1);
+    markers.Click(IDCANCEL);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(markers.window); }));
+
+    // An area 8k+5 pixels wide shows map up to its last column.
+    RECT frame{};
+    GetWindowRect(again.frame(), &frame);
+    const int extra = (again.Width() % 8 + 3) % 8;  // makes the width 8k+5
+    SetWindowPos(again.frame(), nullptr, 0, 0, frame.right - frame.left - extra, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(WaitUntil([&] { return again.Width() % 8 == 5; })) << again.Width();
+    again.ExpectMapShows(map2, L"viewer-22-width-8k-plus-5");
+    const Image shown = testing::SettledCapture(again.map(), true);
+    int black = 0;
+    for (int y = 0; y < again.Height(); ++y) black += shown.At(again.Width() - 1, y) == RGB(0, 0, 0);
+    EXPECT_EQ(black, 0) << "the last column is map";
+    again.Close();
+  }
+  const std::string kept = ReadFile(settings);
+  EXPECT_NE(kept.find("Marker1=2," + map2.objects[0].substr(0, map2.objects[0].find(',', map2.objects[0].find(',') + 1)) +
+                      ",\"Camp, north\",square,#FF0000"),
+            std::string::npos)
+      << kept;
+}
+
+// A settings file that is some other file is read as nothing and left as
+// it was.
+TEST(ViewerWindowTest, LeavesAForeignSettingsFileAlone) {
+  ClientBuilder client;
+  WriteClient(client);
+  const std::wstring folder = Wide(client.ClientDirectory());
+  const std::filesystem::path other = client.directory() / "notes.txt";
+  const std::string text = "These are my notes.\r\nNothing here is a setting.\r\n";
+  {
+    std::ofstream out(other, std::ios::binary);
+    out << text;
+  }
+  Viewer viewer(other.wstring(), folder);
+  ASSERT_TRUE(viewer.Ready());
+  Press('2', VK_CONTROL);
+  viewer.ExpectStatus(kMapPart, L"Map 2");
+  PostMessageW(viewer.frame(), WM_CLOSE, 0, 0);
+  const std::wstring said = AnswerMessageBox(viewer, nullptr, IDOK);
+  EXPECT_NE(said.find(L"is not a settings file"), std::wstring::npos) << Narrow(said);
+  EXPECT_EQ(viewer.process().WaitForExit(), 0u);
+  EXPECT_EQ(ReadFile(other), text);
 }
 
 // A client's registry entry, as one of its installers writes it, for the

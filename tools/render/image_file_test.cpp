@@ -1,12 +1,18 @@
-#include "viewer/image_file.h"
+#include "tools/render/image_file.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "base/testing/temp_dir.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
-namespace orvane::viewer {
+namespace orvane::render {
 namespace {
 
 Picture Pattern(int width, int height) {
@@ -28,6 +34,8 @@ TEST(ImageFileTest, FormatFollowsTheExtension) {
   EXPECT_EQ(FormatOfFileName("view.jpg"), std::nullopt);
   EXPECT_EQ(FormatOfFileName("png"), std::nullopt);
   EXPECT_EQ(FormatOfFileName(""), std::nullopt);
+  EXPECT_EQ(FormatOfFileName(u"C:\\Karten\\Ansicht.BMP"), ImageFormat::Bmp);
+  EXPECT_EQ(FormatOfFileName(u"view.png.txt"), std::nullopt);
 }
 
 // Every pixel comes back from both formats, at widths with and without BMP
@@ -64,5 +72,21 @@ TEST(ImageFileTest, RefusesAPictureThatDoesNotMatchItsSize) {
   EXPECT_TRUE(EncodePicture(Picture{}, ImageFormat::Bmp).empty());
 }
 
+// The file holds what the encoder made; a picture that cannot be encoded
+// writes nothing.
+TEST(ImageFileTest, WritesTheEncodedFile) {
+  ::orvane::testing::TempDir dir;
+  const Picture picture = Pattern(13, 7);
+  ASSERT_TRUE(WriteImageFile(dir.PathOf("view.bmp"), picture, ImageFormat::Bmp));
+  std::ifstream in(dir.path() / "view.bmp", std::ios::binary);
+  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(file, EncodePicture(picture, ImageFormat::Bmp));
+
+  const base::Status failed = WriteImageFile(dir.PathOf("empty.png"), Picture{}, ImageFormat::Png);
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(failed.operation(), u"encode");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "empty.png"));
+}
+
 }  // namespace
-}  // namespace orvane::viewer
+}  // namespace orvane::render

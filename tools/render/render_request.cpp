@@ -1,0 +1,254 @@
+#include "tools/render/render_request.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "base/text.h"
+#include "mapcontrol/framework/headless/headless_container.h"
+#include "mapcontrol/host/orvane_ctrl.h"
+#include "mapcontrol/platform/device_context.h"
+
+namespace orvane::render {
+namespace {
+
+constexpr long long kI2Min = -32768, kI2Max = 32767;
+constexpr long long kI4Min = -2147483647LL - 1, kI4Max = 2147483647LL;
+
+Outcome Fail(FailureKind kind, std::string message) { return {kind, std::move(message)}; }
+
+std::string Joined(std::initializer_list<long long> values) {
+  std::string text;
+  for (long long v : values) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(v);
+  }
+  return text;
+}
+
+std::string Text(const Marker& m) { return Joined({m.x, m.y, m.type, m.size, m.color}); }
+std::string Text(const Box& b) { return Joined({b.x, b.y, b.width, b.height, b.mode, b.color}); }
+std::string Text(const Cell& c) { return Joined({c.x, c.y}); }
+
+bool Within(long long v, long long lo, long long hi) { return v >= lo && v <= hi; }
+
+bool AllWithin(std::initializer_list<long long> values, long long lo, long long hi) {
+  for (long long v : values) {
+    if (!Within(v, lo, hi)) return false;
+  }
+  return true;
+}
+
+std::string Range(long long lo, long long hi) { return std::to_string(lo) + ".." + std::to_string(hi); }
+
+std::string SizeText(const Request& r) { return std::to_string(r.width) + "x" + std::to_string(r.height); }
+
+// The control, its container and the request's steps in their order.
+class Session {
+ public:
+  Session(const Request& request, Rendering& rendering)
+      : m_request(request),
+        m_rendering(rendering),
+        m_host(request.environment != nullptr ? std::make_unique<COrvaneCtrl>(*request.environment)
+                                              : std::make_unique<COrvaneCtrl>(),
+               request.width, request.height) {}
+
+  Outcome Run() {
+    Outcome outcome = ChooseClient();
+    if (outcome) outcome = SetView();
+    if (outcome) outcome = AddOverlays();
+    if (outcome) outcome = AskHeights();
+    if (outcome && m_request.paint) outcome = Paint();
+    return outcome;
+  }
+
+ private:
+  COrvaneCtrl& control() { return static_cast<COrvaneCtrl&>(m_host.control()); }
+
+  // Success, or kRefused naming the member whose call failed.
+  Outcome Check(HRESULT hr, const char* member) {
+    if (!Failed(hr)) return {};
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+    return Fail(FailureKind::kRefused, std::string("the control refused ") + member + " (" + code + ")");
+  }
+
+  static Variant I2(long long v) { return Variant::I2(static_cast<std::int16_t>(v)); }
+  static Variant I4(long long v) { return Variant::I4(static_cast<std::int32_t>(v)); }
+
+  Outcome ChooseClient() {
+    if (m_request.client.empty()) {
+      // The control has read the registry while it was created.
+      m_rendering.client = control().clientDirectory();
+      if (m_rendering.client.empty()) {
+        return Fail(FailureKind::kCannotRead,
+                    "no client is registered (on POSIX in the Wine prefix $WINEPREFIX, else ~/.wine)");
+      }
+      return {};
+    }
+    m_rendering.client = m_request.client;
+    return Check(m_host.Call(u"SetClientPath", {Variant::Str(m_request.client)}), "SetClientPath");
+  }
+
+  Outcome SetView() {
+    if (Outcome o = Check(m_host.Put(u"MapFile", I2(m_request.map)), "MapFile"); !o) return o;
+    if (m_request.center) {
+      const Cell c = *m_request.center;
+      if (Outcome o = Check(m_host.Call(u"SetCenter", {I2(c.x), I2(c.y)}), "SetCenter"); !o) return o;
+      Variant cx, cy;
+      m_host.Get(u"xCenter", &cx);
+      m_host.Get(u"yCenter", &cy);
+      if (cx.GetI2() != c.x || cy.GetI2() != c.y) {
+        return Fail(FailureKind::kBadRequest,
+                    "centre " + Text(c) + " lies outside map " + std::to_string(m_request.map));
+      }
+    }
+    if (Outcome o = Check(m_host.Put(u"ZoomLevel", I2(m_request.zoom)), "ZoomLevel"); !o) return o;
+    return Check(m_host.Put(u"DrawStatics", Variant::Bool(m_request.statics)), "DrawStatics");
+  }
+
+  Outcome AddOverlays() {
+    for (const Marker& m : m_request.markers) {
+      Variant index;
+      const HRESULT hr =
+          m_host.Call(u"AddDrawObject", {I2(m.x), I2(m.y), I2(m.type), I2(m.size), I4(m.color)}, &index);
+      if (Outcome o = Check(hr, "AddDrawObject"); !o) return o;
+      if (index.GetI4() == -1) {
+        return Fail(FailureKind::kBadRequest, "the control rejected marker " + Text(m) +
+                                                  " (X, Y >= 0, TYPE and SIZE 0..255, COLOR 0..0xFFFFFF)");
+      }
+    }
+    for (const Box& b : m_request.rectangles) {
+      Variant index;
+      const HRESULT hr = m_host.Call(
+          u"AddDrawRect", {I2(b.x), I2(b.y), I2(b.width), I2(b.height), I2(b.mode), I4(b.color)}, &index);
+      if (Outcome o = Check(hr, "AddDrawRect"); !o) return o;
+      if (index.GetI4() == -1) {
+        return Fail(FailureKind::kBadRequest, "the control rejected rectangle " + Text(b) +
+                                                  " (X, Y, W, H, MODE >= 0, COLOR 0..0xFFFFFF)");
+      }
+    }
+    return {};
+  }
+
+  Outcome AskHeights() {
+    for (const Cell& cell : m_request.heights) {
+      Variant result;
+      if (Outcome o = Check(m_host.Call(u"GetMapHeight", {I2(cell.x), I2(cell.y)}, &result), "GetMapHeight"); !o)
+        return o;
+      m_rendering.heights.push_back({cell, result.GetI2()});
+    }
+    return {};
+  }
+
+  Outcome Paint() {
+    platform::MemoryDeviceContext dc(m_request.width, m_request.height);
+    m_host.Paint(dc);
+    if (dc.blitCount() == 0) {
+      // Instead of a black picture, the file the control could not do without.
+      // With every file opened, only the frame itself can have failed.
+      const base::Status& failure = control().LastFailure();
+      const std::string what = "nothing was drawn of map " + std::to_string(m_request.map) + ": ";
+      if (failure.ok()) {
+        return Fail(FailureKind::kOutOfMemory, what + "not enough memory for a frame of " + SizeText(m_request));
+      }
+      return Fail(FailureKind::kCannotRead, what + base::Utf16ToUtf8(failure.ToString()));
+    }
+    m_rendering.picture = Picture{m_request.width, m_request.height, dc.bgr()};
+    return {};
+  }
+
+  const Request& m_request;
+  Rendering& m_rendering;
+  HeadlessContainer m_host;
+};
+
+}  // namespace
+
+std::string FailureKindsHelp() {
+  return "Exit codes:\n"
+         "  0  done\n"
+         "  1  a bad request: an option or value out of range, a centre outside the map, or a marker\n"
+         "     or rectangle the control rejected\n"
+         "  2  the picture could not be written (the system's error is shown; no partial file is left)\n"
+         "  3  no client is registered, or a file the picture needs could not be opened\n"
+         "  4  the control failed an automation call\n"
+         "  5  not enough memory for the frame or the picture\n";
+}
+
+std::optional<std::vector<long long>> ParseIntegerList(std::string_view text, std::size_t count) {
+  std::vector<long long> values;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = text.find(',', start);
+    const std::string item(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (item.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(item.c_str(), &end, 0);
+    if (end == nullptr || *end != '\0' || errno == ERANGE) return std::nullopt;
+    values.push_back(value);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (values.size() != count) return std::nullopt;
+  return values;
+}
+
+Outcome Validate(const Request& r) {
+  const auto bad = [](std::string message) { return Fail(FailureKind::kBadRequest, std::move(message)); };
+  if (!Within(r.map, 0, 3)) return bad("map " + std::to_string(r.map) + " out of range 0..3");
+  if (!Within(r.zoom, -4, 8)) return bad("zoom " + std::to_string(r.zoom) + " out of range -4..8");
+  if (r.center && !AllWithin({r.center->x, r.center->y}, 0, kI2Max)) {
+    return bad("centre " + Text(*r.center) + " out of range " + Range(0, kI2Max));
+  }
+  if (!Within(r.width, 1, kMaxSide) || !Within(r.height, 1, kMaxSide)) {
+    return bad("size " + SizeText(r) + ": width and height must be 1.." + std::to_string(kMaxSide));
+  }
+  for (const Marker& m : r.markers) {
+    if (!AllWithin({m.x, m.y, m.type, m.size}, kI2Min, kI2Max)) {
+      return bad("marker " + Text(m) + ": X, Y, TYPE and SIZE must fit 16 bits");
+    }
+    if (!Within(m.color, kI4Min, kI4Max)) return bad("marker " + Text(m) + ": COLOR must fit 32 bits");
+  }
+  for (const Box& b : r.rectangles) {
+    if (!AllWithin({b.x, b.y, b.width, b.height, b.mode}, kI2Min, kI2Max)) {
+      return bad("rectangle " + Text(b) + ": X, Y, W, H and MODE must fit 16 bits");
+    }
+    if (!Within(b.color, kI4Min, kI4Max)) return bad("rectangle " + Text(b) + ": COLOR must fit 32 bits");
+  }
+  for (const Cell& c : r.heights) {
+    if (!AllWithin({c.x, c.y}, kI2Min, kI2Max)) return bad("height cell " + Text(c) + " must fit 16 bits");
+  }
+  return {};
+}
+
+Outcome Render(const Request& request, Rendering& rendering) {
+  rendering = Rendering{};
+  if (Outcome valid = Validate(request); !valid) return valid;
+  // The frame, the device context and the picture of a large size can each
+  // be hundreds of megabytes.
+  try {
+    Session session(request, rendering);
+    return session.Run();
+  } catch (const std::bad_alloc&) {
+    rendering.picture = Picture{};
+    return Fail(FailureKind::kOutOfMemory, "not enough memory for an image of " + SizeText(request));
+  }
+}
+
+Outcome Execute(const Request& request, Rendering& rendering) {
+  Outcome outcome = Render(request, rendering);
+  if (!outcome || !request.paint || request.output.empty()) return outcome;
+  const base::Status written = WriteImageFile(request.output, rendering.picture, request.format);
+  if (written.ok()) return outcome;
+  if (written.operation() == u"encode") {
+    return Fail(FailureKind::kOutOfMemory, "not enough memory for an image of " + SizeText(request));
+  }
+  return Fail(FailureKind::kCannotWrite, base::Utf16ToUtf8(written.ToString()));
+}
+
+}  // namespace orvane::render
