@@ -92,6 +92,13 @@ class COrvaneCtrl : public COleControl {
   std::u16string GetCustomMulPath(std::int16_t sFileIndex) const;
   std::int16_t GetMapHeight(std::int16_t x, std::int16_t y) const;
 
+  // The most pixels a frame has: a paint whose bounds hold more (a printer's
+  // page at a high resolution, a hostile host's 30000 x 30000) composes
+  // the top-left part of its image that fits in this many, at the place it
+  // has in the whole image, and draws that; the rest of the bounds stays
+  // unpainted. 8192 x 8192 pixels, a frame of 192 MiB.
+  static constexpr std::int64_t kMaxFramePixels = std::int64_t{8192} * 8192;
+
   // WM_MOUSEMOVE: fires MouseMove only for a new position.
   void OnMouseMoveMessage(std::uint32_t keyFlags, Point point);
 
