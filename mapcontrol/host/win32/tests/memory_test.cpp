@@ -3,12 +3,19 @@
 // can grow no further, and markers are added until the control says memory
 // ran out. The control must answer E_OUTOFMEMORY, not end the process, and
 // work normally once memory is free again.
+//
+// A 64-bit address space is too large to fill: the 64-bit test runs under
+// an address-space limit of the process (prlimit, see CMakeLists.txt), and
+// reserves no more than kMaxBallast, so that without the limit it fails
+// instead of reserving terabytes.
 
 #include <windows.h>
 
 #include <oleauto.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/host/orvane_ids.h"
@@ -23,26 +30,32 @@ using com::ToGuid;
 // so that keeping them needs no heap.
 class AddressSpaceBallast {
  public:
-  void ReserveAll() {
-    SIZE_T size = sizeof(void*) == 8 ? (SIZE_T{1} << 44) : (SIZE_T{1} << 30);
-    for (; size >= 64 * 1024; size /= 2) {
+  // False when kMaxBallast was reserved and the address space still had room.
+  bool ReserveAll() {
+    for (SIZE_T size = SIZE_T{1} << 30; size >= 64 * 1024; size /= 2) {
       while (m_count < kMaxBlocks) {
+        if (m_reserved + size > kMaxBallast) return false;
         void* block = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
         if (block == nullptr) break;
         m_blocks[m_count++] = block;
+        m_reserved += size;
       }
     }
+    return true;
   }
   void ReleaseAll() {
     while (m_count > 0) VirtualFree(m_blocks[--m_count], 0, MEM_RELEASE);
+    m_reserved = 0;
   }
   ~AddressSpaceBallast() { ReleaseAll(); }
   std::size_t count() const { return m_count; }
 
  private:
   static constexpr std::size_t kMaxBlocks = 1 << 16;
+  static constexpr std::uint64_t kMaxBallast = std::uint64_t{16} << 30;
   void* m_blocks[kMaxBlocks];
   std::size_t m_count = 0;
+  std::uint64_t m_reserved = 0;
 };
 
 // AddDrawObject(x, y, 1, 1, 0) by Invoke, with nothing of the test's on
@@ -75,7 +88,11 @@ TEST(ControlMemory, AnswersOutOfMemoryAndStaysUsable) {
   VARIANT result;
   ASSERT_HRESULT_SUCCEEDED(AddMarker(control.get(), add, 1, &result));
 
-  g_ballast.ReserveAll();
+  const bool filled = g_ballast.ReserveAll();
+  if (!filled) {
+    g_ballast.ReleaseAll();
+    FAIL() << "the address space has more than 16 GiB free: run under an address-space limit";
+  }
   ASSERT_GT(g_ballast.count(), 0u);
   HRESULT last = S_OK;
   long added = 0;
