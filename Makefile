@@ -7,7 +7,7 @@ PRESETS := native asan win32 win64
 RELEASE_PRESETS := release-win32 release-win64
 DEMO_DIR := build/native/demo
 
-.PHONY: all deps demo test fuzz dist test-dist $(addprefix build-,$(PRESETS) $(RELEASE_PRESETS)) \
+.PHONY: all deps demo web test fuzz dist test-dist $(addprefix build-,$(PRESETS) $(RELEASE_PRESETS)) \
 	$(addprefix test-,$(PRESETS)) clean
 
 all: demo
@@ -44,6 +44,13 @@ test-dist: dist
 
 demo: build-native
 	sh scripts/demo.sh build/native $(DEMO_DIR)
+
+# Serves the demo client (written first if needed) with orvane-serve; the
+# URL to open is printed. WEB_LISTEN=HOST:PORT to listen elsewhere.
+WEB_LISTEN ?= 127.0.0.1:8080
+web: build-native
+	@[ -f $(DEMO_DIR)/client/radarcol.mul ] || build/native/tools/orvane-mkclient $(DEMO_DIR)/client
+	build/native/web/orvane-serve --client $(DEMO_DIR)/client --listen $(WEB_LISTEN)
 
 # Runs every fuzz target for FUZZ_SECONDS (default 60) each, starting from
 # its stored corpus; new inputs collect under build/fuzz/corpus-work.

@@ -1,11 +1,13 @@
 #include "base/status.h"
 
+#include "base/system_error.h"
+
 namespace orvane::base {
 
-Status Status::Failure(std::u16string_view operation, std::u16string_view path,
+Status Status::Failure(StatusKind kind, std::u16string_view operation, std::u16string_view path,
                        std::uint32_t systemError, std::u16string_view systemMessage) {
   Status status;
-  status.m_failed = true;
+  status.m_kind = kind == StatusKind::kOk ? StatusKind::kOther : kind;
   status.m_operation = operation;
   status.m_path = path;
   status.m_systemError = systemError;
@@ -24,6 +26,28 @@ std::u16string Status::ToString() const {
   }
   text += u" (error " + number + u")";
   return text;
+}
+
+Status Status::Failure(std::u16string_view operation, std::u16string_view path, std::uint32_t systemError,
+                       std::u16string_view systemMessage) {
+  return Failure(KindOfSystemError(systemError), operation, path, systemError, systemMessage);
+}
+
+Status SystemFailure(std::u16string_view operation, std::u16string_view path, std::uint32_t code) {
+  return Status::Failure(KindOfSystemError(code), operation, path, code, SystemErrorText(code));
+}
+
+std::u16string_view KindName(StatusKind kind) {
+  switch (kind) {
+    case StatusKind::kOk: return u"OK";
+    case StatusKind::kNotFound: return u"not found";
+    case StatusKind::kPermissionDenied: return u"permission denied";
+    case StatusKind::kNotARegularFile: return u"not a regular file";
+    case StatusKind::kDamaged: return u"damaged";
+    case StatusKind::kTooLarge: return u"too large";
+    case StatusKind::kOther: return u"other";
+  }
+  return u"other";
 }
 
 }  // namespace orvane::base

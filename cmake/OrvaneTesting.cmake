@@ -14,10 +14,13 @@ if(CMAKE_CROSSCOMPILING)
   endif()
 
   # The cross-built tests run under Wine in a prefix of this build tree,
-  # created once by the fixture below before any test runs, with a virtual
-  # display of its own (cmake/wine-run.sh).
+  # created once by the fixture below before any test runs, through the one
+  # launcher cmake/wine-run.sh, which gives every program of the prefix the
+  # same virtual display. Tests whose windows must not be covered, or that
+  # read the screen, take ORVANE_DISPLAY_LOCK.
   set(ORVANE_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(ORVANE_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh)
+  set(ORVANE_DISPLAY_LOCK wine_display)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(ORVANE_WINEARCH win64)
   else()
@@ -28,8 +31,7 @@ if(CMAKE_CROSSCOMPILING)
   add_test(NAME wineprefix_setup
            COMMAND ${ORVANE_WINE_RUN} ${ORVANE_WINEPREFIX} ${ORVANE_WINEARCH} --init)
   set_tests_properties(wineprefix_setup PROPERTIES FIXTURES_SETUP wineprefix)
-  # Ends the prefix's display and wineserver once the tests are done (they
-  # would also end by themselves shortly after).
+  # Ends the prefix's display and wineserver once the tests are done.
   add_test(NAME wineprefix_shutdown
            COMMAND ${ORVANE_WINE_RUN} ${ORVANE_WINEPREFIX} ${ORVANE_WINEARCH} --shutdown)
   set_tests_properties(wineprefix_shutdown PROPERTIES FIXTURES_CLEANUP wineprefix)

@@ -158,17 +158,18 @@ void TKDPMainForm::UOCDPathEditChange() {
     }
   }
   if (CDFilesOk) {
-    const ui::FileSizeResult statics =
-        ui::ReadFileSize(path + std::u16string(kCheckedFiles[kStaticsFile]));
-    if (!statics.ok) {
+    std::uint64_t staticsSize = 0;
+    const base::Status statics =
+        ui::ReadFileSize(path + std::u16string(kCheckedFiles[kStaticsFile]), &staticsSize);
+    if (!statics) {
       // The file was there a moment ago; say what failed and leave the type
       // line and the buttons as they were.
-      m_application.MessageBox(statics.error, m_application.Title(), ui::kMbOk | ui::kMbIconStop);
+      m_application.MessageBox(ui::FileErrorText(statics), m_application.Title(), ui::kMbOk | ui::kMbIconStop);
       return;
     }
     std::u16string_view edition = kUnknownEdition;
     for (const CDEdition& known : kCDEditions) {
-      if (known.staticsSize == statics.size) edition = known.name;
+      if (known.staticsSize == staticsSize) edition = known.name;
     }
     UOCDTypeResultLabel.SetCaption(std::u16string(edition));
   } else {

@@ -1,5 +1,5 @@
 # cmake -DDIR=... -P check_client_sizes.cmake: the base files of a complete
-# client have exactly these sizes; the directory is removed afterwards.
+# client have exactly these sizes.
 set(expected
   map0.mul 89915392 staidx0.mul 5505024
   map2.mul 11289600 staidx2.mul 691200
@@ -13,7 +13,6 @@ while(expected)
     string(APPEND failed " ${name}=${actual} (want ${size})")
   endif()
 endwhile()
-file(REMOVE_RECURSE "${DIR}")
 if(failed)
   message(FATAL_ERROR "wrong sizes:${failed}")
 endif()

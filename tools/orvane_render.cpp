@@ -87,6 +87,11 @@ int Run(int argc, char** argv) {
         const auto v = Integers("--height", text, 2, "X,Y");
         request.heights.push_back({v[0], v[1]});
       });
+  bool wholeMap = false;
+  auto* whole = app.add_flag("--whole-map", wholeMap,
+                             "The whole map at the zoom level, its picture as large as that needs (one pixel a "
+                             "cell at zoom 0), painted in tiles");
+  whole->excludes("--center")->excludes("--size");
   app.add_option("-o,--output", output, "PNG file to write");
   try {
     app.parse(argc, argv);
@@ -105,7 +110,12 @@ int Run(int argc, char** argv) {
   request.paint = !output.empty();
 
   render::Rendering rendering;
-  const render::Outcome outcome = render::Execute(request, rendering);
+  if (wholeMap && !output.empty()) request.paint = false;
+  render::Outcome outcome = request.paint || !request.heights.empty() ? render::Execute(request, rendering)
+                                                                      : render::Outcome{};
+  if (outcome && wholeMap && !output.empty()) {
+    outcome = render::ExecuteRegion(request, render::WholeMap(request.map));
+  }
   if (client.empty() && !rendering.client.empty()) {
     std::fprintf(stderr, "orvane-render: using the client in %s\n",
                  orvane::base::Utf16ToUtf8(rendering.client).c_str());

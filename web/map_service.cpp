@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "mapcontrol/data/map_file_set.h"
 #include "mapcontrol/view/whole_image.h"
+#include "tools/render/image_file.h"
 
 namespace orvane::web {
 
@@ -30,6 +31,13 @@ std::string JsonString(const std::string& text) {
     }
   }
   return out + "\"";
+}
+
+std::string EncodePng(std::vector<std::uint8_t> bgr, int width, int height) {
+  const render::Picture picture{width, height, std::move(bgr)};
+  const std::vector<std::uint8_t> png = render::EncodePicture(picture, render::ImageFormat::Png, render::PngEffort::kFast);
+  if (png.empty()) throw std::bad_alloc();
+  return std::string(png.begin(), png.end());
 }
 
 std::string ErrorJson(const std::string& message) { return "{\"error\": " + JsonString(message) + "}"; }
@@ -97,19 +105,48 @@ MapService::MapService(const std::u16string& clientDirectory, std::uint64_t tile
     ClientFiles registered(*m_environment);
     m_directory = registered.directory();
   }
-  Current();
+  // Watched before anything is read, so that no change goes unseen.
+  m_watch = std::make_unique<ChangeWatch>(m_directory);
+  Current(m_watch->Generation());
 }
 
 MapService::~MapService() = default;
 
-std::shared_ptr<MapService::Snapshot> MapService::Current() {
+namespace {
+
+std::uint64_t Identity(const FileNotes& a, const FileNotes& b) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const FileNotes* notes : {&a, &b}) {
+    for (const NotedFile& f : *notes) {
+      h = Mix(h, f.path.data(), f.path.size() * sizeof(char16_t));
+      h = Mix(h, &f.identity.exists, sizeof f.identity.exists);
+      h = Mix(h, &f.identity.size, sizeof f.identity.size);
+      h = Mix(h, &f.identity.modified, sizeof f.identity.modified);
+    }
+  }
+  return h;
+}
+
+#ifdef __linux__
+constexpr bool kKeepOpenedSets = true;
+#else
+constexpr bool kKeepOpenedSets = false;
+#endif
+
+}  // namespace
+
+std::shared_ptr<MapService::Snapshot> MapService::Current(std::uint64_t generation) {
   std::shared_ptr<Snapshot> current;
   {
     std::lock_guard lock(m_mutex);
     current = m_snapshot;
   }
-  if (current && Unchanged(current->notes)) return current;
+  if (current && (current->generation.load() == generation || Unchanged(current->notes))) {
+    current->generation = generation;
+    return current;
+  }
   auto fresh = std::make_shared<Snapshot>();
+  fresh->generation = generation;
   {
     NotingFiles noting(fresh->notes);
     fresh->notes.push_back({m_directory, IdentityOf(m_directory)});
@@ -121,15 +158,37 @@ std::shared_ptr<MapService::Snapshot> MapService::Current() {
   return fresh;
 }
 
-std::string MapService::Etag(const FileNotes& notes, const std::string& request) const {
-  std::uint64_t h = 14695981039346656037ull;
-  for (const NotedFile& f : notes) {
-    h = Mix(h, f.path.data(), f.path.size() * sizeof(char16_t));
-    h = Mix(h, &f.identity.exists, sizeof f.identity.exists);
-    h = Mix(h, &f.identity.size, sizeof f.identity.size);
-    h = Mix(h, &f.identity.modified, sizeof f.identity.modified);
+std::shared_ptr<MapService::OpenedMap> MapService::Opened(int map) {
+  const std::uint64_t generation = m_watch->Generation();
+  const std::shared_ptr<Snapshot> snapshot = Current(generation);
+  std::shared_ptr<OpenedMap> kept;
+  {
+    std::lock_guard lock(m_openedMutex);
+    kept = m_opened[map];
   }
-  h = Mix(h, request.data(), request.size());
+  if (kept && kept->snapshot == snapshot && (kept->generation.load() == generation || Unchanged(kept->notes))) {
+    kept->generation = generation;
+    return kept;
+  }
+  auto opened = std::make_shared<OpenedMap>();
+  opened->snapshot = snapshot;
+  opened->generation = generation;
+  {
+    std::lock_guard lock(m_mutex);
+    NotingFiles noting(opened->notes);
+    opened->set = snapshot->files->OpenMapFileSet(map);
+    if (!opened->set) opened->why = snapshot->files->lastFailure();
+  }
+  opened->identity = Identity(snapshot->notes, opened->notes);
+  if (kKeepOpenedSets) {
+    std::lock_guard lock(m_openedMutex);
+    m_opened[map] = opened;
+  }
+  return opened;
+}
+
+std::string MapService::Etag(std::uint64_t identity, const std::string& request) {
+  const std::uint64_t h = Mix(identity, request.data(), request.size());
   char buf[24];
   std::snprintf(buf, sizeof buf, "\"%016llx\"", static_cast<unsigned long long>(h));
   return buf;
@@ -141,87 +200,67 @@ bool MapService::TileOnMap(const TileRequest& r) {
   return r.x * kTileSize < size->width && r.y * kTileSize < size->height;
 }
 
+namespace {
+
+std::string TileKey(const TileRequest& r) {
+  return "tile " + std::to_string(r.map) + "/" + std::to_string(int(r.layer)) + "/" + std::to_string(r.zoom) + "/" +
+         std::to_string(r.x) + "/" + std::to_string(r.y);
+}
+
+const char kNoSuchTile[] = "no such tile: it lies outside the map or names no map, layer or level";
+
+}  // namespace
+
 std::optional<std::vector<std::uint8_t>> MapService::TilePixels(const TileRequest& r, Answer& failure) {
   if (!TileOnMap(r)) {
-    failure = Json(404, ErrorJson("no such tile: it lies outside the map or names no map, layer or level"));
+    failure = Json(404, ErrorJson(kNoSuchTile));
     return std::nullopt;
   }
-  const std::shared_ptr<Snapshot> snapshot = Current();
-  FileNotes opened;
-  std::optional<OpenedMapFileSet> set;
-  base::Status why;
-  {
-    std::lock_guard lock(m_mutex);
-    NotingFiles noting(opened);
-    set = snapshot->files->OpenMapFileSet(r.map);
-    if (!set) why = snapshot->files->lastFailure();
-  }
-  {
-    std::lock_guard lock(m_notesMutex);
-    m_mapNotes[r.map] = opened;
-  }
-  if (!set) {
-    failure = Json(404, ErrorJson("map " + std::to_string(r.map) + " has no files: " + Reason(why)));
+  const std::shared_ptr<OpenedMap> opened = Opened(r.map);
+  if (!opened->set) {
+    failure = Json(404, ErrorJson("map " + std::to_string(r.map) + " has no files: " + Reason(opened->why)));
     return std::nullopt;
   }
-  const CompositionSources sources{set->mapDifferences(), set->staticsDifferences(), snapshot->files->radarColours()};
+  const OpenedMapFileSet& set = *opened->set;
+  const CompositionSources sources{set.mapDifferences(), set.staticsDifferences(),
+                                   opened->snapshot->files->radarColours()};
   std::vector<std::uint8_t> frame;
   ComposeWholeImageWindow(r.map, r.zoom, r.layer == Layer::kStatics, static_cast<std::int32_t>(r.x * kTileSize),
-                          static_cast<std::int32_t>(r.y * kTileSize), kTileSize, kTileSize, set->bytes(), sources,
+                          static_cast<std::int32_t>(r.y * kTileSize), kTileSize, kTileSize, set.bytes(), sources,
                           frame);
-  failure.etag = Etag([&] {
-    FileNotes all = snapshot->notes;
-    all.insert(all.end(), opened.begin(), opened.end());
-    return all;
-  }(), "tile " + std::to_string(r.map) + "/" + std::to_string(int(r.layer)) + "/" + std::to_string(r.zoom) + "/" +
-                                                       std::to_string(r.x) + "/" + std::to_string(r.y));
+  failure.etag = Etag(opened->identity, TileKey(r));
   return frame;
 }
 
 Answer MapService::Tile(const TileRequest& r, const std::string& ifNoneMatch) {
-  if (!TileOnMap(r)) return Json(404, ErrorJson("no such tile: it lies outside the map or names no map, layer or level"));
-  const std::string key = "tile " + std::to_string(r.map) + "/" + std::to_string(int(r.layer)) + "/" +
-                          std::to_string(r.zoom) + "/" + std::to_string(r.x) + "/" + std::to_string(r.y);
-  // When none of the files the map was last read from has changed, the
-  // ETag is known without opening them again.
-  const std::shared_ptr<Snapshot> snapshot = Current();
-  FileNotes known;
-  {
-    std::lock_guard lock(m_notesMutex);
-    if (auto it = m_mapNotes.find(r.map); it != m_mapNotes.end()) known = it->second;
+  if (!TileOnMap(r)) return Json(404, ErrorJson(kNoSuchTile));
+  const std::shared_ptr<OpenedMap> opened = Opened(r.map);
+  if (!opened->set) return Json(404, ErrorJson("map " + std::to_string(r.map) + " has no files: " + Reason(opened->why)));
+  const std::string etag = Etag(opened->identity, TileKey(r));
+  Answer a;
+  a.contentType = "image/png";
+  a.etag = etag;
+  if (EtagMatches(ifNoneMatch, etag)) {
+    a.status = 304;
+    return a;
   }
-  auto answerFor = [&](const std::string& etag) -> std::optional<Answer> {
-    if (EtagMatches(ifNoneMatch, etag)) {
-      Answer a;
-      a.status = 304;
-      a.contentType = "image/png";
-      a.etag = etag;
-      return a;
-    }
+  {
     std::lock_guard lock(m_cacheMutex);
     if (auto it = m_cacheIndex.find(etag); it != m_cacheIndex.end()) {
       m_cache.splice(m_cache.begin(), m_cache, it->second);
-      Answer a;
-      a.contentType = "image/png";
       a.body = it->second->second;
-      a.etag = etag;
       return a;
     }
-    return std::nullopt;
-  };
-  if (!known.empty() && Unchanged(known)) {
-    FileNotes all = snapshot->notes;
-    all.insert(all.end(), known.begin(), known.end());
-    if (auto a = answerFor(Etag(all, key))) return *a;
   }
-  Answer failure;
-  std::optional<std::vector<std::uint8_t>> pixels = TilePixels(r, failure);
-  if (!pixels) return failure;
-  if (auto a = answerFor(failure.etag)) return *a;
-  Answer a;
-  a.contentType = "image/png";
-  a.etag = failure.etag;
-  a.body = std::make_shared<const std::string>(EncodePng(*pixels, kTileSize, kTileSize));
+  const OpenedMapFileSet& set = *opened->set;
+  const CompositionSources sources{set.mapDifferences(), set.staticsDifferences(),
+                                   opened->snapshot->files->radarColours()};
+  std::vector<std::uint8_t> frame;
+  ComposeWholeImageWindow(r.map, r.zoom, r.layer == Layer::kStatics, static_cast<std::int32_t>(r.x * kTileSize),
+                          static_cast<std::int32_t>(r.y * kTileSize), kTileSize, kTileSize, set.bytes(), sources,
+                          frame);
+  a.body = std::make_shared<const std::string>(EncodePng(std::move(frame), kTileSize, kTileSize));
+  if (m_cacheLimit == 0) return a;
   std::lock_guard lock(m_cacheMutex);
   if (m_cacheIndex.find(a.etag) == m_cacheIndex.end()) {
     m_cache.emplace_front(a.etag, a.body);
@@ -244,8 +283,8 @@ Answer MapService::Height(int map, int x, int y, const std::string& ifNoneMatch)
                                std::to_string(map) + " (" + std::to_string(size->width) + " x " +
                                std::to_string(size->height) + ")"));
   }
-  const std::shared_ptr<Snapshot> snapshot = Current();
-  FileNotes notes = snapshot->notes;
+  const std::shared_ptr<Snapshot> snapshot = Current(m_watch->Generation());
+  FileNotes notes;
   std::int16_t height = 0;
   {
     std::lock_guard lock(m_mutex);
@@ -254,7 +293,7 @@ Answer MapService::Height(int map, int x, int y, const std::string& ifNoneMatch)
   }
   Answer a = Json(200, "{\"map\": " + std::to_string(map) + ", \"x\": " + std::to_string(x) + ", \"y\": " +
                            std::to_string(y) + ", \"height\": " + std::to_string(height) + "}");
-  a.etag = Etag(notes, "height " + std::to_string(map) + "/" + std::to_string(x) + "/" + std::to_string(y));
+  a.etag = Etag(Identity(snapshot->notes, notes), "height " + std::to_string(map) + "/" + std::to_string(x) + "/" + std::to_string(y));
   if (EtagMatches(ifNoneMatch, a.etag)) {
     a.status = 304;
     a.body.reset();
@@ -262,14 +301,9 @@ Answer MapService::Height(int map, int x, int y, const std::string& ifNoneMatch)
   return a;
 }
 
-bool MapService::MapAvailable(int map) {
-  const std::shared_ptr<Snapshot> snapshot = Current();
-  std::lock_guard lock(m_mutex);
-  return snapshot->files->OpenMapFileSet(map).has_value();
-}
+bool MapService::MapAvailable(int map) { return Opened(map)->set.has_value(); }
 
 std::string MapService::MapsJson(bool withHeights, const std::vector<int>* only) {
-  const std::shared_ptr<Snapshot> snapshot = Current();
   std::string out = "{\"tileSize\": 256, \"minZoom\": " + std::to_string(kMinZoomLevel) +
                     ", \"maxZoom\": " + std::to_string(kMaxZoomLevel) +
                     ", \"heights\": " + (withHeights ? "true" : "false") + ", \"maps\": [";
@@ -277,10 +311,11 @@ std::string MapService::MapsJson(bool withHeights, const std::vector<int>* only)
     const MapFileSet& set = kMapFileSets[static_cast<std::size_t>(m)];
     bool available = false, mapFile = false, index = false, statics = false;
     std::string reason;
+    const std::shared_ptr<OpenedMap> opened = Opened(m);
     {
       std::lock_guard lock(m_mutex);
-      ClientFiles& files = *snapshot->files;
-      available = files.OpenMapFileSet(m).has_value();
+      ClientFiles& files = *opened->snapshot->files;
+      available = opened->set.has_value();
       if (available && only != nullptr && std::find(only->begin(), only->end(), m) == only->end()) {
         available = false;
         mapFile = index = statics = true;
@@ -288,8 +323,7 @@ std::string MapService::MapsJson(bool withHeights, const std::vector<int>* only)
       } else if (available) {
         mapFile = index = statics = true;
       } else {
-        const base::Status why = files.lastFailure();
-        reason = Reason(why);
+        reason = Reason(opened->why);
         platform::FileSystem& fs = *m_served;
         index = fs.Exists(files.fileTable().Path(set.staticIndexFile));
         statics = fs.Exists(files.fileTable().Path(set.staticsFile));

@@ -5,6 +5,7 @@
 // made anew when its own files (radar colours, difference lists) change;
 // tiles are windows of the map's whole image, composed by the view layer.
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -17,6 +18,7 @@
 
 #include "mapcontrol/data/client_files.h"
 #include "mapcontrol/platform/environment.h"
+#include "web/change_watch.h"
 #include "web/served_files.h"
 
 namespace orvane::web {
@@ -45,8 +47,8 @@ std::string ErrorJson(const std::string& message);
 // `text` as a JSON string, quotes included.
 std::string JsonString(const std::string& text);
 
-// The tile's pixels as 8-bit RGB PNG.
-std::string EncodePng(const std::vector<std::uint8_t>& bgr, int width, int height);
+// The tile's pixels as 8-bit RGB PNG, by the one picture writer, made fast.
+std::string EncodePng(std::vector<std::uint8_t> bgr, int width, int height);
 
 class MapService {
  public:
@@ -75,20 +77,34 @@ class MapService {
   struct Snapshot {
     std::unique_ptr<ClientFiles> files;
     FileNotes notes;  // what its construction read
+    std::atomic<std::uint64_t> generation{0};  // of the change watch when last found unchanged
+  };
+  // The opened file set of one map and what it was read from.
+  struct OpenedMap {
+    std::shared_ptr<Snapshot> snapshot;
+    std::optional<OpenedMapFileSet> set;
+    base::Status why;  // when there is no set
+    FileNotes notes;
+    std::uint64_t identity = 0;  // of the snapshot's files and these
+    std::atomic<std::uint64_t> generation{0};
   };
   class Environment;
-  std::shared_ptr<Snapshot> Current();
-  std::string Etag(const FileNotes& notes, const std::string& request) const;
+  std::shared_ptr<Snapshot> Current(std::uint64_t generation);
+  std::shared_ptr<OpenedMap> Opened(int map);
+  static std::string Etag(std::uint64_t identity, const std::string& request);
 
   std::unique_ptr<ServedFiles> m_served;
   std::unique_ptr<Environment> m_environment;
   std::u16string m_directory;
+  std::unique_ptr<ChangeWatch> m_watch;
   std::mutex m_mutex;  // ClientFiles is not for concurrent use
   std::shared_ptr<Snapshot> m_snapshot;
 
-  // The files each map's last opened set was read from.
-  std::mutex m_notesMutex;
-  std::map<int, FileNotes> m_mapNotes;
+  // The opened sets kept between requests, where that is safe (the server's
+  // own copies of the files on Linux; on Windows a mapped file could not be
+  // updated by the client's patcher).
+  std::mutex m_openedMutex;
+  std::shared_ptr<OpenedMap> m_opened[4];
 
   // Encoded tiles by ETag, the least recently used dropped beyond the limit.
   std::mutex m_cacheMutex;

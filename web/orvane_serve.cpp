@@ -13,6 +13,8 @@
 #include <CLI/CLI.hpp>
 
 #include "base/text.h"
+#include "mapcontrol/data/client_discovery.h"
+#include "mapcontrol/platform/environment.h"
 #include "mapcontrol/platform/processors.h"
 #include "web/http_server.h"
 #include "web/map_service.h"
@@ -44,7 +46,7 @@ bool ParseListen(const std::string& text, std::string& host, std::uint16_t& port
 int Serve(int argc, char** argv) {
   CLI::App app{"Serves a game client's maps to any browser, or writes them as a static site."};
   std::string client, listen = "127.0.0.1:8080", exportDir, levels = "-4..2";
-  int maxAge = 60, threads = 0;
+  int maxAge = 60, threads = 0, tileCacheMb = 64;
   std::vector<int> maps;
   std::vector<std::string> layers;
   app.add_option("--client", client, "Client directory; default the client the registry names");
@@ -53,6 +55,8 @@ int Serve(int argc, char** argv) {
       ->check(CLI::Range(0, 31536000))->capture_default_str();
   app.add_option("--threads", threads, "Threads that answer requests or compose the export; default one per processor")
       ->check(CLI::Range(0, 256));
+  app.add_option("--tile-cache-mb", tileCacheMb, "Megabytes of encoded tiles kept in memory (0: none)")
+      ->check(CLI::Range(0, 65536))->capture_default_str();
   app.add_option("--export", exportDir, "Write the page and the tiles into this folder instead of serving them");
   app.add_option("--maps", maps, "Export: map numbers, such as 0,2; default the maps whose files open")
       ->delimiter(',')->check(CLI::Range(0, 3));
@@ -61,13 +65,18 @@ int Serve(int argc, char** argv) {
       ->delimiter(',')->check(CLI::IsMember({"terrain", "statics"}));
   CLI11_PARSE(app, argc, argv);
 
-  MapService service(orvane::base::Utf8ToUtf16(client));
-  if (service.directory().empty()) {
-    return Fail("no client is registered (on POSIX in the Wine prefix $WINEPREFIX, else ~/.wine); give --client DIR");
+  std::u16string directory = orvane::base::Utf8ToUtf16(client);
+  if (directory.empty()) {
+    // The client the installers' registry keys name, as the control finds it.
+    const orvane::ClientDiscovery found = orvane::FindClientDirectory(orvane::platform::DefaultEnvironment().Registry());
+    if (found.directory.empty()) {
+      for (const std::u16string& line : found.trace) std::fprintf(stderr, "orvane-serve: %s\n", orvane::base::Utf16ToUtf8(line).c_str());
+      return Fail("no client is registered (on POSIX in the Wine prefix $WINEPREFIX, else ~/.wine); give --client DIR");
+    }
+    directory = found.directory;
+    std::fprintf(stderr, "orvane-serve: using the client in %s\n", orvane::base::Utf16ToUtf8(directory).c_str());
   }
-  if (client.empty()) {
-    std::fprintf(stderr, "orvane-serve: using the client in %s\n", orvane::base::Utf16ToUtf8(service.directory()).c_str());
-  }
+  MapService service(directory, std::uint64_t(tileCacheMb) << 20);
 
   if (!exportDir.empty()) {
     ExportRequest request;

@@ -146,7 +146,7 @@ ExportResult ExportStatic(MapService& service, const ExportRequest& request) {
         failed = true;
         return;
       }
-      const std::string png = EncodePng(*pixels, kTileSize, kTileSize);
+      const std::string png = EncodePng(std::move(*pixels), kTileSize, kTileSize);
       const fs::path path = root / "tiles" / std::to_string(t.map) /
                             (t.layer == Layer::kStatics ? "statics" : "terrain") / std::to_string(t.zoom) /
                             std::to_string(t.x) / (std::to_string(t.y) + ".png");

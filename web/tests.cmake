@@ -32,3 +32,14 @@ if(ORVANE_WINDOWS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
                    --mkclient ${native}/tools/orvane-mkclient --out ${CMAKE_CURRENT_BINARY_DIR}/wine-tile-test)
   set_tests_properties(web_wine_tile_test PROPERTIES FIXTURES_REQUIRED wineprefix SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
+
+# Without --client the server takes the client the registry names, and says
+# which; with none registered it says where it looked.
+if(NOT ORVANE_WINDOWS)
+  add_test(NAME orvane_serve_says_when_no_client_is_registered COMMAND orvane-serve --listen 127.0.0.1:0)
+  set_tests_properties(orvane_serve_says_when_no_client_is_registered PROPERTIES
+                       ENVIRONMENT WINEPREFIX=${CMAKE_BINARY_DIR}/no-such-prefix
+                       PASS_REGULAR_EXPRESSION "no client key names a client.*no client is registered")
+  add_test(NAME orvane_serve_refuses_bad_levels COMMAND orvane-serve --client . --export x --levels 3..1)
+  set_tests_properties(orvane_serve_refuses_bad_levels PROPERTIES WILL_FAIL TRUE)
+endif()

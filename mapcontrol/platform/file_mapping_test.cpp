@@ -157,8 +157,12 @@ TEST(MappedFileTest, FailuresCarryThePathAndTheSystemsError) {
   const struct {
     std::u16string path;
     bool opens;
-  } cases[] = {{present, true}, {empty, true}, {dir.PathOf(u"missing.mul"), false}, {dir.Text(), false},
-               {present + std::u16string(1, u'\0'), false}};
+    base::StatusKind kind;
+  } cases[] = {{present, true, base::StatusKind::kOk},
+               {empty, true, base::StatusKind::kOk},
+               {dir.PathOf(u"missing.mul"), false, base::StatusKind::kNotFound},
+               {dir.Text(), false, base::StatusKind::kNotARegularFile},
+               {present + std::u16string(1, u'\0'), false, base::StatusKind::kOther}};
   testing::CountingFileSystem files;
   for (const auto& c : cases) {
     SCOPED_TRACE(base::Utf16ToUtf8(c.path));
@@ -167,6 +171,7 @@ TEST(MappedFileTest, FailuresCarryThePathAndTheSystemsError) {
     const base::Status status = files.Map(c.path, file);
     EXPECT_EQ(files.opens(), before + 1);
     EXPECT_EQ(status.ok(), c.opens);
+    EXPECT_EQ(status.kind(), c.kind) << base::Utf16ToUtf8(status.ToString());
     EXPECT_EQ(file.is_open(), c.opens);
     if (c.opens) continue;
     EXPECT_EQ(status.path(), c.path);

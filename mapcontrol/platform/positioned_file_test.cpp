@@ -131,13 +131,18 @@ TEST(PositionedFileTest, RefusesWhatIsNoExistingFile) {
   TempDir dir;
   const auto present = dir.Write(u"a.mul", Pattern(4));
   dir.MakeDirectory(u"folder");
-  const std::u16string paths[] = {
-      dir.PathOf(u"missing.mul"),
-      dir.PathOf(u"folder"),
-      u"",
-      present + std::u16string(1, u'\0') + u"x",
+  // A name with a NUL inside names nothing the system could be asked about.
+  const struct {
+    std::u16string path;
+    base::StatusKind kind;
+  } cases[] = {
+      {dir.PathOf(u"missing.mul"), base::StatusKind::kNotFound},
+      {dir.PathOf(u"no-such-folder") + PathSeparator() + u"a.mul", base::StatusKind::kNotFound},
+      {dir.PathOf(u"folder"), base::StatusKind::kNotARegularFile},
+      {u"", base::StatusKind::kNotFound},
+      {present + std::u16string(1, u'\0') + u"x", base::StatusKind::kOther},
   };
-  for (const auto& path : paths) {
+  for (const auto& [path, kind] : cases) {
     SCOPED_TRACE(base::Utf16ToUtf8(path));
     testing::CountingFileSystem files;
     PositionedFile file;
@@ -145,6 +150,7 @@ TEST(PositionedFileTest, RefusesWhatIsNoExistingFile) {
     EXPECT_FALSE(status);
     EXPECT_EQ(files.opens(), 1u);
     EXPECT_EQ(status.path(), path);
+    EXPECT_EQ(status.kind(), kind) << base::Utf16ToUtf8(status.ToString());
     EXPECT_NE(status.systemError(), 0u);
     EXPECT_FALSE(file.is_open());
     EXPECT_EQ(file.Size(), std::nullopt);

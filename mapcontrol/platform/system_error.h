@@ -6,12 +6,14 @@
 #include <string_view>
 
 #include "base/status.h"
+#include "base/system_error.h"
 
 namespace orvane::platform {
 
-// errno on POSIX, a Windows error code on Windows.
-base::Status SystemFailure(std::u16string_view operation, std::u16string_view path,
-                           std::uint32_t systemError);
+// errno on POSIX, a Windows error code on Windows; the failure's kind is
+// the code's (base/system_error.h).
+using base::KindOfSystemError;
+using base::SystemFailure;
 
 // The code of the last failed system call on this thread.
 std::uint32_t LastSystemError();

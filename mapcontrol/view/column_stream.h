@@ -201,8 +201,11 @@ class ColumnStream {
     const std::uint32_t length = EntryLength(entry);
     const std::span<const std::uint8_t> data = files.bytes.staticsFile;
     if (offset == kNoStatics || offset >= data.size()) return;
-    const std::size_t end = std::min<std::size_t>(data.size(), std::size_t{offset} + length);
-    for (std::size_t at = offset; at < end; at += 64) Prefetch(data.data() + at);
+    // Every 64-byte line the records touch, the last one too when the run
+    // does not start on a line.
+    const std::uint8_t* const last = data.data() + std::min<std::size_t>(data.size(), std::size_t{offset} + length) - 1;
+    const auto line = [](const std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p) / 64; };
+    for (const std::uint8_t* at = data.data() + offset; line(at) <= line(last); at += 64) Prefetch(at);
   }
 
   std::int32_t m_step = 1;

@@ -107,6 +107,10 @@ inline void LayStatics(std::span<const std::uint8_t> run, const std::uint8_t* ce
   for (; p < stop; p += kStaticRecordSize) {
     const int k = StaticCellIndex(p);
     if (k < 0) continue;  // stands on no cell
+    // With fewer samples than cells most records lie on cells not drawn.
+    if constexpr (kSampled != ~std::uint64_t{0}) {
+      if (((kSampled >> k) & 1) == 0) continue;
+    }
     const std::int8_t alt = StaticAltitude(p);
     const bool wins = alt >= best[k] && alt >= CellAltitude(cells + 3 * k);
     best[k] = wins ? alt : best[k];

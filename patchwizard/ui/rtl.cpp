@@ -2,6 +2,13 @@
 
 namespace orvane::ui {
 
+std::u16string FileErrorText(const base::Status& failure) {
+  std::u16string text = u"Cannot " + failure.operation() + u" file \"" + failure.path() + u"\": ";
+  if (!failure.systemMessage().empty()) return text + failure.systemMessage();
+  const std::string number = std::to_string(failure.systemError());
+  return text + u"error " + std::u16string(number.begin(), number.end());
+}
+
 namespace {
 
 bool IsBlank(char16_t c) { return c <= u' '; }

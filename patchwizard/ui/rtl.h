@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
+
 namespace orvane::ui {
 
 // Attribute bits as FileGetAttr reports them.
@@ -34,14 +36,14 @@ bool FileExists(std::u16string_view fileName);
 // gives), whoever runs the program.
 std::uint32_t FileGetAttr(std::u16string_view fileName);
 
-// Opens an existing file for reading only, takes its size in bytes and closes
-// it again. On failure `error` describes the failed operation and `size` is 0.
-struct FileSizeResult {
-  bool ok = false;
-  std::uint64_t size = 0;
-  std::u16string error;
-};
-FileSizeResult ReadFileSize(std::u16string_view fileName);
+// Opens an existing file for reading only, takes its size in bytes into
+// `*size` and closes it again. On failure the status says which operation
+// failed ("open", "read the size of", "close") and `*size` is 0.
+base::Status ReadFileSize(std::u16string_view fileName, std::uint64_t* size);
+
+// A failed file operation as the wizard tells it:
+// Cannot open file "C:\UO\statics0.mul": The system cannot find the file specified.
+std::u16string FileErrorText(const base::Status& failure);
 
 // Removes every character with a code up to 32 from both ends.
 std::u16string Trim(std::u16string_view text);

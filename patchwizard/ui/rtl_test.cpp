@@ -120,7 +120,8 @@ TEST(RtlTest, BackslashesSeparateDirectoriesOnEveryPlatform) {
   EXPECT_TRUE(FileExists(dir.Text() + u"\\sub\\inner.mul"));
   EXPECT_TRUE(FileExists(dir.Text() + u"\\sub\\\\inner.mul"));
   EXPECT_NE(FileGetAttr(dir.Text() + u"\\sub") & faDirectory, 0u);
-  EXPECT_TRUE(ReadFileSize(dir.Text() + u"\\sub\\inner.mul").ok);
+  std::uint64_t size = 0;
+  EXPECT_TRUE(ReadFileSize(dir.Text() + u"\\sub\\inner.mul", &size));
 }
 
 TEST(RtlTest, ReadFileSizeReportsTheSizeOrWhatFailed) {
@@ -130,25 +131,29 @@ TEST(RtlTest, ReadFileSizeReportsTheSizeOrWhatFailed) {
     SCOPED_TRACE(size);
     const std::string name = "size" + std::to_string(size) + ".mul";
     dir.MakeFile(name, size);
-    const FileSizeResult result = ReadFileSize(dir.Text(name));
-    EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.size, size);
-    EXPECT_TRUE(result.error.empty());
+    std::uint64_t read = 7;
+    EXPECT_TRUE(ReadFileSize(dir.Text(name), &read));
+    EXPECT_EQ(read, size);
   }
   const std::u16string missing = dir.Text("missing.mul");
-  const FileSizeResult result = ReadFileSize(missing);
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.size, 0u);
-  EXPECT_NE(result.error.find(missing), std::u16string::npos);
+  std::uint64_t read = 7;
+  const base::Status result = ReadFileSize(missing, &read);
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(result.IsNotFound());
+  EXPECT_EQ(result.operation(), u"open");
+  EXPECT_EQ(read, 0u);
+  const std::u16string text = FileErrorText(result);
+  EXPECT_EQ(text.rfind(u"Cannot open file \"" + missing + u"\": ", 0), 0u);
+  EXPECT_GT(text.size(), (u"Cannot open file \"" + missing + u"\": ").size());
 }
 
 TEST(RtlTest, ReadFileSizeOpensReadOnlyFiles) {
   TempDir dir;
   const auto file = dir.MakeFile("Statics0.mul", 19'171'873);
   TempDir::SetReadOnly(file, true);
-  const FileSizeResult result = ReadFileSize(dir.Text("Statics0.mul"));
-  EXPECT_TRUE(result.ok);
-  EXPECT_EQ(result.size, 19'171'873u);
+  std::uint64_t size = 0;
+  EXPECT_TRUE(ReadFileSize(dir.Text("Statics0.mul"), &size));
+  EXPECT_EQ(size, 19'171'873u);
 }
 
 }  // namespace

@@ -28,9 +28,48 @@ enum class ImageFormat { Png, Bmp };
 std::optional<ImageFormat> FormatOfFileName(std::string_view name);
 std::optional<ImageFormat> FormatOfFileName(std::u16string_view name);
 
+// How much work a PNG is worth: kSmall, stb's own choice of filter for
+// each row and its own deflate (pictures saved as files); kFast, every row
+// filtered by "sub" and zlib's fastest level, about a fifth of the time for
+// pictures of the same size or smaller (tiles served as they are asked
+// for; bench/png_encode_bench.cpp measures both against libpng). A BMP is
+// the same either way.
+enum class PngEffort { kSmall, kFast };
+
 // The bytes of the file. Empty when the picture is empty, its pixel buffer
 // does not match its size, or there is not enough memory to encode it.
-std::vector<std::uint8_t> EncodePicture(const Picture& picture, ImageFormat format);
+std::vector<std::uint8_t> EncodePicture(const Picture& picture, ImageFormat format,
+                                        PngEffort effort = PngEffort::kSmall);
+
+// A PNG encoded row by row, for pictures too large to hold whole: only the
+// compressed bytes are kept, never the picture's pixels.
+class PngRowEncoder {
+ public:
+  PngRowEncoder(int width, int height);
+  PngRowEncoder(const PngRowEncoder&) = delete;
+  PngRowEncoder& operator=(const PngRowEncoder&) = delete;
+  ~PngRowEncoder();
+
+  // Adds `rows` rows of `width` blue, green, red pixels each, top to bottom.
+  // False, and the encoder failed for good, when the rows go past the
+  // height or memory runs out.
+  bool AddRows(const std::uint8_t* bgr, int rows);
+  // The bytes of the file once every row was added; empty otherwise.
+  std::vector<std::uint8_t> Finish();
+
+ private:
+  bool Deflate(const std::uint8_t* data, std::size_t size, bool last);
+  void Chunk(const char type[4], const std::uint8_t* data, std::size_t size);
+
+  int m_width;
+  int m_height;
+  int m_rows = 0;
+  bool m_failed = false;
+  void* m_stream = nullptr;  // zlib's z_stream
+  std::vector<std::uint8_t> m_out;
+  std::vector<std::uint8_t> m_compressed;  // of the data chunk being filled
+  std::vector<std::uint8_t> m_row;
+};
 
 // Encodes `picture` and writes it as the whole file `path`
 // (platform::WriteWholeFile: every write and the close checked, no partial

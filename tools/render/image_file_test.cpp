@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "base/testing/temp_dir.h"
 
@@ -38,15 +39,16 @@ TEST(ImageFileTest, FormatFollowsTheExtension) {
   EXPECT_EQ(FormatOfFileName(u"view.png.txt"), std::nullopt);
 }
 
-// Every pixel comes back from both formats, at widths with and without BMP
-// row padding.
+// Every pixel comes back from both formats and both efforts, at widths with
+// and without BMP row padding.
 TEST(ImageFileTest, EveryPixelSurvivesBothFormats) {
-  for (const ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp}) {
-    for (const auto& [width, height] : {std::pair{1, 1}, {5, 3}, {8, 2}, {13, 7}}) {
+  for (const ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp})
+  for (const PngEffort effort : {PngEffort::kSmall, PngEffort::kFast}) {
+    for (const auto& [width, height] : {std::pair{1, 1}, {5, 3}, {8, 2}, {13, 7}, {256, 256}}) {
       SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) +
-                   (format == ImageFormat::Png ? " png" : " bmp"));
+                   (format == ImageFormat::Png ? " png" : " bmp") + (effort == PngEffort::kFast ? " fast" : ""));
       const Picture picture = Pattern(width, height);
-      const std::vector<std::uint8_t> file = EncodePicture(picture, format);
+      const std::vector<std::uint8_t> file = EncodePicture(picture, format, effort);
       ASSERT_FALSE(file.empty());
       EXPECT_EQ(file[0], format == ImageFormat::Png ? 0x89 : 'B');
       int w = 0, h = 0, channels = 0;
@@ -86,6 +88,40 @@ TEST(ImageFileTest, WritesTheEncodedFile) {
   EXPECT_FALSE(failed);
   EXPECT_EQ(failed.operation(), u"encode");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "empty.png"));
+}
+
+// Rows added in bands of any height make the same pixels as the picture
+// encoded whole; a band past the height, or rows missing, give no file.
+TEST(ImageFileTest, PngMadeRowByRowHoldsEveryPixel) {
+  for (const auto& [width, height, band] : {std::tuple{1, 1, 1}, {13, 7, 3}, {300, 200, 64}, {5, 40000, 999}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " by " + std::to_string(band));
+    const Picture picture = Pattern(width, height);
+    PngRowEncoder encoder(width, height);
+    for (int top = 0; top < height; top += band) {
+      ASSERT_TRUE(encoder.AddRows(picture.bgr.data() + static_cast<std::size_t>(top) * width * 3,
+                                  std::min(band, height - top)));
+    }
+    const std::vector<std::uint8_t> file = encoder.Finish();
+    ASSERT_FALSE(file.empty());
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* rgb = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels, 3);
+    ASSERT_NE(rgb, nullptr) << stbi_failure_reason();
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, height);
+    int differing = 0;
+    for (std::size_t i = 0; i < picture.bgr.size(); i += 3) {
+      differing += rgb[i] != picture.bgr[i + 2] || rgb[i + 1] != picture.bgr[i + 1] || rgb[i + 2] != picture.bgr[i];
+    }
+    EXPECT_EQ(differing, 0);
+    stbi_image_free(rgb);
+  }
+  const Picture picture = Pattern(4, 4);
+  PngRowEncoder short_(4, 4);
+  ASSERT_TRUE(short_.AddRows(picture.bgr.data(), 3));
+  EXPECT_TRUE(short_.Finish().empty()) << "a row missing";
+  PngRowEncoder over(4, 4);
+  EXPECT_FALSE(over.AddRows(picture.bgr.data(), 5));
+  EXPECT_TRUE(over.Finish().empty());
 }
 
 }  // namespace

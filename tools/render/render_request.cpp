@@ -1,5 +1,6 @@
 #include "tools/render/render_request.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +9,11 @@
 #include <string>
 
 #include "base/text.h"
+#include "mapcontrol/data/map_file_set.h"
 #include "mapcontrol/framework/headless/headless_container.h"
 #include "mapcontrol/host/orvane_ctrl.h"
 #include "mapcontrol/platform/device_context.h"
+#include "mapcontrol/platform/file_writer.h"
 
 namespace orvane::render {
 namespace {
@@ -46,6 +49,20 @@ std::string Range(long long lo, long long hi) { return std::to_string(lo) + ".."
 
 std::string SizeText(const Request& r) { return std::to_string(r.width) + "x" + std::to_string(r.height); }
 
+int WholeBlocksOf(int pixels) { return (pixels + 7) / 8 * 8; }
+
+// The top-left `width` x `height` pixels of a frame `frameWidth` pixels wide.
+Picture TopLeft(const std::vector<std::uint8_t>& bgr, int frameWidth, int width, int height) {
+  Picture picture{width, height, {}};
+  picture.bgr.resize(static_cast<std::size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const auto from = bgr.begin() + static_cast<std::ptrdiff_t>(y) * frameWidth * 3;
+    std::copy(from, from + static_cast<std::ptrdiff_t>(width) * 3,
+              picture.bgr.begin() + static_cast<std::ptrdiff_t>(y) * width * 3);
+  }
+  return picture;
+}
+
 // The control, its container and the request's steps in their order.
 class Session {
  public:
@@ -54,7 +71,7 @@ class Session {
         m_rendering(rendering),
         m_host(request.environment != nullptr ? std::make_unique<COrvaneCtrl>(*request.environment)
                                               : std::make_unique<COrvaneCtrl>(),
-               request.width, request.height) {}
+               WholeBlocksOf(request.width), WholeBlocksOf(request.height)) {}
 
   Outcome Run() {
     Outcome outcome = ChooseClient();
@@ -145,7 +162,8 @@ class Session {
   }
 
   Outcome Paint() {
-    platform::MemoryDeviceContext dc(m_request.width, m_request.height);
+    const int frameWidth = WholeBlocksOf(m_request.width), frameHeight = WholeBlocksOf(m_request.height);
+    platform::MemoryDeviceContext dc(frameWidth, frameHeight);
     m_host.Paint(dc);
     if (dc.blitCount() == 0) {
       // Instead of a black picture, the file the control could not do without.
@@ -157,7 +175,9 @@ class Session {
       }
       return Fail(FailureKind::kCannotRead, what + base::Utf16ToUtf8(failure.ToString()));
     }
-    m_rendering.picture = Picture{m_request.width, m_request.height, dc.bgr()};
+    m_rendering.picture = frameWidth == m_request.width && frameHeight == m_request.height
+                              ? Picture{m_request.width, m_request.height, dc.bgr()}
+                              : TopLeft(dc.bgr(), frameWidth, m_request.width, m_request.height);
     return {};
   }
 
@@ -176,7 +196,8 @@ std::string FailureKindsHelp() {
          "  2  the picture could not be written (the system's error is shown; no partial file is left)\n"
          "  3  no client is registered, or a file the picture needs could not be opened\n"
          "  4  the control failed an automation call\n"
-         "  5  not enough memory for the frame or the picture\n";
+         "  5  not enough memory for the frame or the picture\n"
+         "  6  stopped by the one who asked\n";
 }
 
 std::optional<std::vector<long long>> ParseIntegerList(std::string_view text, std::size_t count) {
@@ -249,6 +270,153 @@ Outcome Execute(const Request& request, Rendering& rendering) {
     return Fail(FailureKind::kOutOfMemory, "not enough memory for an image of " + SizeText(request));
   }
   return Fail(FailureKind::kCannotWrite, base::Utf16ToUtf8(written.ToString()));
+}
+
+}  // namespace orvane::render
+
+namespace orvane::render {
+namespace {
+
+constexpr long long kBlock = 8;
+
+// Blocks of `pixels` pixels at zoom level `zoom`, and back.
+long long BlocksOfPixels(int zoom, long long pixels) { return zoom >= 0 ? pixels / (kBlock << zoom) : (pixels << -zoom) / kBlock; }
+long long PixelsOfBlocks(int zoom, long long blocks) { return zoom >= 0 ? blocks * (kBlock << zoom) : blocks * kBlock >> -zoom; }
+// Blocks a pixel stands for, at least 1.
+long long BlocksPerPixel(int zoom) { return zoom >= -3 ? 1 : 2; }
+
+long long FloorTo(long long v, long long step) { return v >= 0 ? v / step * step : -((-v + step - 1) / step * step); }
+long long CeilTo(long long v, long long step) { return -FloorTo(-v, step); }
+
+}  // namespace
+
+Region WholeMap(int map) {
+  const MapFileSet* set = FindMapFileSet(map);
+  if (set == nullptr) return {};
+  return {0, 0, set->width, set->height};
+}
+
+std::optional<Region> SnapRegion(int map, int zoom, const Region& region) {
+  const Region whole = WholeMap(map);
+  if (whole.right == 0 || zoom < -4 || zoom > 8) return std::nullopt;
+  const long long step = kBlock * BlocksPerPixel(zoom);
+  Region snapped{FloorTo(std::max(region.left, whole.left), step), FloorTo(std::max(region.top, whole.top), step),
+                 CeilTo(std::min(region.right, whole.right), step), CeilTo(std::min(region.bottom, whole.bottom), step)};
+  snapped.right = std::min(snapped.right, whole.right);
+  snapped.bottom = std::min(snapped.bottom, whole.bottom);
+  if (snapped.right <= snapped.left || snapped.bottom <= snapped.top) return std::nullopt;
+  return snapped;
+}
+
+Cell RegionPixels(int zoom, const Region& region) {
+  return {PixelsOfBlocks(zoom, (region.right - region.left) / kBlock),
+          PixelsOfBlocks(zoom, (region.bottom - region.top) / kBlock)};
+}
+
+namespace {
+
+// Where a tile's control is centred so that the block `originBlock` lies
+// at its pixel 0 along one axis, and how many pixels it is then shifted
+// by when that centre would lie off the map: the tile then starts that
+// many pixels into the control.
+struct TileAxis {
+  long long centre = 0;  // cell
+  int frame = 0;         // the control's size along the axis
+  int offset = 0;        // pixels of the control before the tile
+};
+
+std::optional<TileAxis> PlaceTile(int zoom, long long originBlock, int pixels, long long mapBlocks) {
+  long long shift = 0;  // blocks
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int offset = static_cast<int>(PixelsOfBlocks(zoom, shift));
+    const int frame = WholeBlocksOf(pixels + offset);
+    const long long spanned = BlocksOfPixels(zoom, frame);
+    const long long centreBlock = originBlock - shift + spanned / 2;
+    if (centreBlock < mapBlocks && centreBlock >= 0) return TileAxis{centreBlock * kBlock, frame, offset};
+    shift += CeilTo(centreBlock - mapBlocks + 1, BlocksPerPixel(zoom));
+  }
+  return std::nullopt;
+}
+
+// Splits `total` pixels into as few parts of at most kTileSide as will do,
+// all but the last the same multiple of 8.
+std::vector<int> Parts(long long total) {
+  std::vector<int> parts;
+  const long long count = (total + kTileSide - 1) / kTileSide;
+  const long long size = ((total + count - 1) / count + 7) / 8 * 8;
+  for (long long done = 0; done < total; done += size) parts.push_back(static_cast<int>(std::min(size, total - done)));
+  return parts;
+}
+
+}  // namespace
+
+Outcome RenderRegion(const Request& request, const Region& wanted,
+                     const std::function<Outcome(const Picture& band)>& band) {
+  if (Outcome valid = Validate(request); !valid) return valid;
+  const std::optional<Region> region = SnapRegion(request.map, request.zoom, wanted);
+  if (!region) return Fail(FailureKind::kBadRequest, "the region lies outside map " + std::to_string(request.map));
+  const Cell size = RegionPixels(request.zoom, *region);
+  const MapFileSet& set = *FindMapFileSet(request.map);
+  try {
+    const std::vector<int> columns = Parts(size.x);
+    long long top = 0;
+    for (const int rows : Parts(size.y)) {
+      Picture strip{static_cast<int>(size.x), rows, {}};
+      strip.bgr.resize(static_cast<std::size_t>(size.x) * rows * 3);
+      long long left = 0;
+      for (const int across : columns) {
+        const auto x = PlaceTile(request.zoom, region->left / kBlock + BlocksOfPixels(request.zoom, left) * 1, across,
+                                 set.blocksAcross());
+        const auto y = PlaceTile(request.zoom, region->top / kBlock + BlocksOfPixels(request.zoom, top), rows,
+                                 set.blocksDown());
+        if (!x || !y) return Fail(FailureKind::kBadRequest, "no view of the control shows this part of the map");
+        Request tile = request;
+        tile.width = x->frame;
+        tile.height = y->frame;
+        tile.center = Cell{x->centre, y->centre};
+        tile.heights.clear();
+        tile.paint = true;
+        tile.output.clear();
+        Rendering rendering;
+        if (Outcome o = Render(tile, rendering); !o) return o;
+        for (int row = 0; row < rows; ++row) {
+          const auto from = rendering.picture.bgr.begin() +
+                            (static_cast<std::ptrdiff_t>(row + y->offset) * x->frame + x->offset) * 3;
+          std::copy(from, from + static_cast<std::ptrdiff_t>(across) * 3,
+                    strip.bgr.begin() + (static_cast<std::ptrdiff_t>(row) * size.x + left) * 3);
+        }
+        left += across;
+      }
+      if (Outcome o = band(strip); !o) return o;
+      top += rows;
+    }
+  } catch (const std::bad_alloc&) {
+    return Fail(FailureKind::kOutOfMemory, "not enough memory for a band of " + std::to_string(size.x) + " pixels");
+  }
+  return {};
+}
+
+Outcome ExecuteRegion(const Request& request, const Region& region,
+                      const std::function<Outcome(const Picture& band)>& progress) {
+  const std::optional<Region> snapped = SnapRegion(request.map, request.zoom, region);
+  if (!snapped) return Fail(FailureKind::kBadRequest, "the region lies outside map " + std::to_string(request.map));
+  const Cell size = RegionPixels(request.zoom, *snapped);
+  if (size.x > 0x7FFFFFFF / 3 || size.y > 0x7FFFFFFF) {
+    return Fail(FailureKind::kBadRequest, "a picture of " + Text(size) + " pixels is too large");
+  }
+  PngRowEncoder encoder(static_cast<int>(size.x), static_cast<int>(size.y));
+  Outcome outcome = RenderRegion(request, *snapped, [&](const Picture& band) -> Outcome {
+    if (!encoder.AddRows(band.bgr.data(), band.height)) {
+      return Fail(FailureKind::kOutOfMemory, "not enough memory for the picture of " + Text(size) + " pixels");
+    }
+    return progress ? progress(band) : Outcome{};
+  });
+  if (!outcome) return outcome;
+  const std::vector<std::uint8_t> bytes = encoder.Finish();
+  if (bytes.empty()) return Fail(FailureKind::kOutOfMemory, "not enough memory for the picture");
+  const base::Status written = platform::WriteWholeFile(request.output, bytes);
+  if (!written.ok()) return Fail(FailureKind::kCannotWrite, base::Utf16ToUtf8(written.ToString()));
+  return {};
 }
 
 }  // namespace orvane::render

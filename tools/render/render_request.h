@@ -18,6 +18,7 @@
 // which ones the control's arguments carry, the control judges the rest.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,7 +59,9 @@ struct Request {
   std::optional<Cell> center;  // SetCenter; nothing: the map's middle
   int zoom = 0;                // ZoomLevel, -4..8
   bool statics = false;        // DrawStatics
-  // The control's size in pixels, 1..kMaxSide each, which is the picture's.
+  // The picture's size in pixels, 1..kMaxSide each: the control is given
+  // whole blocks (the next multiple of 8) and the picture is its top-left
+  // part, so that it is map to its last pixel.
   int width = 640;
   int height = 480;
   std::vector<Marker> markers;
@@ -85,6 +88,7 @@ enum class FailureKind {
   kCannotRead = 3,   // no client, or a file the picture needs did not open
   kRefused = 4,      // the control failed an automation call
   kOutOfMemory = 5,  // the frame or the picture does not fit in memory
+  kCancelled = 6,    // stopped by the one who asked (the viewer's Cancel)
 };
 
 // One line per kind, for a command's --help: "  1  a value out of range ...".
@@ -122,6 +126,43 @@ Outcome Validate(const Request& request);
 // marker or rectangle the control rejects is a kBadRequest; a picture the
 // control could not draw says which file it could not open (kCannotRead).
 Outcome Render(const Request& request, Rendering& rendering);
+
+// A part of a map in cells: columns left to right - 1, rows top to
+// bottom - 1.
+struct Region {
+  long long left = 0, top = 0, right = 0, bottom = 0;
+  friend bool operator==(const Region&, const Region&) = default;
+};
+
+// The whole of map `map` (0 to 3); empty for another number.
+Region WholeMap(int map);
+
+// `region` grown to the whole blocks that zoom level `zoom` draws (pairs
+// of blocks at -4, where a pixel stands for two) and cut to map `map`;
+// nothing when no cell of it lies on the map.
+std::optional<Region> SnapRegion(int map, int zoom, const Region& region);
+
+// The size in pixels of a snapped region's picture at zoom level `zoom`.
+Cell RegionPixels(int zoom, const Region& region);
+
+// Tiles of a region's picture are at most this many pixels each way.
+inline constexpr int kTileSide = 2048;
+
+// Paints `region` of the request's map, snapped, at the request's zoom
+// level with its statics, markers and rectangles, tile by tile, each tile
+// a control of its own whose pixels are taken from its top-left part: the
+// same pixels as one control covering the whole region. The rows go to
+// `band` top to bottom, in bands as wide as the picture and at most
+// kTileSide rows high; `band` may stop the work by returning a failure
+// (kCancelled, kCannotWrite), which is then returned. The request's size,
+// centre, heights and output are not used.
+Outcome RenderRegion(const Request& request, const Region& region,
+                     const std::function<Outcome(const Picture& band)>& band);
+
+// RenderRegion into a PNG file at `request.output`, encoded row by row
+// (PngRowEncoder), so that no picture of the whole region is held.
+Outcome ExecuteRegion(const Request& request, const Region& region,
+                      const std::function<Outcome(const Picture& band)>& progress = {});
 
 // Render, then the picture written to `request.output` when one is named
 // (WriteImageFile; a failure is a kCannotWrite with the system's error).

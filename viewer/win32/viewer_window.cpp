@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "base/text.h"
@@ -21,6 +22,7 @@
 #include "mapcontrol/data/packed_map_file.h"
 #include "mapcontrol/data/radar_colours.h"
 #include "mapcontrol/platform/environment.h"
+#include "mapcontrol/platform/file_writer.h"
 #include "tools/render/image_file.h"
 #include "viewer/win32/viewer_resource_ids.h"
 #include "viewer/win32/wide_text.h"
@@ -101,30 +103,14 @@ std::wstring WithBackslash(std::wstring folder) {
   return folder;
 }
 
-std::wstring SystemMessage(DWORD error) {
-  wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = text != nullptr ? text : L"error " + std::to_wstring(error);
-  if (text != nullptr) LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
-  return message;
+// The system's reason for a failed save, for a person.
+std::wstring Reason(const base::Status& failure) {
+  const std::u16string text = failure.systemMessage();
+  if (text.empty()) return L"error " + std::to_wstring(failure.systemError());
+  return std::wstring(text.begin(), text.end());
 }
 
-// Writes `bytes` to `path` through a temporary file beside it, so that a
-// failed write leaves the old file as it was.
-DWORD WriteWholeFile(const std::wstring& path, const void* bytes, std::size_t size) {
-  const std::wstring temporary = path + L".new";
-  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return GetLastError();
-  DWORD written = 0;
-  const BOOL ok = WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) && written == size;
-  DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-  CloseHandle(file);
-  if (ok && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) error = GetLastError();
-  if (error != ERROR_SUCCESS) DeleteFileW(temporary.c_str());
-  return error;
-}
+std::u16string PathText(const std::wstring& path) { return std::u16string(path.begin(), path.end()); }
 
 std::wstring FromUtf16(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 std::u16string ToUtf16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
@@ -438,10 +424,12 @@ void CViewerWindow::SaveSettings() {
   }
   const std::wstring folder = FolderOf(m_options.settingsPath);
   if (!folder.empty()) CreateDirectoryW(folder.c_str(), nullptr);
-  const DWORD error = WriteWholeFile(m_options.settingsPath, text.data(), text.size());
-  if (error != ERROR_SUCCESS) {
+  const base::Status saved = platform::WriteWholeFile(
+      PathText(m_options.settingsPath),
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (!saved) {
     const std::wstring message =
-        L"The settings could not be saved to " + m_options.settingsPath + L":\r\n" + SystemMessage(error);
+        L"The settings could not be saved to " + m_options.settingsPath + L":\r\n" + Reason(saved);
     MessageBoxW(m_hwnd, message.c_str(), kTitle, MB_OK | MB_ICONWARNING);
   }
 }
@@ -907,10 +895,11 @@ void CViewerWindow::ExportMarkers(HWND owner) {
   if (!GetSaveFileNameW(&dialog)) return;
   // Every map's markers: the file restores them all.
   const std::string text = MarkersCsv(m_markers);
-  const DWORD error = WriteWholeFile(path, text.data(), text.size());
-  if (error != ERROR_SUCCESS) {
-    const std::wstring message = L"The markers could not be saved to " + std::wstring(path) + L":\r\n" +
-                                 SystemMessage(error);
+  const base::Status saved = platform::WriteWholeFile(
+      PathText(path), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (!saved) {
+    const std::wstring message =
+        L"The markers could not be saved to " + std::wstring(path) + L":\r\n" + Reason(saved);
     MessageBoxW(owner, message.c_str(), kTitle, MB_OK | MB_ICONWARNING);
   }
 }
@@ -1020,11 +1009,8 @@ void CViewerWindow::SaveView() {
   if (!IsWindowVisible(m_host) || !m_map.DrawPicture(picture, visible.right, visible.bottom)) {
     problem = L"There is no map to save.";
   } else {
-    const base::Status saved =
-        render::WriteImageFile(std::u16string(name.begin(), name.end()), picture, *format);
-    if (!saved) {
-      problem = L"The view could not be saved to " + name + L":\r\n" + SystemMessage(saved.systemError());
-    }
+    const base::Status saved = render::WriteImageFile(PathText(name), picture, *format);
+    if (!saved) problem = L"The view could not be saved to " + name + L":\r\n" + Reason(saved);
   }
   if (!problem.empty()) {
     MessageBoxW(m_hwnd, problem.c_str(), kTitle, MB_OK | MB_ICONWARNING);

@@ -79,12 +79,17 @@ TEST(FileKindsTest, OnlyRegularFilesOpen) {
     SCOPED_TRACE(c.what);
     const std::u16string path = base::Utf8ToUtf16(c.path);
     MappedFile mapped;
-    EXPECT_EQ(static_cast<bool>(mapped.Open(path)), c.opens);
+    const base::Status mappedStatus = mapped.Open(path);
+    EXPECT_EQ(static_cast<bool>(mappedStatus), c.opens);
     if (c.opens) {
       EXPECT_EQ(mapped.size(), bytes.size());
+    } else {
+      EXPECT_EQ(mappedStatus.kind(), base::StatusKind::kNotARegularFile) << base::Utf16ToUtf8(mappedStatus.ToString());
     }
     PositionedFile positioned;
-    EXPECT_EQ(static_cast<bool>(positioned.Open(path)), c.opens);
+    const base::Status positionedStatus = positioned.Open(path);
+    EXPECT_EQ(static_cast<bool>(positionedStatus), c.opens);
+    if (!c.opens) EXPECT_EQ(positionedStatus.kind(), base::StatusKind::kNotARegularFile);
     std::uint8_t buffer[8] = {};
     EXPECT_EQ(positioned.ReadAt(0, buffer, sizeof buffer), c.opens ? bytes.size() : 0u);
   }

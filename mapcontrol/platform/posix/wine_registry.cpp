@@ -269,7 +269,7 @@ std::vector<KeyLookup> LookUpKeys(const std::vector<std::u16string>& lines,
 }
 
 base::Status TooLarge(const std::u16string& name) {
-  return base::Status::Failure(u"read", name, RefusalCode(Refusal::kTooLarge),
+  return base::Status::Failure(base::StatusKind::kTooLarge, u"read", name, RefusalCode(Refusal::kTooLarge),
                                u"larger than the 64 MiB a registry file may have");
 }
 
@@ -282,7 +282,8 @@ base::Status ReadRegistryFile(const std::filesystem::path& path, std::string& by
   const int fd = posix::OpenRegularFile(path.string(), &size, &error);
   if (fd < 0) {
     if (error == RefusalCode(Refusal::kNotADiskFile)) {
-      return base::Status::Failure(u"open", name, error, u"not a regular file (a FIFO, a device or a socket)");
+      return base::Status::Failure(base::StatusKind::kNotARegularFile, u"open", name, error,
+                                   u"not a regular file (a FIFO, a device or a socket)");
     }
     return SystemFailure(u"open", name, error);
   }
@@ -337,16 +338,24 @@ std::optional<std::filesystem::path> WineRegistry::Prefix() const {
   return m_prefix ? m_prefix : CurrentWinePrefix();
 }
 
+base::Status WineRegistry::LastReadFailure() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_lastReadFailure;
+}
+
 std::unique_ptr<RegistryKey> WineRegistry::OpenKey(RegistryRoot root, const std::u16string& subKey) {
-  m_lastReadFailure = {};
-  if (subKey.empty() || subKey.find(u'\0') != std::u16string::npos) return nullptr;
-  const std::optional<std::filesystem::path> prefix = Prefix();
-  if (!prefix) return nullptr;
-  const std::filesystem::path file =
-      *prefix / (root == RegistryRoot::kCurrentUser ? "user.reg" : "system.reg");
+  base::Status read;
   std::string bytes;
-  m_lastReadFailure = ReadRegistryFile(file, bytes);
-  if (!m_lastReadFailure) return nullptr;
+  const std::optional<std::filesystem::path> prefix = Prefix();
+  const bool asked = !subKey.empty() && subKey.find(u'\0') == std::u16string::npos && prefix.has_value();
+  if (asked) {
+    read = ReadRegistryFile(*prefix / (root == RegistryRoot::kCurrentUser ? "user.reg" : "system.reg"), bytes);
+  }
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_lastReadFailure = read;
+  }
+  if (!asked || !read) return nullptr;
   const std::vector<std::u16string> lines = LogicalLines(base::Utf8ToUtf16(bytes));
 
   std::vector<std::u16string> wanted = {Fold(subKey)};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -38,7 +39,8 @@ class WineRegistry : public MachineRegistry {
 
   using MachineRegistry::OpenKey;
   std::unique_ptr<RegistryKey> OpenKey(RegistryRoot root, const std::u16string& subKey) override;
-  base::Status LastReadFailure() const override { return m_lastReadFailure; }
+  // Of the last OpenKey of any thread.
+  base::Status LastReadFailure() const override;
 
   // A Windows path of the prefix in the POSIX file system: drive C: through
   // dosdevices/c: (or drive_c when the prefix has no dosdevices), Z: as the
@@ -49,6 +51,7 @@ class WineRegistry : public MachineRegistry {
  private:
   std::optional<std::filesystem::path> Prefix() const;
   std::optional<std::filesystem::path> m_prefix;
+  mutable std::mutex m_lock;  // over m_lastReadFailure: a registry may be shared by threads
   base::Status m_lastReadFailure;
 };
 

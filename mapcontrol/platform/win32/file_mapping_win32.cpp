@@ -4,6 +4,7 @@
 
 #include "mapcontrol/platform/file_mapping.h"
 #include "mapcontrol/platform/system_error.h"
+#include "mapcontrol/platform/win32/failed_open.h"
 #include "mapcontrol/platform/win32/file_handle_stamp.h"
 #include "mapcontrol/platform/win32/wide_string.h"
 
@@ -34,7 +35,7 @@ base::Status MappedFile::Open(const std::u16string& path, FolderListings*) {
   // not admitted, so the size read below stays the size of the mapping.
   handles->file = ::CreateFileW(win32::ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handles->file == INVALID_HANDLE_VALUE) return SystemFailure(u"open", path, LastSystemError());
+  if (handles->file == INVALID_HANDLE_VALUE) return win32::FailedOpen(path, LastSystemError());
   if (::GetFileType(handles->file) != FILE_TYPE_DISK) {
     return SystemFailure(u"open", path, RefusalCode(Refusal::kNotADiskFile));
   }

@@ -6,6 +6,7 @@
 
 #include "mapcontrol/platform/positioned_file.h"
 #include "mapcontrol/platform/system_error.h"
+#include "mapcontrol/platform/win32/failed_open.h"
 #include "mapcontrol/platform/win32/file_handle_stamp.h"
 #include "mapcontrol/platform/win32/wide_string.h"
 
@@ -32,7 +33,7 @@ base::Status PositionedFile::Open(const std::u16string& path, FolderListings*) {
   handle->file = ::CreateFileW(win32::ToWide(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle->file == INVALID_HANDLE_VALUE) return SystemFailure(u"open", path, LastSystemError());
+  if (handle->file == INVALID_HANDLE_VALUE) return win32::FailedOpen(path, LastSystemError());
   // Only a disk file has positions; pipes and consoles ignore the offset.
   if (::GetFileType(handle->file) != FILE_TYPE_DISK) {
     return SystemFailure(u"open", path, RefusalCode(Refusal::kNotADiskFile));

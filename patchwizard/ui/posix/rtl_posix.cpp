@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/system_error.h"
 #include "base/text.h"
 #include "patchwizard/ui/rtl.h"
 
@@ -26,15 +27,6 @@ std::string NativePath(std::u16string_view fileName) {
     if (c == '\\') c = '/';
   }
   return path;
-}
-
-std::u16string Describe(const char* operation, std::u16string_view fileName, int error) {
-  std::u16string text = Utf8ToUtf16(operation);
-  text += u" \"";
-  text += fileName;
-  text += u"\": ";
-  text += Utf8ToUtf16(std::strerror(error));
-  return text;
 }
 
 }  // namespace
@@ -67,27 +59,20 @@ std::uint32_t FileGetAttr(std::u16string_view fileName) {
   return attributes == 0 ? faNormal : attributes;
 }
 
-FileSizeResult ReadFileSize(std::u16string_view fileName) {
-  FileSizeResult result;
+base::Status ReadFileSize(std::u16string_view fileName, std::uint64_t* size) {
+  *size = 0;
   // Non-blocking, so that a named pipe cannot hold the program.
   const int fd = ::open(NativePath(fileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    result.error = Describe("Cannot open file", fileName, errno);
-    return result;
-  }
+  if (fd < 0) return base::SystemFailure(u"open", fileName, static_cast<std::uint32_t>(errno));
   struct stat st;
   if (::fstat(fd, &st) != 0) {
-    result.error = Describe("Cannot read the size of file", fileName, errno);
+    const base::Status failure = base::SystemFailure(u"read the size of", fileName, static_cast<std::uint32_t>(errno));
     ::close(fd);
-    return result;
+    return failure;
   }
-  if (::close(fd) != 0) {
-    result.error = Describe("Cannot close file", fileName, errno);
-    return result;
-  }
-  result.ok = true;
-  result.size = static_cast<std::uint64_t>(st.st_size);
-  return result;
+  if (::close(fd) != 0) return base::SystemFailure(u"close", fileName, static_cast<std::uint32_t>(errno));
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return {};
 }
 
 }  // namespace orvane::ui

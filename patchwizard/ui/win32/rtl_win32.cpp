@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/system_error.h"
 #include "patchwizard/ui/rtl.h"
 #include "patchwizard/ui/win32/wide.h"
 
@@ -11,30 +12,6 @@ namespace {
 
 using win32::FromWide;
 using win32::Wide;
-
-std::u16string SystemMessage(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::u16string text;
-  if (length > 0 && buffer != nullptr) {
-    text = Trim(FromWide(std::wstring_view(buffer, length)));
-  } else {
-    text = u"error " + FromWide(std::to_wstring(error));
-  }
-  LocalFree(buffer);
-  return text;
-}
-
-std::u16string Describe(std::u16string_view operation, std::u16string_view fileName, DWORD error) {
-  std::u16string text(operation);
-  text += u" \"";
-  text += fileName;
-  text += u"\": ";
-  text += SystemMessage(error);
-  return text;
-}
 
 }  // namespace
 
@@ -67,28 +44,21 @@ std::uint32_t FileGetAttr(std::u16string_view fileName) {
   return attributes == INVALID_FILE_ATTRIBUTES ? faInvalid : attributes;
 }
 
-FileSizeResult ReadFileSize(std::u16string_view fileName) {
-  FileSizeResult result;
+base::Status ReadFileSize(std::u16string_view fileName, std::uint64_t* size) {
+  *size = 0;
   const HANDLE file = CreateFileW(Wide(fileName).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    result.error = Describe(u"Cannot open file", fileName, GetLastError());
-    return result;
-  }
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file, &size)) {
-    result.error = Describe(u"Cannot read the size of file", fileName, GetLastError());
+  if (file == INVALID_HANDLE_VALUE) return base::SystemFailure(u"open", fileName, GetLastError());
+  LARGE_INTEGER bytes;
+  if (!GetFileSizeEx(file, &bytes)) {
+    const base::Status failure = base::SystemFailure(u"read the size of", fileName, GetLastError());
     CloseHandle(file);
-    return result;
+    return failure;
   }
-  if (!CloseHandle(file)) {
-    result.error = Describe(u"Cannot close file", fileName, GetLastError());
-    return result;
-  }
-  result.ok = true;
-  result.size = static_cast<std::uint64_t>(size.QuadPart);
-  return result;
+  if (!CloseHandle(file)) return base::SystemFailure(u"close", fileName, GetLastError());
+  *size = static_cast<std::uint64_t>(bytes.QuadPart);
+  return {};
 }
 
 }  // namespace orvane::ui

@@ -12,6 +12,6 @@ if(CMAKE_CROSSCOMPILING)
   # Its colours are read from the screen, which no other test's window may cover.
   set_tests_properties(kdpatch_window_test PROPERTIES
                        FIXTURES_REQUIRED wineprefix
-                       RESOURCE_LOCK wine_display
+                       RESOURCE_LOCK ${ORVANE_DISPLAY_LOCK}
                        TIMEOUT 300)
 endif()
