@@ -31,13 +31,21 @@ base::Status RelativeRefused(const std::u16string& path) {
 
 }  // namespace
 
-base::Status ClientFiles::FullPathFiles::Map(const std::u16string& path, platform::MappedFile& file) {
-  if (Refused(path)) return RelativeRefused(path);
+base::Status ClientFiles::FullPathFiles::Map(const std::u16string& path,
+                                             std::unique_ptr<platform::MappedFile>& file) {
+  if (Refused(path)) {
+    file.reset();
+    return RelativeRefused(path);
+  }
   return m_files.Map(path, file);
 }
 
-base::Status ClientFiles::FullPathFiles::Open(const std::u16string& path, platform::PositionedFile& file) {
-  if (Refused(path)) return RelativeRefused(path);
+base::Status ClientFiles::FullPathFiles::Open(const std::u16string& path,
+                                              std::unique_ptr<platform::PositionedFile>& file) {
+  if (Refused(path)) {
+    file.reset();
+    return RelativeRefused(path);
+  }
   return m_files.Open(path, file);
 }
 
@@ -197,7 +205,7 @@ std::vector<ClientFiles::MissingFile> ClientFiles::MissingMapFiles(int mapNumber
   std::vector<MissingFile> missing;
   const MapFileSet* set = FindMapFileSet(mapNumber);
   if (set == nullptr) return missing;
-  platform::FileSystem& files = m_environment.Files();
+  platform::FileSystem& files = m_files;
   const FileSetChoice chosen = ChooseFiles(mapNumber);
   if (!files.Exists(chosen.map.path)) {
     MissingFile file{m_fileTable.Path(set->mapFile), {}};
@@ -242,11 +250,11 @@ std::optional<OpenedMapFileSet> ClientFiles::OpenMapFileSet(int mapNumber) const
 
   MapFileBytes bytes{
       .mapFile = std::move(map.bytes),
-      .staticIndexFile = staticIndex->file.bytes(),
-      .staticsFile = statics->file.bytes(),
-      .mapDifferenceFile = mapDifference->file.bytes(),
-      .staticIndexDifferenceFile = staticIndexDifference->file.bytes(),
-      .staticsDifferenceFile = staticsDifference->file.bytes(),
+      .staticIndexFile = staticIndex->bytes(),
+      .staticsFile = statics->bytes(),
+      .mapDifferenceFile = mapDifference->bytes(),
+      .staticIndexDifferenceFile = staticIndexDifference->bytes(),
+      .staticsDifferenceFile = staticsDifference->bytes(),
   };
   std::vector<std::unique_ptr<HeldBytes>> held;
   held.reserve(6);
@@ -274,9 +282,9 @@ std::int16_t ClientFiles::GetMapHeight(int mapNumber, std::int16_t x, std::int16
   const std::uint64_t offset = std::uint64_t{source.record} * kMapBlockSize;
   std::size_t got = 0;
   if (source.fromDifference) {
-    platform::PositionedFile file;
+    std::unique_ptr<platform::PositionedFile> file;
     if (!Note(m_files.Open(m_fileTable.Path(set->mapDifferenceFile), file))) return 0;
-    got = file.ReadAt(offset, record.data(), record.size());
+    got = file->ReadAt(offset, record.data(), record.size());
   } else {
     base::Status failure;
     const MapFileChoice mapFile = ChooseFiles(mapNumber).map;

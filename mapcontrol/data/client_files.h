@@ -110,8 +110,8 @@ class ClientFiles {
    public:
     explicit FullPathFiles(platform::FileSystem& files) : m_files(files) {}
     void RefuseRelative(bool refuse) { m_refuseRelative = refuse; }
-    base::Status Map(const std::u16string& path, platform::MappedFile& file) override;
-    base::Status Open(const std::u16string& path, platform::PositionedFile& file) override;
+    base::Status Map(const std::u16string& path, std::unique_ptr<platform::MappedFile>& file) override;
+    base::Status Open(const std::u16string& path, std::unique_ptr<platform::PositionedFile>& file) override;
     bool Exists(const std::u16string& path) override;
     std::optional<platform::FileStamp> FolderStamp(const std::u16string& folder) override;
 

@@ -1,7 +1,7 @@
 # Test support of the platform layer: an in-memory registry, an environment
 # that counts opens, files held open for writing; the temporary directory
 # is the one of base/testing.
-add_library(orvane_platform_testing STATIC testing/fake_registry.cpp)
+add_library(orvane_platform_testing STATIC testing/fake_registry.cpp testing/memory_file_system.cpp)
 if(ORVANE_WINDOWS)
   target_sources(orvane_platform_testing PRIVATE testing/win32/test_files_win32.cpp)
 else()
@@ -17,6 +17,9 @@ orvane_add_test(platform_file_mapping_test
   LIBS orvane_platform_testing)
 orvane_add_test(platform_positioned_file_test
   SOURCES positioned_file_test.cpp $<$<NOT:$<BOOL:${ORVANE_WINDOWS}>>:posix/file_kinds_posix_test.cpp>
+  LIBS orvane_platform_testing)
+orvane_add_test(platform_memory_file_system_test
+  SOURCES testing/memory_file_system_test.cpp
   LIBS orvane_platform_testing)
 orvane_add_test(platform_file_writer_test
   SOURCES file_writer_test.cpp
