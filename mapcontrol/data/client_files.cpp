@@ -205,11 +205,11 @@ std::optional<OpenedMapFileSet> ClientFiles::OpenMapFileSet(int mapNumber) const
 
   MapFileBytes bytes{
       .mapFile = std::move(map.bytes),
-      .staticIndexFile = staticIndex->file.bytes(),
-      .staticsFile = statics->file.bytes(),
-      .mapDifferenceFile = mapDifference->file.bytes(),
-      .staticIndexDifferenceFile = staticIndexDifference->file.bytes(),
-      .staticsDifferenceFile = staticsDifference->file.bytes(),
+      .staticIndexFile = staticIndex->bytes(),
+      .staticsFile = statics->bytes(),
+      .mapDifferenceFile = mapDifference->bytes(),
+      .staticIndexDifferenceFile = staticIndexDifference->bytes(),
+      .staticsDifferenceFile = staticsDifference->bytes(),
   };
   std::vector<std::unique_ptr<HeldBytes>> held;
   held.reserve(6);
@@ -237,9 +237,9 @@ std::int16_t ClientFiles::GetMapHeight(int mapNumber, std::int16_t x, std::int16
   const std::uint64_t offset = std::uint64_t{source.record} * kMapBlockSize;
   std::size_t got = 0;
   if (source.fromDifference) {
-    platform::PositionedFile file;
+    std::unique_ptr<platform::PositionedFile> file;
     if (!Note(m_environment.Files().Open(m_fileTable.Path(set->mapDifferenceFile), file))) return 0;
-    got = file.ReadAt(offset, record.data(), record.size());
+    got = file->ReadAt(offset, record.data(), record.size());
   } else {
     base::Status failure;
     const MapFileChoice mapFile = ChooseFiles(mapNumber).map;

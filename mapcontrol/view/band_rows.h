@@ -2,8 +2,7 @@
 // Writing the frame rows of one band of a strip from its tile of samples:
 // sample row j covers pixelSize frame rows, each sample pixelSize pixels.
 // A scaled row is packed into its first frame row and copied whole to the
-// others it covers (RowWriterFunctions::storeRuns), so each frame line is
-// written once. The first and the last strip also write
+// others it covers (CopyRow), so each frame line is written once. The first and the last strip also write
 // the black margins left and right of the map.
 
 #include <algorithm>
@@ -33,8 +32,9 @@ struct StripPixels {
 };
 
 // `samplesWritten`: the samples are in the frame already, one pixel each.
-inline void WriteBandRows(const RowWriterFunctions& writer, const Lane& band, int samplesPerBlock, const StripPixels& strip, const std::uint32_t* tile,
-                          std::size_t stride, bool samplesWritten, std::uint8_t* frame, std::size_t rowBytes) {
+inline void WriteBandRows(const RowWriterFunctions& writer, const Lane& band, int samplesPerBlock,
+                          const StripPixels& strip, const std::uint32_t* tile, std::size_t stride,
+                          bool samplesWritten, std::uint8_t* frame, std::size_t rowBytes) {
   const std::int32_t p = strip.pixelSize;
   const std::size_t leftMargin = static_cast<std::size_t>(strip.xa - strip.left) * 3;
   const std::size_t rightMargin = static_cast<std::size_t>(strip.right - strip.xb) * 3;
@@ -45,24 +45,20 @@ inline void WriteBandRows(const RowWriterFunctions& writer, const Lane& band, in
     if (y0 >= y1) continue;
     const std::uint32_t* samples = tile + static_cast<std::size_t>(j) * stride;
     std::uint8_t* const line = frame + static_cast<std::size_t>(y0) * rowBytes;
+    // The first row whole, margins and the sample cut by the frame's edge
+    // included, then one copy of it for each row it repeats to.
     if (!samplesWritten) {
-      writer.storeRuns(samples, strip.fullSamples, p, line + static_cast<std::size_t>(strip.xa) * 3, rowBytes,
-                        y1 - y0);
-    }
-    if (strip.partial > 0) {
-      // The sample cut by the frame's edge: once, then copied.
-      std::uint8_t* const cut =
-          line + (static_cast<std::size_t>(strip.xa) + strip.fullSamples * static_cast<std::size_t>(p)) * 3;
-      FillPixels(cut, strip.partial, samples[strip.fullSamples]);
-      for (std::int32_t y = y0 + 1; y < y1; ++y) {
-        std::memcpy(cut + static_cast<std::size_t>(y - y0) * rowBytes, cut, static_cast<std::size_t>(strip.partial) * 3);
+      std::uint8_t* const at = line + static_cast<std::size_t>(strip.xa) * 3;
+      writer.packRuns(samples, strip.fullSamples, p, at);
+      if (strip.partial > 0) {
+        FillPixels(at + strip.fullSamples * static_cast<std::size_t>(p) * 3, strip.partial,
+                   samples[strip.fullSamples]);
       }
     }
-    for (std::int32_t y = y0; y < y1; ++y) {
-      std::uint8_t* const row = frame + static_cast<std::size_t>(y) * rowBytes;
-      if (leftMargin != 0) std::memset(row + static_cast<std::size_t>(strip.left) * 3, 0, leftMargin);
-      if (rightMargin != 0) std::memset(row + static_cast<std::size_t>(strip.xb) * 3, 0, rightMargin);
-    }
+    if (leftMargin != 0) std::memset(line + static_cast<std::size_t>(strip.left) * 3, 0, leftMargin);
+    if (rightMargin != 0) std::memset(line + static_cast<std::size_t>(strip.xb) * 3, 0, rightMargin);
+    CopyRow(line + static_cast<std::size_t>(strip.left) * 3, static_cast<std::size_t>(strip.right - strip.left) * 3,
+            rowBytes, y1 - y0);
   }
 }
 

@@ -29,6 +29,7 @@ namespace orvane {
 // each piece in registers and storing it to every row, and streaming
 // stores that skip the cache, both measured slower: the copy moves 64
 // bytes per store, and the frame is read again soon after, when shown.)
+// `row`: `bytes` written; the copies go `rowBytes` apart after it.
 inline void CopyRow(std::uint8_t* row, std::size_t bytes, std::size_t rowBytes, int lines) {
   for (int y = 1; y < lines; ++y) std::memcpy(row + static_cast<std::size_t>(y) * rowBytes, row, bytes);
 }
@@ -66,12 +67,6 @@ struct RowWriter {
     for (; i < count; ++i, out += 3 * run) FillPixels(out, run, samples[i]);
   }
 
-  // The same to `lines` frame rows, `rowBytes` apart from `out` on.
-  static void StoreRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out,
-                        std::size_t rowBytes, int lines) {
-    PackRuns(samples, count, run, out);
-    CopyRow(out, count * static_cast<std::size_t>(run) * 3, rowBytes, lines);
-  }
 };
 
 }  // namespace scalar
@@ -146,11 +141,6 @@ struct RowWriter {
     scalar::RowWriter::PackRuns(samples + i, count - i, run, out);
   }
 
-  static void StoreRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out,
-                        std::size_t rowBytes, int lines) {
-    PackRuns(samples, count, run, out);
-    CopyRow(out, count * static_cast<std::size_t>(run) * 3, rowBytes, lines);
-  }
 };
 
 }  // namespace sse2
@@ -233,11 +223,6 @@ struct RowWriter {
     sse2::RowWriter::PackRuns(samples + i, count - i, run, out + i * static_cast<std::size_t>(run) * 3);
   }
 
-  static void StoreRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out,
-                        std::size_t rowBytes, int lines) {
-    PackRuns(samples, count, run, out);
-    CopyRow(out, count * static_cast<std::size_t>(run) * 3, rowBytes, lines);
-  }
 };
 
 }  // namespace ssse3
@@ -247,11 +232,9 @@ struct RowWriter {
 // A row writer as a table of its functions.
 struct RowWriterFunctions {
   void (*packRuns)(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out);
-  void (*storeRuns)(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out,
-                    std::size_t rowBytes, int lines);
 };
 template <typename Writer>
-inline constexpr RowWriterFunctions kFunctionsOf{Writer::PackRuns, Writer::StoreRuns};
+inline constexpr RowWriterFunctions kFunctionsOf{Writer::PackRuns};
 
 // The composition's row writer: the fastest this processor runs, chosen
 // here and nowhere else.

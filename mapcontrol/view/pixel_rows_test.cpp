@@ -10,22 +10,20 @@ namespace orvane {
 namespace {
 
 using PackRunsFunction = void (*)(const std::uint32_t*, std::size_t, int, std::uint8_t*);
-using StoreRunsFunction = void (*)(const std::uint32_t*, std::size_t, int, std::uint8_t*, std::size_t, int);
 
 struct Path {
   const char* name;
   PackRunsFunction packRuns;
-  StoreRunsFunction storeRuns;
 };
 
 template <typename Writer>
 Path PathOf(const char* name) {
-  return {name, Writer::PackRuns, Writer::StoreRuns};
+  return {name, Writer::PackRuns};
 }
 
 std::vector<Path> Paths() {
   std::vector<Path> paths = {PathOf<scalar::RowWriter>("scalar"),
-                             {"chosen", ChosenRowWriter().packRuns, ChosenRowWriter().storeRuns}};
+                             {"chosen", ChosenRowWriter().packRuns}};
 #if ORVANE_PIXEL_ROWS_SSE2
   paths.push_back(PathOf<sse2::RowWriter>("sse2"));
   if (__builtin_cpu_supports("ssse3")) paths.push_back(PathOf<ssse3::RowWriter>("ssse3"));
@@ -56,33 +54,6 @@ TEST(PixelRowsTest, RunsOfEveryLengthMatchPixelByPixel) {
             }
           }
           path.packRuns(samples.data(), count, run, out.data() + misalign);
-          ASSERT_EQ(out, expected);
-        }
-      }
-    }
-  }
-}
-
-// A scaled row stored to several frame rows at once: every row gets the
-// same bytes as one PackRuns, the last piece that is not a whole register
-// included, and the bytes between the rows and after the last stay as they
-// were.
-TEST(PixelRowsTest, StoreRunsWritesEveryRowAndNothingElse) {
-  std::mt19937 rng(11);
-  for (const Path& path : Paths()) {
-    for (int run : {2, 4, 8, 16, 32, 3}) {
-      for (std::size_t count : {0, 1, 3, 5, 8, 13}) {
-        for (int lines : {1, 2, 3}) {
-          SCOPED_TRACE(::testing::Message() << path.name << " run " << run << " count " << count << " lines "
-                                            << lines);
-          std::vector<std::uint32_t> samples(count);
-          for (std::uint32_t& v : samples) v = rng() & 0xFFFFFF;
-          const std::size_t bytes = count * run * 3, rowBytes = bytes + 7;
-          std::vector<std::uint8_t> row(bytes);
-          scalar::RowWriter::PackRuns(samples.data(), count, run, row.data());
-          std::vector<std::uint8_t> out(1 + rowBytes * lines + 32, 0xEE), expected = out;
-          for (int y = 0; y < lines; ++y) std::copy(row.begin(), row.end(), expected.begin() + 1 + y * rowBytes);
-          path.storeRuns(samples.data(), count, run, out.data() + 1, rowBytes, lines);
           ASSERT_EQ(out, expected);
         }
       }

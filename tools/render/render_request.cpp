@@ -285,6 +285,11 @@ long long PixelsOfBlocks(int zoom, long long blocks) { return zoom >= 0 ? blocks
 // Blocks a pixel stands for, at least 1.
 long long BlocksPerPixel(int zoom) { return zoom >= -3 ? 1 : 2; }
 
+// Whole blocks that cover `pixels` pixels at zoom level `zoom`.
+long long BlocksCovering(int zoom, long long pixels) {
+  return zoom >= 0 ? (pixels + (kBlock << zoom) - 1) / (kBlock << zoom) : ((pixels << -zoom) + kBlock - 1) / kBlock;
+}
+
 long long FloorTo(long long v, long long step) { return v >= 0 ? v / step * step : -((-v + step - 1) / step * step); }
 long long CeilTo(long long v, long long step) { return -FloorTo(-v, step); }
 
@@ -357,6 +362,13 @@ Outcome RenderRegion(const Request& request, const Region& wanted,
   if (!region) return Fail(FailureKind::kBadRequest, "the region lies outside map " + std::to_string(request.map));
   const Cell size = RegionPixels(request.zoom, *region);
   const MapFileSet& set = *FindMapFileSet(request.map);
+  // Each tile's control reaches as far beyond the tile as a marker can, so
+  // that a marker beside a tile's edge is drawn into it as one control over
+  // the whole region would draw it.
+  long long reach = 0;
+  for (const Marker& m : request.markers) reach = std::max(reach, m.size);
+  const long long margin = reach == 0 ? 0 : CeilTo(BlocksCovering(request.zoom, reach), BlocksPerPixel(request.zoom));
+  const int marginPixels = static_cast<int>(PixelsOfBlocks(request.zoom, margin));
   try {
     const std::vector<int> columns = Parts(size.x);
     long long top = 0;
@@ -365,10 +377,10 @@ Outcome RenderRegion(const Request& request, const Region& wanted,
       strip.bgr.resize(static_cast<std::size_t>(size.x) * rows * 3);
       long long left = 0;
       for (const int across : columns) {
-        const auto x = PlaceTile(request.zoom, region->left / kBlock + BlocksOfPixels(request.zoom, left) * 1, across,
-                                 set.blocksAcross());
-        const auto y = PlaceTile(request.zoom, region->top / kBlock + BlocksOfPixels(request.zoom, top), rows,
-                                 set.blocksDown());
+        const auto x = PlaceTile(request.zoom, region->left / kBlock + BlocksOfPixels(request.zoom, left) - margin,
+                                 across + 2 * marginPixels, set.blocksAcross());
+        const auto y = PlaceTile(request.zoom, region->top / kBlock + BlocksOfPixels(request.zoom, top) - margin,
+                                 rows + 2 * marginPixels, set.blocksDown());
         if (!x || !y) return Fail(FailureKind::kBadRequest, "no view of the control shows this part of the map");
         Request tile = request;
         tile.width = x->frame;
@@ -381,7 +393,8 @@ Outcome RenderRegion(const Request& request, const Region& wanted,
         if (Outcome o = Render(tile, rendering); !o) return o;
         for (int row = 0; row < rows; ++row) {
           const auto from = rendering.picture.bgr.begin() +
-                            (static_cast<std::ptrdiff_t>(row + y->offset) * x->frame + x->offset) * 3;
+                            (static_cast<std::ptrdiff_t>(row + y->offset + marginPixels) * x->frame + x->offset +
+                             marginPixels) * 3;
           std::copy(from, from + static_cast<std::ptrdiff_t>(across) * 3,
                     strip.bgr.begin() + (static_cast<std::ptrdiff_t>(row) * size.x + left) * 3);
         }

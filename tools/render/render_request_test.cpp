@@ -200,7 +200,9 @@ class RegionTest : public ::testing::Test {
     r.client = m_client.ClientDirectory();
     r.map = 2;
     r.zoom = zoom;
-    r.markers = {{3, 3, 2, 4, 0x00FF00}, {2300, 1597, 5, 4, 0xFF00FF}, {1200, 810, 1, 6, 0x0000FF}};
+    // The last one lies on the seam of the two tiles of zoom level 0.
+    r.markers = {{3, 3, 2, 4, 0x00FF00}, {2300, 1597, 5, 4, 0xFF00FF}, {1200, 780, 1, 6, 0x0000FF},
+                 {1150, 300, 2, 6, 0x00FFFF}};
     r.environment = &m_environment;
     return r;
   }
@@ -258,8 +260,14 @@ TEST_F(RegionTest, TilesMakeThePictureOfOneControl) {
     const long long step = zoom == -4 ? 16 : 8;
     const Picture corner = Whole(zoom, {2304 - step, 1600 - step, 2304, 1600});
     ASSERT_FALSE(corner.bgr.empty());
-    const std::size_t last = tiled.bgr.size() - corner.bgr.size();
-    EXPECT_TRUE(std::equal(corner.bgr.end() - 3, corner.bgr.end(), tiled.bgr.end() - 3)) << last;
+    EXPECT_TRUE(std::equal(corner.bgr.end() - 3, corner.bgr.end(), tiled.bgr.end() - 3));
+    // A part of the map ending 12 cells above a marker holds the marker's
+    // top where its pixels reach that far (at zoom level -2, 24 cells), as
+    // the whole map's picture does, although neither corner cell of the
+    // marker lies in the part.
+    const Picture upper = Whole(zoom, {0, 0, 2304, 768});
+    ASSERT_EQ(upper.width, tiled.width);
+    EXPECT_TRUE(std::equal(upper.bgr.begin(), upper.bgr.end(), tiled.bgr.begin()));
   }
   // At zoom 1 the map is 3 x 2 tiles; each cell is the 2 x 2 pixels of its
   // colour at zoom 0 (markers aside, which keep their size in pixels).
@@ -270,7 +278,8 @@ TEST_F(RegionTest, TilesMakeThePictureOfOneControl) {
   int differing = 0;
   for (int y = 100; y < 3100; y += 7) {
     for (int x = 100; x < 4500; x += 5) {
-      if (std::abs(x / 2 - 1200) < 20 && std::abs(y / 2 - 810) < 20) continue;
+      if (std::abs(x / 2 - 1200) < 20 && std::abs(y / 2 - 780) < 20) continue;
+      if (std::abs(x / 2 - 1150) < 20 && std::abs(y / 2 - 300) < 20) continue;
       const auto* a = &large.bgr[(static_cast<std::size_t>(y) * 4608 + x) * 3];
       const auto* b = &small.bgr[(static_cast<std::size_t>(y / 2) * 2304 + x / 2) * 3];
       differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];

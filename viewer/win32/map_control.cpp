@@ -218,6 +218,21 @@ long CMapControl::AddDrawObject(short x, short y, short type, short size, long c
   return index;
 }
 
+long CMapControl::AddDrawRect(short x, short y, short width, short height, short mode, long colour) {
+  VARIANT arguments[6] = {I2(x), I2(y), I2(width), I2(height), I2(mode), {}};
+  V_VT(&arguments[5]) = VT_I4;
+  V_I4(&arguments[5]) = colour;
+  VARIANT result;
+  VariantInit(&result);
+  long index = -1;
+  if (SUCCEEDED(Invoke(kAddDrawRect, DISPATCH_METHOD, arguments, 6, &result)) &&
+      SUCCEEDED(VariantChangeType(&result, &result, 0, VT_I4))) {
+    index = V_I4(&result);
+  }
+  VariantClear(&result);
+  return index;
+}
+
 void CMapControl::SetClientPath(const std::wstring& folder) {
   VARIANT argument;
   V_VT(&argument) = VT_BSTR;

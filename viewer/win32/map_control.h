@@ -33,6 +33,8 @@ enum : DISPID {
   kGetMapHeight = 17,
   kAddDrawObject = 18,
   kRemoveDrawObjects = 21,
+  kAddDrawRect = 22,
+  kRemoveDrawRects = 23,
   kSetClientPath = 26,
   kGetCustomMulPath = 29,
 };
@@ -66,6 +68,7 @@ class CMapControl {
   // Calls a method with 16-bit arguments; its result converted to 32 bits.
   long Call(DISPID id, std::initializer_list<short> arguments);
   long AddDrawObject(short x, short y, short type, short size, long colour);
+  long AddDrawRect(short x, short y, short width, short height, short mode, long colour);
   void SetClientPath(const std::wstring& folder);
   std::wstring GetCustomMulPath(short fileIndex);
 

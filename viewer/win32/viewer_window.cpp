@@ -24,11 +24,15 @@
 #include "mapcontrol/platform/environment.h"
 #include "mapcontrol/platform/file_writer.h"
 #include "tools/render/image_file.h"
+#include "tools/render/render_request.h"
 #include "viewer/win32/viewer_resource_ids.h"
 #include "viewer/win32/wide_text.h"
 
 namespace orvane::viewer {
 namespace {
+
+using base::win32::FromWide;
+using base::win32::ToWide;
 
 constexpr const wchar_t* kWindowClass = L"OrvaneViewer";
 // The window the control is placed in; tests find the map by it.
@@ -63,8 +67,7 @@ bool RegistryNamesAClient() { return !FindClientDirectory(platform::SystemRegist
 
 // The client folder the registry names, or empty.
 std::wstring RegistryClientFolder() {
-  const std::u16string folder = FindClientDirectory(platform::SystemRegistry()).directory;
-  return std::wstring(folder.begin(), folder.end());
+  return ToWide(FindClientDirectory(platform::SystemRegistry()).directory);
 }
 
 // The message shown when neither a chosen folder nor the registry names a
@@ -78,7 +81,7 @@ std::wstring NoClientMessage() {
   for (const ClientRegistryKey& key : kClientRegistryKeys) {
     if (key.root != platform::RegistryRoot::kLocalMachine) continue;
     const std::u16string_view path = key.subKey.substr(key.subKey.find(u'\\') + 1);
-    message += std::wstring(path.begin(), path.end()) + L"\r\n";
+    message += ToWide(path) + L"\r\n";
   }
   message += L"(the last three in HKEY_CURRENT_USER\\SOFTWARE too).\r\n\r\n"
              L"Open one with File > Open client folder (Ctrl+O).";
@@ -107,19 +110,15 @@ std::wstring WithBackslash(std::wstring folder) {
 std::wstring Reason(const base::Status& failure) {
   const std::u16string text = failure.systemMessage();
   if (text.empty()) return L"error " + std::to_wstring(failure.systemError());
-  return std::wstring(text.begin(), text.end());
+  return ToWide(text);
 }
 
-std::u16string PathText(const std::wstring& path) { return std::u16string(path.begin(), path.end()); }
-
-std::wstring FromUtf16(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
-std::u16string ToUtf16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
 
 // Which files a map needs, and which a folder lacks, come from the client
 // files of the control's own code, so that every layout it reads counts.
 std::vector<ClientFiles::MissingFile> MissingFiles(const std::wstring& folder, int mapNumber) {
   static ClientFiles* probe = new ClientFiles(platform::DefaultEnvironment());
-  const std::u16string wanted = ToUtf16(WithBackslash(folder));
+  const std::u16string wanted = FromWide(WithBackslash(folder));
   if (probe->directory() != wanted) probe->SetClientPath(wanted);
   return probe->MissingMapFiles(mapNumber);
 }
@@ -129,8 +128,8 @@ std::wstring JoinMissing(const std::vector<ClientFiles::MissingFile>& missing) {
   std::wstring text;
   for (std::size_t i = 0; i < missing.size(); ++i) {
     if (i > 0) text += i + 1 == missing.size() ? L" and " : L", ";
-    text += NameOf(FromUtf16(missing[i].path));
-    if (!missing[i].alternative.empty()) text += L" (or " + NameOf(FromUtf16(missing[i].alternative)) + L")";
+    text += NameOf(ToWide(missing[i].path));
+    if (!missing[i].alternative.empty()) text += L" (or " + NameOf(ToWide(missing[i].alternative)) + L")";
   }
   return text;
 }
@@ -140,9 +139,9 @@ std::wstring JoinMissing(const std::vector<ClientFiles::MissingFile>& missing) {
 std::wstring NeededFiles(int mapNumber) {
   const MapFileSet* set = FindMapFileSet(std::clamp(mapNumber, 0, kMapCount - 1));
   const std::u16string packed = PackedMapFileName(DefaultFileName(set->mapFile));
-  return FromUtf16(DefaultFileName(set->mapFile)) + (packed.empty() ? L"" : L" or " + FromUtf16(packed)) + L", " +
-         FromUtf16(DefaultFileName(set->staticIndexFile)) + L", " + FromUtf16(DefaultFileName(set->staticsFile)) +
-         L" and " + FromUtf16(kRadarColourFileName);
+  return ToWide(DefaultFileName(set->mapFile)) + (packed.empty() ? L"" : L" or " + ToWide(packed)) + L", " +
+         ToWide(DefaultFileName(set->staticIndexFile)) + L", " + ToWide(DefaultFileName(set->staticsFile)) +
+         L" and " + ToWide(kRadarColourFileName);
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -425,7 +424,7 @@ void CViewerWindow::SaveSettings() {
   const std::wstring folder = FolderOf(m_options.settingsPath);
   if (!folder.empty()) CreateDirectoryW(folder.c_str(), nullptr);
   const base::Status saved = platform::WriteWholeFile(
-      PathText(m_options.settingsPath),
+      FromWide(m_options.settingsPath),
       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!saved) {
     const std::wstring message =
@@ -460,6 +459,8 @@ void CViewerWindow::OnCommand(int id) {
     OpenClientFolder();
   } else if (id == ID_FILE_SAVE_VIEW) {
     SaveView();
+  } else if (id == ID_FILE_EXPORT) {
+    ExportPicture();
   } else if (id >= ID_MAP_0 && id <= ID_MAP_3) {
     SelectMap(id - ID_MAP_0);
   } else if (!OnViewCommand(id) && !OnMarkerCommand(id)) {
@@ -598,6 +599,17 @@ void CViewerWindow::ShowWholeMap() {
 
 void CViewerWindow::OnMouseDown(const MouseEvent& event) {
   if (event.button != 1) return;
+  if (event.shift & 4) {
+    // Shift and a drag mark a rectangle, for the export.
+    const MapSize map = CurrentMapSize();
+    const Cell cell{std::clamp<int>(m_map.Call(kCtrlToMapX, {static_cast<short>(event.x)}), 0, map.width - 1),
+                    std::clamp<int>(m_map.Call(kCtrlToMapY, {static_cast<short>(event.y)}), 0, map.height - 1)};
+    m_selection = Selection{true, true, m_map.GetShort(kMapFile), cell, cell};
+    SetCapture(m_map.Window());
+    SetCursor(LoadCursorW(nullptr, IDC_CROSS));
+    ShowSelection();
+    return;
+  }
   m_drag.active = true;
   m_drag.x = event.x;
   m_drag.y = event.y;
@@ -609,6 +621,13 @@ void CViewerWindow::OnMouseDown(const MouseEvent& event) {
 }
 
 void CViewerWindow::OnMouseMove(const MouseEvent& event) {
+  if (m_selection.dragging) {
+    const MapSize map = CurrentMapSize();
+    m_selection.to = Cell{std::clamp<int>(m_map.Call(kCtrlToMapX, {static_cast<short>(event.x)}), 0, map.width - 1),
+                          std::clamp<int>(m_map.Call(kCtrlToMapY, {static_cast<short>(event.y)}), 0, map.height - 1)};
+    if (!(event.button & 1)) m_selection.dragging = false;
+    ShowSelection();
+  }
   if (m_drag.active) {
     if (event.button & 1) {
       DragTo(event.x, event.y);
@@ -620,7 +639,12 @@ void CViewerWindow::OnMouseMove(const MouseEvent& event) {
 }
 
 void CViewerWindow::OnMouseUp(const MouseEvent& event) {
-  if (event.button == 1 && m_drag.active) {
+  if (event.button == 1 && m_selection.dragging) {
+    m_selection.dragging = false;
+    ReleaseCapture();
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    ShowSelection();
+  } else if (event.button == 1 && m_drag.active) {
     m_drag.active = false;
     ReleaseCapture();
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
@@ -707,6 +731,18 @@ void CViewerWindow::ShowMarkers() {
     m_map.AddDrawObject(static_cast<short>(marker.cell.x), static_cast<short>(marker.cell.y),
                         static_cast<short>(marker.shape), size, static_cast<long>(marker.colour));
   }
+  ShowSelection();
+}
+
+void CViewerWindow::ShowSelection() {
+  if (!m_ready) return;
+  m_map.Call(kRemoveDrawRects, {});
+  if (!m_selection.shown || m_selection.map != m_map.GetShort(kMapFile)) return;
+  const int left = std::min(m_selection.from.x, m_selection.to.x), right = std::max(m_selection.from.x, m_selection.to.x);
+  const int top = std::min(m_selection.from.y, m_selection.to.y), bottom = std::max(m_selection.from.y, m_selection.to.y);
+  // An outline in yellow.
+  m_map.AddDrawRect(static_cast<short>(left), static_cast<short>(top), static_cast<short>(right - left),
+                    static_cast<short>(bottom - top), 2, 0x00FFFF);
 }
 
 void CViewerWindow::SaveMarkers(SettingsFile& settings) const {
@@ -896,7 +932,7 @@ void CViewerWindow::ExportMarkers(HWND owner) {
   // Every map's markers: the file restores them all.
   const std::string text = MarkersCsv(m_markers);
   const base::Status saved = platform::WriteWholeFile(
-      PathText(path), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+      FromWide(path), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!saved) {
     const std::wstring message =
         L"The markers could not be saved to " + std::wstring(path) + L":\r\n" + Reason(saved);
@@ -949,6 +985,12 @@ std::optional<std::wstring> CViewerWindow::PickFolder(const std::wstring& title)
     }
     dialog->SetOkButtonLabel(L"Open");
     dialog->SetFileNameLabel(L"Folder:");
+    // The files a client folder holds, said in the dialog where it can.
+    IFileDialogCustomize* customize = nullptr;
+    if (SUCCEEDED(dialog->QueryInterface(IID_IFileDialogCustomize, reinterpret_cast<void**>(&customize)))) {
+      customize->AddText(1, title.c_str());
+      customize->Release();
+    }
     const HRESULT shown = dialog->Show(m_hwnd);
     IShellItem* result = nullptr;
     if (SUCCEEDED(shown) && SUCCEEDED(dialog->GetResult(&result))) {
@@ -1009,7 +1051,7 @@ void CViewerWindow::SaveView() {
   if (!IsWindowVisible(m_host) || !m_map.DrawPicture(picture, visible.right, visible.bottom)) {
     problem = L"There is no map to save.";
   } else {
-    const base::Status saved = render::WriteImageFile(PathText(name), picture, *format);
+    const base::Status saved = render::WriteImageFile(FromWide(name), picture, *format);
     if (!saved) problem = L"The view could not be saved to " + name + L":\r\n" + Reason(saved);
   }
   if (!problem.empty()) {
@@ -1017,6 +1059,230 @@ void CViewerWindow::SaveView() {
   } else {
     m_pictureFolder = FolderOf(name);
   }
+}
+
+std::optional<std::wstring> CViewerWindow::AskPicturePath(const wchar_t* title, const wchar_t* name) {
+  wchar_t path[MAX_PATH] = {};
+  wcsncpy(path, name, MAX_PATH - 1);
+  const std::wstring folder = m_pictureFolder.empty() ? PicturesFolder() : m_pictureFolder;
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = m_hwnd;
+  dialog.lpstrFilter = L"PNG image (*.png)\0*.png\0";
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = MAX_PATH;
+  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  dialog.lpstrTitle = title;
+  dialog.lpstrDefExt = L"png";
+  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (!GetSaveFileNameW(&dialog)) return std::nullopt;
+  std::wstring chosen = path;
+  if (render::FormatOfFileName(Narrow(chosen)) != render::ImageFormat::Png) chosen += L".png";
+  return chosen;
+}
+
+void CViewerWindow::ExportPicture() {
+  if (!IsWindowVisible(m_host)) {
+    MessageBoxW(m_hwnd, L"There is no map to export.", kTitle, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  m_exportZoom = m_map.GetShort(kZoomLevel);
+  if (m_exportWhat == 1 && !(m_selection.shown && m_selection.map == m_map.GetShort(kMapFile))) m_exportWhat = 0;
+  if (DialogBoxParamW(m_instance, MAKEINTRESOURCEW(IDD_EXPORT), m_hwnd, &ExportProc,
+                      reinterpret_cast<LPARAM>(this)) != IDOK) {
+    return;
+  }
+  const auto path = AskPicturePath(L"Save the picture as", L"map.png");
+  if (!path) return;
+  if (RunExport(m_exportWhat, m_exportZoom, *path)) m_pictureFolder = FolderOf(*path);
+}
+
+INT_PTR CALLBACK CViewerWindow::ExportProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+  auto* self = reinterpret_cast<CViewerWindow*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  if (self == nullptr) return FALSE;
+  return self->ExportDialog(dialog, message, wParam) ? TRUE : FALSE;
+}
+
+bool CViewerWindow::ExportDialog(HWND dialog, UINT message, WPARAM wParam) {
+  if (message == WM_INITDIALOG) {
+    const bool selected = m_selection.shown && m_selection.map == m_map.GetShort(kMapFile);
+    EnableWindow(GetDlgItem(dialog, IDC_EXPORT_RECTANGLE), selected);
+    CheckRadioButton(dialog, IDC_EXPORT_VIEW, IDC_EXPORT_WHOLE_MAP, IDC_EXPORT_VIEW + m_exportWhat);
+    SetDlgItemInt(dialog, IDC_EXPORT_ZOOM, static_cast<UINT>(m_exportZoom), TRUE);
+    UpdateExportSize(dialog);
+    return true;
+  }
+  if (message != WM_COMMAND) return false;
+  const int id = LOWORD(wParam);
+  if (id == IDCANCEL) {
+    EndDialog(dialog, IDCANCEL);
+    return true;
+  }
+  if ((id >= IDC_EXPORT_VIEW && id <= IDC_EXPORT_WHOLE_MAP) || (id == IDC_EXPORT_ZOOM && HIWORD(wParam) == EN_CHANGE)) {
+    UpdateExportSize(dialog);
+    return true;
+  }
+  if (id != IDOK) return false;
+  BOOL ok = FALSE;
+  const int zoom = static_cast<int>(GetDlgItemInt(dialog, IDC_EXPORT_ZOOM, &ok, TRUE));
+  if (!ok || zoom < kMinZoomLevel || zoom > kMaxZoomLevel) {
+    MessageBoxW(dialog, L"The zoom level must be a whole number from -4 to 8.", L"Export picture",
+                MB_OK | MB_ICONWARNING);
+    SetFocus(GetDlgItem(dialog, IDC_EXPORT_ZOOM));
+    return true;
+  }
+  m_exportZoom = zoom;
+  for (int what = 0; what < 3; ++what) {
+    if (IsDlgButtonChecked(dialog, IDC_EXPORT_VIEW + what) == BST_CHECKED) m_exportWhat = what;
+  }
+  EndDialog(dialog, IDOK);
+  return true;
+}
+
+namespace {
+
+// The export's progress window: Cancel (or Escape) marks it cancelled.
+INT_PTR CALLBACK ProgressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+    SetPropW(dialog, L"OrvaneCancelled", reinterpret_cast<HANDLE>(1));
+    EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+render::Region RegionOf(int what, const render::Region& view, const render::Region& selection, int map) {
+  if (what == 1) return selection;
+  if (what == 2) return render::WholeMap(map);
+  return view;
+}
+
+}  // namespace
+
+void CViewerWindow::UpdateExportSize(HWND dialog) {
+  BOOL ok = FALSE;
+  const int zoom = static_cast<int>(GetDlgItemInt(dialog, IDC_EXPORT_ZOOM, &ok, TRUE));
+  int what = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (IsDlgButtonChecked(dialog, IDC_EXPORT_VIEW + i) == BST_CHECKED) what = i;
+  }
+  std::wstring text = L"";
+  const int map = m_map.GetShort(kMapFile);
+  RECT visible{};
+  GetClientRect(m_clip, &visible);
+  const render::Region view{m_map.Call(kCtrlToMapX, {0}), m_map.Call(kCtrlToMapY, {0}),
+                            m_map.Call(kCtrlToMapX, {static_cast<short>(visible.right)}),
+                            m_map.Call(kCtrlToMapY, {static_cast<short>(visible.bottom)})};
+  const render::Region selection{std::min(m_selection.from.x, m_selection.to.x),
+                                 std::min(m_selection.from.y, m_selection.to.y),
+                                 std::max(m_selection.from.x, m_selection.to.x) + 1,
+                                 std::max(m_selection.from.y, m_selection.to.y) + 1};
+  if (ok && zoom >= kMinZoomLevel && zoom <= kMaxZoomLevel) {
+    if (const auto region = render::SnapRegion(map, zoom, RegionOf(what, view, selection, map))) {
+      const render::Cell size = render::RegionPixels(zoom, *region);
+      text = L"The picture: " + std::to_wstring(size.x) + L" x " + std::to_wstring(size.y) + L" pixels, cells " +
+             std::to_wstring(region->left) + L", " + std::to_wstring(region->top) + L" to " +
+             std::to_wstring(region->right - 1) + L", " + std::to_wstring(region->bottom - 1) + L".";
+    }
+  }
+  SetDlgItemTextW(dialog, IDC_EXPORT_SIZE, text.c_str());
+}
+
+bool CViewerWindow::RunExport(int what, int zoom, const std::wstring& path) {
+  const int map = m_map.GetShort(kMapFile);
+  RECT visible{};
+  GetClientRect(m_clip, &visible);
+  const render::Region view{m_map.Call(kCtrlToMapX, {0}), m_map.Call(kCtrlToMapY, {0}),
+                            m_map.Call(kCtrlToMapX, {static_cast<short>(visible.right)}),
+                            m_map.Call(kCtrlToMapY, {static_cast<short>(visible.bottom)})};
+  const render::Region selection{std::min(m_selection.from.x, m_selection.to.x),
+                                 std::min(m_selection.from.y, m_selection.to.y),
+                                 std::max(m_selection.from.x, m_selection.to.x) + 1,
+                                 std::max(m_selection.from.y, m_selection.to.y) + 1};
+  const auto region = render::SnapRegion(map, zoom, RegionOf(what, view, selection, map));
+  if (!region) return false;
+
+  // The picture is made by the control's own code, as orvane-render makes
+  // it: the same client, map, statics and markers.
+  render::Request request;
+  request.client = FromWide(CurrentClientFolder());
+  request.map = map;
+  request.zoom = zoom;
+  request.statics = m_map.GetBool(kDrawStatics);
+  request.output = FromWide(path);
+  const int size = MarkerSize(zoom);
+  for (std::size_t i : CurrentMapMarkers()) {
+    const Marker& marker = m_markers[i];
+    request.markers.push_back({marker.cell.x, marker.cell.y, marker.shape, size, static_cast<long long>(marker.colour)});
+  }
+
+  // A window with a progress bar and Cancel, kept answering between strips.
+  HWND progress = CreateDialogParamW(m_instance, MAKEINTRESOURCEW(IDD_PROGRESS), m_hwnd, &ProgressProc, 0);
+  const render::Cell pixels = render::RegionPixels(zoom, *region);
+  bool cancelled = false;
+  long long rows = 0;
+  if (progress != nullptr) {
+    const std::wstring text = L"A picture of " + std::to_wstring(pixels.x) + L" x " + std::to_wstring(pixels.y) +
+                              L" pixels to " + NameOf(path);
+    SetDlgItemTextW(progress, IDC_PROGRESS_TEXT, text.c_str());
+    SendDlgItemMessageW(progress, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, 1000);
+    ShowWindow(progress, SW_SHOW);
+    EnableWindow(m_hwnd, FALSE);
+  }
+  const auto pump = [&] {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (progress == nullptr || !IsDialogMessageW(progress, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    if (progress != nullptr && GetPropW(progress, L"OrvaneCancelled") != nullptr) cancelled = true;
+  };
+  pump();
+  // Strips of a few hundred rows: the progress moves and Cancel is heard
+  // often, while each strip is still painted in tiles.
+  const long long step = zoom >= 0 ? std::max<long long>(8, 256 >> zoom) / 8 * 8 : (256LL << -zoom) / 8 * 8;
+  render::PngRowEncoder encoder(static_cast<int>(std::min<long long>(pixels.x, 0x7FFFFFFF)),
+                                static_cast<int>(std::min<long long>(pixels.y, 0x7FFFFFFF)));
+  render::Outcome outcome;
+  for (long long top = region->top; top < region->bottom && outcome && !cancelled; top += step) {
+    const render::Region strip{region->left, top, region->right, std::min(region->bottom, top + step)};
+    outcome = render::RenderRegion(request, strip, [&](const render::Picture& band) -> render::Outcome {
+      if (!encoder.AddRows(band.bgr.data(), band.height)) {
+        return {render::FailureKind::kOutOfMemory, "not enough memory for the picture"};
+      }
+      rows += band.height;
+      if (progress != nullptr) {
+        SendDlgItemMessageW(progress, IDC_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(rows * 1000 / pixels.y), 0);
+      }
+      pump();
+      if (cancelled) return {render::FailureKind::kCancelled, "cancelled"};
+      return {};
+    });
+  }
+  std::wstring problem;
+  if (!cancelled && outcome) {
+    const std::vector<std::uint8_t> bytes = encoder.Finish();
+    const base::Status written = bytes.empty() ? base::Status() : platform::WriteWholeFile(request.output, bytes);
+    if (bytes.empty()) {
+      problem = L"There is not enough memory for a picture of this size: choose a smaller zoom level.";
+    } else if (!written.ok()) {
+      problem = L"The picture could not be saved to " + path + L":\r\n" + Reason(written);
+    }
+  } else if (!cancelled) {
+    problem = L"The picture could not be made: " + Widen(outcome.message) + L".";
+  }
+  if (progress != nullptr) {
+    EnableWindow(m_hwnd, TRUE);
+    RemovePropW(progress, L"OrvaneCancelled");
+    DestroyWindow(progress);
+    SetForegroundWindow(m_hwnd);
+  }
+  if (!problem.empty()) MessageBoxW(m_hwnd, problem.c_str(), kTitle, MB_OK | MB_ICONWARNING);
+  return problem.empty() && !cancelled;
 }
 
 INT_PTR CALLBACK CViewerWindow::GoToProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -65,6 +65,17 @@ class CViewerWindow final : public MouseListener {
   void OpenClientFolder();
   std::optional<std::wstring> PickFolder(const std::wstring& title);
   void SaveView();
+  // File > Export picture: the view, the rectangle dragged with Shift or the
+  // whole map, at a zoom level chosen, painted in strips by the control's
+  // own code with a progress bar and Cancel.
+  void ExportPicture();
+  static INT_PTR CALLBACK ExportProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  bool ExportDialog(HWND dialog, UINT message, WPARAM wParam);
+  void UpdateExportSize(HWND dialog);
+  std::optional<std::wstring> AskPicturePath(const wchar_t* title, const wchar_t* name);
+  bool RunExport(int what, int zoom, const std::wstring& path);
+  // The rectangle dragged with Shift, shown as an outline.
+  void ShowSelection();
   bool GoToDialog(HWND dialog, WPARAM command);
 
   // Markers: the current map's are drawn by the control, sized for the zoom.
@@ -105,6 +116,13 @@ class CViewerWindow final : public MouseListener {
     long x = 0, y = 0;  // where the button went down
     Cell centre;        // the centre then
   };
+  // A rectangle of cells, both corners included, on one map.
+  struct Selection {
+    bool dragging = false;
+    bool shown = false;
+    int map = -1;
+    Cell from, to;
+  };
 
   HINSTANCE m_instance = nullptr;
   HWND m_hwnd = nullptr;
@@ -123,6 +141,9 @@ class CViewerWindow final : public MouseListener {
   std::wstring m_clientFolder;    // chosen or saved; empty: the registry's
   std::string m_startSettings;    // SettingsText() at the start
   Drag m_drag;
+  Selection m_selection;
+  int m_exportWhat = 0;  // 0 the view, 1 the rectangle, 2 the whole map
+  int m_exportZoom = 0;
   WheelNotches m_wheel;
   int m_shape = 2;                // the last marker shape placed
   int m_colour = 0;               // index into the marker colours

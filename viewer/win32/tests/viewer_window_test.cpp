@@ -33,6 +33,7 @@
 #include "base/testing/temp_dir.h"
 #include "testing/client_builder.h"
 #include "testing/win32/window_testing.h"
+#include "tools/synthetic_client/packed_container_writer.h"
 
 namespace orvane {
 namespace {
@@ -65,7 +66,9 @@ std::wstring Quote(std::wstring text) {
 // Maps 2 and 3 with patterned areas around cell (1000, 800), terrain
 // heights that change from block to block, a few statics on map 2, sixteen
 // radar colours for terrain and three for statics. Map 0 has no files.
-void WriteClient(ClientBuilder& client) {
+// With `packed`, the map files are in the packed containers of current
+// clients ("map2LegacyMUL.uop"), their chunks compressed.
+void WriteClient(ClientBuilder& client, bool packed = false) {
   struct MapOfClient {
     const char* map;
     const char* index;
@@ -88,7 +91,15 @@ void WriteClient(ClientBuilder& client) {
         }
       }
     }
-    client.Map(m.map, map);
+    if (packed) {
+      const int number = m.map[3] - '0';
+      tools::PackOptions options;
+      options.zlib = true;
+      options.chunkLength = 4096 * 196 / 4;
+      client.File(tools::PackedMapFileName(number), tools::PackMapFile(map.bytes(), number, options));
+    } else {
+      client.Map(m.map, map);
+    }
     client.Statics(m.index, m.statics, statics);
   }
   std::vector<std::uint16_t> colours(0x4004, 0);
@@ -808,6 +819,148 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
                       ",\"Camp, north\",square,#FF0000"),
             std::string::npos)
       << kept;
+}
+
+// File > Export picture: a rectangle dragged with Shift and the whole map,
+// at zoom level -2, are the pixels of orvane-render --whole-map; a large
+// export shows its progress and stops at Cancel, leaving no file.
+TEST(ViewerWindowTest, ExportsARectangleAndTheWholeMap) {
+  ClientBuilder client;
+  WriteClient(client);
+  const std::wstring folder = Wide(client.ClientDirectory());
+  const std::filesystem::path settings = client.directory() / "export.ini";
+  {
+    std::ofstream out(settings, std::ios::binary);
+    out << "ClientFolder=" << client.directory().string() << "\r\nMapFile=2\r\nxCenter=1000\r\nyCenter=800\r\n"
+        << "ZoomLevel=1\r\nDrawStatics=True\r\nMarker1=2,1000,800,camp,square,#FF0000\r\n";
+  }
+  testing::TempDir temp;
+  const std::wstring whole = (temp.path() / "whole.png").wstring();
+  ASSERT_TRUE(RunForOutput(g_render, L"--client " + Quote(folder) + L" --map 2 --zoom -2 --statics --whole-map "
+                                     L"--object 1000,800,2,4,0x0000FF -o " + Quote(whole)));
+  const Image expected = Decode(whole);
+  ASSERT_EQ(expected.width, 576);
+  ASSERT_EQ(expected.height, 400);
+
+  Viewer viewer(settings.wstring(), folder);
+  ASSERT_TRUE(viewer.Ready());
+  const auto export_ = [&](int what, const wchar_t* zoom, const std::wstring& path) {
+    Press('E', VK_CONTROL);
+    Dialog options{viewer.process().WaitForWindow(L"Export picture")};
+    ASSERT_NE(options.window, nullptr) << "no Export picture dialog";
+    options.Click(what);
+    options.Type(243, zoom);
+    viewer.Save(L"viewer-export-options-" + std::to_wstring(what));
+    options.Click(IDOK);
+    ASSERT_TRUE(AnswerFileDialog(viewer, L"Save the picture as", path));
+  };
+
+  // Shift and a drag mark a rectangle, outlined on the map.
+  const View view{2, 1000, 800, 1, true, {}};
+  const auto from = CellAt(view, viewer.Width(), viewer.Height(), 100, 80);
+  const auto to = CellAt(view, viewer.Width(), viewer.Height(), 300, 200);
+  viewer.MoveTo(100, 80);
+  viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(from.first) + L", " + std::to_wstring(from.second));
+  Key(VK_SHIFT, true);
+  viewer.MoveTo(100, 80, MOUSEEVENTF_LEFTDOWN);
+  for (int step = 1; step <= 4; ++step) viewer.MoveTo(100 + 50 * step, 80 + 30 * step);
+  viewer.MoveTo(300, 200, MOUSEEVENTF_LEFTUP);
+  Key(VK_SHIFT, false);
+  viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(to.first) + L", " + std::to_wstring(to.second));
+  viewer.ExpectStatus(kCentrePart, L"Centre 1000, 800");
+  viewer.Save(L"viewer-export-rectangle");
+
+  const std::wstring rectangle = folder + L"rectangle.png";
+  export_(241, L"-2", rectangle);
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(rectangle); }, 60000));
+  // The rectangle grown to whole blocks, at 4 cells a pixel.
+  const int left = from.first / 8 * 8, top = from.second / 8 * 8;
+  const int right = (to.first + 1 + 7) / 8 * 8, bottom = (to.second + 1 + 7) / 8 * 8;
+  Image part;
+  part.width = (right - left) / 4;
+  part.height = (bottom - top) / 4;
+  for (int y = 0; y < part.height; ++y) {
+    for (int x = 0; x < part.width; ++x) part.pixels.push_back(expected.At(left / 4 + x, top / 4 + y));
+  }
+  const Image exported = Decode(rectangle);
+  EXPECT_EQ(Differing(exported, part), 0) << left << "," << top << " to " << right << "," << bottom << ": "
+                                          << exported.width << "x" << exported.height;
+
+  const std::wstring map = folder + L"map2.png";
+  export_(242, L"-2", map);
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(map); }, 60000));
+  EXPECT_EQ(Differing(Decode(map), expected), 0);
+
+  // The whole map at zoom level 3 is 18432 x 12800 pixels: Cancel stops it.
+  const std::wstring large = folder + L"large.png";
+  export_(242, L"3", large);
+  HWND progress = viewer.process().WaitForWindow(L"Exporting picture");
+  ASSERT_NE(progress, nullptr) << "no progress";
+  viewer.Save(L"viewer-export-progress");
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(GetDlgItem(progress, IDCANCEL), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(progress); }, 60000));
+  EXPECT_FALSE(std::filesystem::exists(large));
+  EXPECT_TRUE(IsWindowEnabled(viewer.frame()));
+  viewer.Close();
+}
+
+// A current client, its map files packed, opens and draws map 2 and map 3
+// as the same data in plain files; a folder chosen without a map's files
+// is refused, naming them, and the client shown stays.
+TEST(ViewerWindowTest, OpensAPackedClientAndRefusesAFolderWithoutMaps) {
+  ClientBuilder packed, plain;
+  WriteClient(packed, true);
+  WriteClient(plain);
+  ASSERT_FALSE(std::filesystem::exists(packed.directory() / "map2.mul"));
+  const std::wstring folder = Wide(packed.ClientDirectory());
+  const std::filesystem::path settings = packed.directory() / "packed.ini";
+  {
+    std::ofstream out(settings, std::ios::binary);
+    out << "ClientFolder=" << packed.directory().string() << "\r\nMapFile=2\r\nxCenter=1000\r\nyCenter=800\r\n"
+        << "ZoomLevel=1\r\nDrawStatics=True\r\n";
+  }
+  Viewer viewer(settings.wstring(), Wide(plain.ClientDirectory()));
+  ASSERT_TRUE(viewer.Ready());
+  EXPECT_TRUE(viewer.ShowsMap()) << Narrow(viewer.Message());
+  View view{2, 1000, 800, 1, true, {}};
+  viewer.ExpectMapShows(view, L"viewer-packed-map2");
+  Press('3', VK_CONTROL);
+  view.map = 3;
+  viewer.ExpectMapShows(view, L"viewer-packed-map3");
+  Press('0', VK_CONTROL);
+  EXPECT_TRUE(WaitUntil([&] { return !viewer.ShowsMap(); }));
+  EXPECT_NE(Narrow(viewer.Message()).find("map0.mul (or map0LegacyMUL.uop)"), std::string::npos)
+      << Narrow(viewer.Message());
+  Press('3', VK_CONTROL);
+  viewer.ExpectMapShows(view, L"viewer-packed-map3-again");
+
+  // The folder dialog, given a folder without map files.
+  testing::TempDir empty;
+  const std::wstring title = viewer.Title();
+  Press('O', VK_CONTROL);
+  HWND dialog = viewer.process().WaitForWindow(L"Open client folder");
+  ASSERT_NE(dialog, nullptr) << "no folder dialog";
+  viewer.Save(L"viewer-folder-dialog");
+  HWND field = nullptr;
+  for (HWND child : testing::Descendants(dialog)) {
+    if (field == nullptr && testing::ClassName(child) == L"Edit" && IsWindowVisible(child)) field = child;
+  }
+  ASSERT_NE(field, nullptr) << "no path field in the folder dialog";
+  const std::wstring path = empty.path().wstring();
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG, 5000, &ignored);
+  SendMessageTimeoutW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  const std::wstring refusal = AnswerMessageBox(viewer, dialog, IDOK);
+  EXPECT_NE(refusal.find(L"is not a client folder"), std::wstring::npos) << Narrow(refusal);
+  EXPECT_NE(refusal.find(L"map3.mul (or map3LegacyMUL.uop), staidx3.mul, statics3.mul and radarcol.mul"),
+            std::wstring::npos)
+      << Narrow(refusal);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+  EXPECT_EQ(viewer.Title(), title);
+  viewer.ExpectMapShows(view, L"viewer-packed-kept");
+  viewer.Close();
+  EXPECT_NE(ReadFile(settings).find("ClientFolder=" + packed.directory().string()), std::string::npos);
 }
 
 // A settings file that is some other file is read as nothing and left as
