@@ -48,9 +48,8 @@ struct Scratch {
 class Composer {
  public:
   Composer(const ViewState& view, const ViewGeometry& g, const MapFileBytes& files,
-           const CompositionSources& sources, Colouring colouring)
-      : m_view(view), m_g(g), m_files(view, files, sources, StaticsDrawn(view, g)),
-        m_wide(colouring == Colouring::kFastest && WideColouringRuns()) {}
+           const CompositionSources& sources)
+      : m_view(view), m_g(g), m_files(view, files, sources, StaticsDrawn(view, g)) {}
 
   void Compose(std::vector<std::uint8_t>& frame, WorkerPool* pool, std::size_t stripColumns) {
     const std::int32_t fw = std::max(m_g.frameWidth, 0);
@@ -165,13 +164,7 @@ class Composer {
       target.template Black<kSpb>();
       return;
     }
-    if constexpr (kSpb == kBlockEdge) {
-      if (!ColourEveryCellWide(BlockCells(record), radar, target, m_wide)) {
-        ColourTerrain<kSpb>(BlockCells(record), radar, target);
-      }
-    } else {
-      ColourTerrain<kSpb>(BlockCells(record), radar, target);
-    }
+    ColourTerrain<kSpb>(BlockCells(record), radar, target);
     // Statics are drawn from four samples per block on only.
     if constexpr (kSpb >= 4) {
       if (m_files.statics) LayStatics<kSpb>(s.StaticRecords(m_files), BlockCells(record), radar, target);
@@ -189,7 +182,6 @@ class Composer {
   Lanes m_columns;
   Lanes m_rows;
   bool m_direct = false;  // samples straight into the frame
-  const bool m_wide;      // every-cell blocks coloured eight cells at a time
   const RowWriterFunctions& m_rowWriter = ChosenRowWriter();
 };
 
@@ -222,14 +214,14 @@ bool StaticsDrawn(const ViewState& view, const ViewGeometry& g) {
 void ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
                      const MapFileBytes& files, const CompositionSources& sources,
                      std::vector<std::uint8_t>& frame, WorkerPool* pool) {
-  Composer(view, geometry, files, sources, Colouring::kFastest).Compose(frame, pool, 0);
+  Composer(view, geometry, files, sources).Compose(frame, pool, 0);
 }
 
 namespace composition {
 void ComposeMapImageInStrips(const ViewState& view, const ViewGeometry& geometry, const MapFileBytes& files,
                              const CompositionSources& sources, std::vector<std::uint8_t>& frame,
-                             WorkerPool* pool, std::size_t stripColumns, Colouring colouring) {
-  Composer(view, geometry, files, sources, colouring).Compose(frame, pool, stripColumns);
+                             WorkerPool* pool, std::size_t stripColumns) {
+  Composer(view, geometry, files, sources).Compose(frame, pool, stripColumns);
 }
 }  // namespace composition
 

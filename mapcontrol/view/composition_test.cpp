@@ -329,11 +329,6 @@ TEST(ComposeMapImageTest, MatchesThePlainCompositionOnRandomViews) {
       ComposeMapImage(v, g, c.files, sources, fast);
       reference::ComposeMapImagePlain(v, g, c.files, sources, plain);
       ASSERT_EQ(fast, plain);
-      // Where the processor colours eight cells at a time, the scalar way too.
-      std::vector<std::uint8_t> scalar(fast.size(), 0xEF);
-      composition::ComposeMapImageInStrips(v, g, c.files, sources, scalar, nullptr, 0,
-                                           composition::Colouring::kScalar);
-      ASSERT_EQ(scalar, plain) << "colouring scalar";
       ComposeMapImage(v, g, c.files, sources, shared, &pool);
       ASSERT_EQ(shared, plain) << "with the pool";
       // The map file in segments of random sizes, as a packed container

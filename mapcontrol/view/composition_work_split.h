@@ -49,16 +49,11 @@ WorkSplit SplitWork(std::size_t columns, std::size_t rows, std::size_t stripColu
 int ThreadsWorthIt(const WorkerPool& pool, std::size_t columns, std::size_t rows, const ViewGeometry& geometry,
                    bool statics);
 
-// How samples are coloured: the fastest way the processor has, or with
-// plain scalar code only (for the tests, which compare both).
-enum class Colouring { kFastest, kScalar };
-
 // The composition with `stripColumns` block columns per strip (0: the
 // table's), for the benchmark that measures the table and for tests of
 // strip edges; otherwise as ComposeMapImage.
 void ComposeMapImageInStrips(const ViewState& view, const ViewGeometry& geometry, const MapFileBytes& files,
                              const CompositionSources& sources, std::vector<std::uint8_t>& frame,
-                             WorkerPool* pool, std::size_t stripColumns,
-                             Colouring colouring = Colouring::kFastest);
+                             WorkerPool* pool, std::size_t stripColumns);
 
 }  // namespace orvane::composition
