@@ -25,7 +25,11 @@
 // be used: the measurement the strip width table comes from.
 //
 // The client is written on the first run into ORVANE_BENCH_CLIENT_DIR (the
-// environment variable, else the build's demo client).
+// environment variable, else the build's demo client). When two builds are
+// compared, give both the same ORVANE_BENCH_CLIENT_DIR: each build's own
+// copy of the same files can cost a different time to map (how the page
+// cache holds them), and the floor of one copy measured 25% slower than the
+// other's with the same code.
 
 #include <algorithm>
 #include <cstdint>
