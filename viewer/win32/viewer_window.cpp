@@ -632,7 +632,11 @@ void CViewerWindow::OnMouseMove(const MouseEvent& event) {
   }
   if (m_drag.active) {
     if (event.button & 1) {
-      DragTo(event.x, event.y);
+      // Where the pointer is now: a move reported late (the system makes
+      // some when the capture changes) must not pull the map back.
+      POINT now{event.x, event.y};
+      if (GetCursorPos(&now)) ScreenToClient(m_map.Window(), &now);
+      DragTo(now.x, now.y);
     } else {
       m_drag.active = false;
     }
