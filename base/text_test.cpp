@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "base/win32/wide_string.h"
+#endif
+
 namespace orvane::base {
 namespace {
 
@@ -98,6 +102,17 @@ TEST(TextTest, UnpairedSurrogatesBecomeReplacementCharacters) {
     EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8);
   }
 }
+
+#ifdef _WIN32
+// The wide strings of the Windows API go through the same decoder: an
+// overlong form and a cut sequence are U+FFFD there too.
+TEST(TextTest, WideStringsUseTheOneDecoder) {
+  EXPECT_EQ(win32::WideFromUtf8("a\xC0\xAF"), L"a\xFFFD\xFFFD");
+  EXPECT_EQ(win32::WideFromUtf8("\xE2\x82x"), L"\xFFFDx");
+  EXPECT_EQ(win32::Utf8FromWide(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
+  EXPECT_EQ(win32::FromWide(win32::ToWide(u"K\u00E4rte")), u"K\u00E4rte");
+}
+#endif
 
 }  // namespace
 }  // namespace orvane::base

@@ -102,7 +102,7 @@ struct Records {
 };
 
 struct Files {
-  platform::MappedFile map, staticIndex, statics, mapDifference, staticsDifference,
+  platform::SystemMappedFile map, staticIndex, statics, mapDifference, staticsDifference,
       staticIndexDifference;
   // In the order a composition opens them.
   bool Open(const FileTable& table, const MapFileSet& set) {

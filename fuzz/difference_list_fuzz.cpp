@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const MapFileSet& set : kMapFileSets) {
     const std::uint32_t blockCount = set.blockCount();
     DifferenceList list;
-    LoadDifferenceList(platform::SystemFileSystem(), path, list, blockCount);
+    static const std::unique_ptr<platform::FileSystem> files = platform::NewSystemFileSystem();
+    LoadDifferenceList(*files, path, list, blockCount);
 
     std::map<std::uint32_t, std::int32_t> last;
     for (std::size_t i = 0; i + 4 <= size; i += 4) {

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteFuzzFile("radarcol.mul", std::string_view(reinterpret_cast<const char*>(data), size));
   auto table = std::make_unique<RadarColourTable>();
   table->fill(0xDEADBEEF);
-  LoadRadarColours(platform::SystemFileSystem(), fuzz::FuzzClientDirectory(), *table);
+  static const std::unique_ptr<platform::FileSystem> files = platform::NewSystemFileSystem();
+  LoadRadarColours(*files, fuzz::FuzzClientDirectory(), *table);
   for (std::size_t i = 0; i < kRadarColourCount; ++i) {
     // The file is read into a zeroed buffer, so an odd last byte is a low byte.
     const std::uint16_t low = 2 * i < size ? data[2 * i] : 0;

@@ -103,7 +103,7 @@ macro() {  # NAME, then the body on standard input
 
 setup="orvane-$version-setup.exe"
 makensis -V2 -NOCD -DVERSION="$version" -DOUTFILE="$out/$setup" -DFILES="$nsh" \
-  -DICON="$here/orvane.ico" -DREADME="$work/README.txt" "$here/orvane.nsi"
+  -DICON="$root/viewer/win32/orvane-viewer.ico" -DREADME="$work/README.txt" "$here/orvane.nsi"
 
 # The zip: the same files, by bits, for registering by hand.
 top="$work/zip/orvane-$version"

@@ -6,10 +6,11 @@
 ; FILES (the generated release-files.nsh: one macro per step over the files of
 ; release.txt and the samples).
 ;
-; Where things go: the 32-bit control, kdpatch.exe, the samples, the read-me
-; and the uninstaller into $PROGRAMFILES32\Orvane (the folder may be changed,
-; also with /D=); on 64-bit Windows the 64-bit control into
-; $PROGRAMFILES64\Orvane. /S installs and uninstalls without a window.
+; Where things go: the 32-bit control and viewer, kdpatch.exe, the samples,
+; the read-me and the uninstaller into $PROGRAMFILES32\Orvane (the folder may
+; be changed, also with /D=); on 64-bit Windows the 64-bit control, viewer and
+; map server into $PROGRAMFILES64\Orvane. .kd2 patch files open with
+; kdpatch.exe. /S installs and uninstalls without a window.
 ;
 ; The setup writes only into folders that are empty, new, or the folders of
 ; the installed version, and never puts the 32-bit files into the 64-bit
@@ -71,11 +72,12 @@ Var List
 Var FolderText
 Var UninstallText
 
+; The setup and the uninstaller wear the viewer's icon.
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_WELCOMEPAGE_TITLE "Welcome to the setup of Orvane ${VERSION}"
-!define MUI_WELCOMEPAGE_TEXT "This installs the Orvane map control (ORVANE.OCX) for 32-bit and, on 64-bit Windows, 64-bit hosts, the Orvane Viewer, the patch wizard kdpatch.exe for .kd2 files, the samples and the read-me.$\r$\n$\r$\nAn installed version of Orvane is uninstalled first.$\r$\n$\r$\nClick Next to continue."
+!define MUI_WELCOMEPAGE_TEXT "This installs the Orvane map control (ORVANE.OCX) for 32-bit and, on 64-bit Windows, 64-bit hosts, the Orvane Viewer, on 64-bit Windows the map server Orvane Web, the patch wizard kdpatch.exe for .kd2 files, the samples and the read-me.$\r$\n$\r$\nAn installed version of Orvane is uninstalled first.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
 !define MUI_DIRECTORYPAGE_TEXT_TOP "$FolderText"
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
@@ -90,6 +92,7 @@ Var UninstallText
 !define MUI_UNFINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
+
 ; Runs the regsvr32 of BITS on FILE with OPTIONS (/u to unregister). This
 ; setup is a 32-bit program: on 64-bit Windows its System32 is SysWOW64, so
 ; the 64-bit regsvr32 is reached with the redirection turned off.

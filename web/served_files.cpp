@@ -29,7 +29,7 @@ FileIdentity IdentityOf(const std::u16string& path) {
 #ifdef _WIN32
   // The file's own stamp, to the system's finest units (a folder has none
   // that matters here: files in it are noted one by one).
-  platform::PositionedFile file;
+  platform::SystemPositionedFile file;
   if (!file.Open(path).ok()) return id;
   const std::optional<platform::FileStamp> stamp = file.Stamp();
   if (!stamp) return id;
@@ -55,7 +55,7 @@ bool Unchanged(const FileNotes& notes) {
   return true;
 }
 
-ServedFiles::ServedFiles(std::uint64_t byteLimit) : m_system(platform::SystemFileSystem()), m_byteLimit(byteLimit) {}
+ServedFiles::ServedFiles(std::uint64_t byteLimit) : m_system(platform::NewSystemFileSystem()), m_byteLimit(byteLimit) {}
 
 ServedFiles::~ServedFiles() {
 #ifdef __linux__
@@ -63,32 +63,32 @@ ServedFiles::~ServedFiles() {
 #endif
 }
 
-base::Status ServedFiles::Open(const std::u16string& path, platform::PositionedFile& file) {
+base::Status ServedFiles::Open(const std::u16string& path, std::unique_ptr<platform::PositionedFile>& file) {
   // The identity is taken before the open: a file replaced in between is
   // seen as changed at the next request.
   Note(path, IdentityOf(path));
-  return m_system.Open(path, file);
+  return m_system->Open(path, file);
 }
 
 bool ServedFiles::Exists(const std::u16string& path) {
-  const bool exists = m_system.Exists(path);
+  const bool exists = m_system->Exists(path);
   Note(path, IdentityOf(path));
   return exists;
 }
 
 std::optional<platform::FileStamp> ServedFiles::FolderStamp(const std::u16string& folder) {
   Note(folder, IdentityOf(folder));
-  return m_system.FolderStamp(folder);
+  return m_system->FolderStamp(folder);
 }
 
-base::Status ServedFiles::Map(const std::u16string& path, platform::MappedFile& file) {
+base::Status ServedFiles::Map(const std::u16string& path, std::unique_ptr<platform::MappedFile>& file) {
   const FileIdentity identity = IdentityOf(path);
   Note(path, identity);
 #ifndef __linux__
-  return m_system.Map(path, file);
+  return m_system->Map(path, file);
 #else
-  platform::PositionedFile source;
-  if (base::Status opened = m_system.Open(path, source); !opened.ok()) return opened;
+  std::unique_ptr<platform::PositionedFile> source;
+  if (base::Status opened = m_system->Open(path, source); !opened.ok()) return opened;
   int descriptor = -1;
   {
     std::lock_guard lock(m_mutex);
@@ -103,11 +103,11 @@ base::Status ServedFiles::Map(const std::u16string& path, platform::MappedFile& 
   if (descriptor < 0) {
     // Read it whole with plain reads, into memory only this process holds.
     const int copy = ::memfd_create("orvane-serve", MFD_CLOEXEC);
-    if (copy < 0) return m_system.Map(path, file);
+    if (copy < 0) return m_system->Map(path, file);
     std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
     std::uint64_t offset = 0;
     for (;;) {
-      const std::size_t got = source.ReadAt(offset, buffer.data(), buffer.size());
+      const std::size_t got = source->ReadAt(offset, buffer.data(), buffer.size());
       if (got == 0) break;
       std::size_t written = 0;
       while (written < got) {
@@ -142,10 +142,13 @@ base::Status ServedFiles::Map(const std::u16string& path, platform::MappedFile& 
     }
     descriptor = ::dup(copy);
   }
-  if (descriptor < 0) return m_system.Map(path, file);
+  if (descriptor < 0) return m_system->Map(path, file);
   const std::u16string procPath = base::Utf8ToUtf16("/proc/self/fd/" + std::to_string(descriptor));
-  base::Status mapped = file.Open(procPath);
+  auto copied = std::make_unique<platform::SystemMappedFile>();
+  base::Status mapped = copied->Open(procPath);
   ::close(descriptor);
+  file.reset();
+  if (mapped) file = std::move(copied);
   return mapped;
 #endif
 }

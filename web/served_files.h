@@ -60,8 +60,8 @@ class ServedFiles final : public platform::FileSystem {
   explicit ServedFiles(std::uint64_t byteLimit = std::uint64_t{3} << 30);
   ~ServedFiles() override;
 
-  base::Status Map(const std::u16string& path, platform::MappedFile& file) override;
-  base::Status Open(const std::u16string& path, platform::PositionedFile& file) override;
+  base::Status Map(const std::u16string& path, std::unique_ptr<platform::MappedFile>& file) override;
+  base::Status Open(const std::u16string& path, std::unique_ptr<platform::PositionedFile>& file) override;
   bool Exists(const std::u16string& path) override;
   std::optional<platform::FileStamp> FolderStamp(const std::u16string& folder) override;
 
@@ -72,7 +72,7 @@ class ServedFiles final : public platform::FileSystem {
     int descriptor;
     std::uint64_t bytes;
   };
-  platform::FileSystem& m_system;
+  const std::unique_ptr<platform::FileSystem> m_system;
   std::mutex m_mutex;
   std::list<Copy> m_copies;  // most recently used first
   std::uint64_t m_bytes = 0;

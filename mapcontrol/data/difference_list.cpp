@@ -19,7 +19,7 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16string& path,
                                 DifferenceList& list, std::uint32_t blockCount) {
   ClearDifferenceList(list);
-  platform::PositionedFile file;
+  std::unique_ptr<platform::PositionedFile> file;
   if (base::Status opened = files.Open(path, file); !opened) return opened;
 
   // The last position of each block of the map, -1 for none: walking the
@@ -32,7 +32,7 @@ base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16strin
   std::int32_t position = 0;
   bool full = false;
   while (!full) {
-    const std::size_t got = file.ReadAt(offset, chunk.data(), chunk.size());
+    const std::size_t got = file->ReadAt(offset, chunk.data(), chunk.size());
     const std::size_t whole = got - got % kDifferenceListElementSize;
     const std::span<const std::uint8_t> bytes(chunk.data(), whole);
     for (std::size_t at = 0; at < whole; at += kDifferenceListElementSize) {
@@ -51,7 +51,7 @@ base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16strin
     if (got < chunk.size()) break;
     offset += got;
   }
-  file.Close();
+  file.reset();
 
   list.reserve(listed);
   for (std::uint32_t block = 0; block < blockCount; ++block) {

@@ -39,7 +39,7 @@ TEST(DifferenceListMemoryTest, ATwoGigabyteListLoadsInBoundedMemory) {
         if (!testing::ResetPeakResident()) return 20;
         const long long before = testing::PeakResidentBytes();
         DifferenceList list;
-        LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("mapdifl0.mul"), list, blockCount);
+        LoadDifferenceList(*platform::NewSystemFileSystem(), client.PathOf("mapdifl0.mul"), list, blockCount);
         const long long growth = testing::PeakResidentBytes() - before;
         // The table of the map's 458,752 blocks and one read buffer are
         // under 2 MB; storing every element would take 4 GB.

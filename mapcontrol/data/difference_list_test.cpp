@@ -5,7 +5,9 @@
 #include <map>
 #include <random>
 
+#include "base/little_endian.h"
 #include "mapcontrol/platform/environment.h"
+#include "mapcontrol/platform/testing/memory_file_system.h"
 #include "mapcontrol/platform/testing/test_files.h"
 #include "testing/client_builder.h"
 
@@ -13,6 +15,14 @@ namespace orvane {
 namespace {
 
 using testing::ClientBuilder;
+// The lists are bytes; only reading one held open for writing needs a disk.
+using Files = platform::testing::MemoryFileSystem;
+
+std::vector<std::uint8_t> ListBytes(const std::vector<std::uint32_t>& blocks) {
+  std::vector<std::uint8_t> bytes;
+  for (std::uint32_t b : blocks) base::AppendU32LE(bytes, b);
+  return bytes;
+}
 
 std::vector<std::pair<std::uint32_t, std::int32_t>> Entries(const DifferenceList& list) {
   std::vector<std::pair<std::uint32_t, std::int32_t>> out;
@@ -23,17 +33,17 @@ std::vector<std::pair<std::uint32_t, std::int32_t>> Entries(const DifferenceList
 // The blocks of map 0, the largest map.
 constexpr std::uint32_t kBlocks = 896 * 512;
 
-DifferenceList Loaded(ClientBuilder& client, const std::vector<std::uint32_t>& blocks,
+DifferenceList Loaded(Files& files, const std::vector<std::uint32_t>& blocks,
                       std::uint32_t blockCount = kBlocks) {
-  client.DifferenceList("list.mul", blocks);
+  files.Write(u"/client/list.mul", ListBytes(blocks));
   DifferenceList list;
-  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list, blockCount);
+  LoadDifferenceList(files, u"/client/list.mul", list, blockCount);
   return list;
 }
 
 TEST(DifferenceListTest, LoadSortsByBlockNumberWithFilePositions) {
-  ClientBuilder client;
-  const DifferenceList list = Loaded(client, {5, 3, 9});
+  Files files;
+  const DifferenceList list = Loaded(files, {5, 3, 9});
   EXPECT_EQ(Entries(list), (decltype(Entries(list)){{3, 1}, {5, 0}, {9, 2}}));
   EXPECT_EQ(FindDifferencePosition(list, 5), 0);
   EXPECT_EQ(FindDifferencePosition(list, 4), -1);
@@ -41,16 +51,16 @@ TEST(DifferenceListTest, LoadSortsByBlockNumberWithFilePositions) {
 }
 
 TEST(DifferenceListTest, RepeatedBlockKeepsItsLastPosition) {
-  ClientBuilder client;
-  EXPECT_EQ(Entries(Loaded(client, {7, 7})), (decltype(Entries({})){{7, 1}}));
-  EXPECT_EQ(Entries(Loaded(client, {7, 2, 7, 1, 7})), (decltype(Entries({})){{1, 3}, {2, 1}, {7, 4}}));
+  Files files;
+  EXPECT_EQ(Entries(Loaded(files, {7, 7})), (decltype(Entries({})){{7, 1}}));
+  EXPECT_EQ(Entries(Loaded(files, {7, 2, 7, 1, 7})), (decltype(Entries({})){{1, 3}, {2, 1}, {7, 4}}));
 }
 
 // A block the map does not have can never be looked up: it is not stored,
 // and the others keep their positions in the file. Block numbers are
 // unsigned, so 0x80000000 and above lie beyond every map too.
 TEST(DifferenceListTest, BlocksBeyondTheMapAreNotStored) {
-  ClientBuilder client;
+  Files files;
   struct Case {
     std::uint32_t blockCount;
     std::vector<std::uint32_t> blocks;
@@ -64,7 +74,7 @@ TEST(DifferenceListTest, BlocksBeyondTheMapAreNotStored) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.blockCount);
-    const DifferenceList list = Loaded(client, c.blocks, c.blockCount);
+    const DifferenceList list = Loaded(files, c.blocks, c.blockCount);
     EXPECT_EQ(Entries(list), c.entries);
     for (std::uint32_t b : c.blocks) {
       if (b >= c.blockCount) {
@@ -80,30 +90,30 @@ TEST(DifferenceListTest, EmptyListFindsNothing) {
 }
 
 TEST(DifferenceListTest, ReloadDiscardsThePreviousEntries) {
-  ClientBuilder client;
-  DifferenceList list = Loaded(client, {1, 2, 3});
-  client.DifferenceList("other.mul", {4});
-  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("other.mul"), list, kBlocks);
+  Files files;
+  DifferenceList list = Loaded(files, {1, 2, 3});
+  files.Write(u"/client/other.mul", ListBytes({4}));
+  EXPECT_TRUE(LoadDifferenceList(files, u"/client/other.mul", list, kBlocks));
   EXPECT_EQ(Entries(list), (decltype(Entries(list)){{4, 0}}));
 
-  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("missing.mul"), list, kBlocks);
+  EXPECT_TRUE(LoadDifferenceList(files, u"/client/missing.mul", list, kBlocks).IsNotFound());
   EXPECT_TRUE(list.empty());
 
-  client.File("empty.mul", {});
-  list = Loaded(client, {1});
-  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("empty.mul"), list, kBlocks);
+  files.Write(u"/client/empty.mul", {});
+  list = Loaded(files, {1});
+  LoadDifferenceList(files, u"/client/empty.mul", list, kBlocks);
   EXPECT_TRUE(list.empty());
 }
 
 TEST(DifferenceListTest, TrailingFragmentIsDropped) {
-  ClientBuilder client;
+  Files files;
   for (std::size_t fragment = 1; fragment <= 3; ++fragment) {
     SCOPED_TRACE(fragment);
     std::vector<std::uint8_t> bytes = {5, 0, 0, 0, 9, 0, 0, 0};
     bytes.insert(bytes.end(), fragment, 0xEE);
-    client.File("list.mul", bytes);
+    files.Write(u"/client/list.mul", bytes);
     DifferenceList list;
-    LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list, kBlocks);
+    LoadDifferenceList(files, u"/client/list.mul", list, kBlocks);
     EXPECT_EQ(Entries(list), (decltype(Entries(list)){{5, 0}, {9, 1}}));
   }
 }
@@ -113,8 +123,8 @@ TEST(DifferenceListTest, LoadingEqualsInsertingInFileOrder) {
   std::mt19937 random(42);
   std::vector<std::uint32_t> blocks(50000);
   for (auto& b : blocks) b = random() % 30000 + (random() % 8 == 0 ? 0xFFFF0000u : 0u);
-  ClientBuilder client;
-  const DifferenceList loaded = Loaded(client, blocks);
+  Files files;
+  const DifferenceList loaded = Loaded(files, blocks);
 
   DifferenceList inserted;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -146,7 +156,7 @@ TEST(DifferenceListTest, ReadsAFileHeldOpenForWriting) {
   platform::testing::SharedWriter writer((client.directory() / "list.mul").u16string());
   ASSERT_TRUE(writer.is_open());
   DifferenceList list;
-  LoadDifferenceList(platform::SystemFileSystem(), client.PathOf("list.mul"), list, kBlocks);
+  LoadDifferenceList(*platform::NewSystemFileSystem(), client.PathOf("list.mul"), list, kBlocks);
   EXPECT_EQ(Entries(list), (decltype(Entries(list)){{4, 1}, {8, 0}}));
 }
 

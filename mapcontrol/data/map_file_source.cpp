@@ -9,7 +9,7 @@ base::Status PlainMapFileSource::Open(const std::u16string& path, OpenedMapFile&
   file = {};
   auto mapped = std::make_unique<MappedBytes>();
   if (base::Status opened = m_files.Map(path, mapped->file); !opened) return opened;
-  file.bytes = SegmentedBytes(mapped->file.bytes());
+  file.bytes = SegmentedBytes(mapped->bytes());
   file.held = std::move(mapped);
   return {};
 }
@@ -17,13 +17,13 @@ base::Status PlainMapFileSource::Open(const std::u16string& path, OpenedMapFile&
 std::size_t PlainMapFileSource::ReadAt(const std::u16string& path, std::uint64_t offset,
                                        void* buffer, std::size_t count,
                                        base::Status* failure) const {
-  platform::PositionedFile file;
+  std::unique_ptr<platform::PositionedFile> file;
   base::Status opened = m_files.Open(path, file);
   if (!opened) {
     if (failure) *failure = std::move(opened);
     return 0;
   }
-  return file.ReadAt(offset, buffer, count);
+  return file->ReadAt(offset, buffer, count);
 }
 
 }  // namespace orvane

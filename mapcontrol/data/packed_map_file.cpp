@@ -13,7 +13,7 @@ namespace {
 
 // The container's mapping, and the chunks that had to be decompressed.
 struct PackedBytes final : HeldBytes {
-  platform::MappedFile file;
+  std::unique_ptr<platform::MappedFile> file;
   std::vector<std::vector<std::uint8_t>> inflated;
 };
 
@@ -46,7 +46,7 @@ PackedMapLayout ReadLayout(ContainerBytes& container, const std::u16string& path
 // that does not lie in the mapping (a file changed since its layout was
 // read) is a gap.
 SegmentedBytes SegmentsOf(PackedBytes& held, const PackedMapLayout& layout) {
-  SpanContainerBytes container(held.file.bytes());
+  SpanContainerBytes container(held.file->bytes());
   std::vector<FileSegment> segments;
   segments.reserve(layout.chunks.size());
   for (const PackedChunk& chunk : layout.chunks) {
@@ -123,11 +123,11 @@ base::Status PackedMapFileSource::Open(const std::u16string& path, bool byConten
   file = {};
   auto held = std::make_unique<PackedBytes>();
   if (base::Status opened = m_files.Map(path, held->file); !opened) return opened;
-  const std::optional<platform::FileStamp> stamp = held->file.Stamp();
-  if (byContent && !StartsWithMagic(held->file.bytes())) {
-    file.bytes = SegmentedBytes(held->file.bytes());
+  const std::optional<platform::FileStamp> stamp = held->file->Stamp();
+  if (byContent && !StartsWithMagic(held->file->bytes())) {
+    file.bytes = SegmentedBytes(held->file->bytes());
   } else {
-    SpanContainerBytes container(held->file.bytes());
+    SpanContainerBytes container(held->file->bytes());
     file.bytes = SegmentsOf(*held, m_layouts.Get(path, stamp, container));
   }
   file.held = std::move(held);
@@ -137,20 +137,20 @@ base::Status PackedMapFileSource::Open(const std::u16string& path, bool byConten
 std::size_t PackedMapFileSource::ReadAt(const std::u16string& path, bool byContent,
                                         std::uint64_t offset, void* buffer, std::size_t count,
                                         base::Status* failure) const {
-  platform::PositionedFile file;
+  std::unique_ptr<platform::PositionedFile> file;
   base::Status opened = m_files.Open(path, file);
   if (!opened) {
     if (failure) *failure = std::move(opened);
     return 0;
   }
-  const std::optional<platform::FileStamp> stamp = file.Stamp();
+  const std::optional<platform::FileStamp> stamp = file->Stamp();
   if (byContent) {
     std::array<std::uint8_t, 4> head{};
-    if (file.ReadAt(0, head.data(), head.size()) != head.size() || !StartsWithMagic(head)) {
-      return file.ReadAt(offset, buffer, count);
+    if (file->ReadAt(0, head.data(), head.size()) != head.size() || !StartsWithMagic(head)) {
+      return file->ReadAt(offset, buffer, count);
     }
   }
-  PositionedContainerBytes container(file, stamp ? stamp->size : file.Size().value_or(0));
+  PositionedContainerBytes container(*file, stamp ? stamp->size : file->Size().value_or(0));
   return ReadPackedMapBytes(container, m_layouts.Get(path, stamp, container), offset, buffer, count);
 }
 

@@ -244,19 +244,22 @@ TEST(PackedMapFileTest, AChangedContainerIsReadAgain) {
 // of the existence checks.
 class StampedFolderFiles final : public platform::FileSystem {
  public:
-  base::Status Map(const std::u16string& path, platform::MappedFile& file) override {
-    return platform::SystemFileSystem().Map(path, file);
+  base::Status Map(const std::u16string& path, std::unique_ptr<platform::MappedFile>& file) override {
+    return m_system->Map(path, file);
   }
-  base::Status Open(const std::u16string& path, platform::PositionedFile& file) override {
-    return platform::SystemFileSystem().Open(path, file);
+  base::Status Open(const std::u16string& path, std::unique_ptr<platform::PositionedFile>& file) override {
+    return m_system->Open(path, file);
   }
   bool Exists(const std::u16string& path) override {
     ++checks;
-    return platform::SystemFileSystem().Exists(path);
+    return m_system->Exists(path);
   }
   std::optional<platform::FileStamp> FolderStamp(const std::u16string&) override { return stamp; }
   std::optional<platform::FileStamp> stamp;
   int checks = 0;
+
+ private:
+  const std::unique_ptr<platform::FileSystem> m_system = platform::NewSystemFileSystem();
 };
 
 class StampedFolderEnvironment final : public platform::Environment {

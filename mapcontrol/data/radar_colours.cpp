@@ -10,14 +10,14 @@ namespace orvane {
 base::Status LoadRadarColours(platform::FileSystem& files, const std::u16string& clientDirectory,
                               RadarColourTable& table) {
   table.fill(0);
-  platform::PositionedFile file;
+  std::unique_ptr<platform::PositionedFile> file;
   if (base::Status opened = files.Open(clientDirectory + kRadarColourFileName, file); !opened) {
     return opened;
   }
   // Bytes the file does not hold stay zero, so their entries are black.
   std::vector<std::uint8_t> buffer(kRadarColourCount * 2, 0);
-  file.ReadAt(0, buffer.data(), buffer.size());
-  file.Close();
+  file->ReadAt(0, buffer.data(), buffer.size());
+  file.reset();
   const std::span<const std::uint8_t> bytes(buffer);
   for (std::size_t i = 0; i < kRadarColourCount; ++i) {
     table[i] = ConvertRadarColour(base::ReadU16LE(bytes, 2 * i));

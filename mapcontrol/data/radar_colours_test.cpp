@@ -4,7 +4,9 @@
 
 #include <memory>
 
+#include "base/little_endian.h"
 #include "mapcontrol/platform/environment.h"
+#include "mapcontrol/platform/testing/memory_file_system.h"
 #include "mapcontrol/platform/testing/test_files.h"
 #include "testing/client_builder.h"
 
@@ -36,13 +38,13 @@ TEST(RadarColoursTest, StaticItemsLieFurtherOn) {
 }
 
 TEST(RadarColoursTest, ShortFileLeavesTheRestBlack) {
-  testing::ClientBuilder client;
-  std::vector<std::uint16_t> values(16384);
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::uint16_t>(i | 0x8000);
-  client.RadarColours(values);  // 32,768 bytes
+  platform::testing::MemoryFileSystem files;
+  std::vector<std::uint8_t> bytes;  // 32,768 of them
+  for (std::size_t i = 0; i < 16384; ++i) base::AppendU16LE(bytes, static_cast<std::uint16_t>(i | 0x8000));
+  files.Write(u"/client/radarcol.mul", bytes);
   auto table = std::make_unique<RadarColourTable>();
   table->fill(0xDEADBEEF);
-  LoadRadarColours(platform::SystemFileSystem(), client.ClientDirectory(), *table);
+  ASSERT_TRUE(LoadRadarColours(files, u"/client/", *table));
   EXPECT_EQ((*table)[0], 0u);
   EXPECT_EQ((*table)[16383], ConvertRadarColour(16383));
   for (std::size_t i = 16384; i < kRadarColourCount; ++i) {
@@ -52,10 +54,10 @@ TEST(RadarColoursTest, ShortFileLeavesTheRestBlack) {
 }
 
 TEST(RadarColoursTest, MissingFileGivesAnAllBlackTable) {
-  testing::ClientBuilder client;
+  platform::testing::MemoryFileSystem files;
   auto table = std::make_unique<RadarColourTable>();
   table->fill(0xDEADBEEF);
-  LoadRadarColours(platform::SystemFileSystem(), client.ClientDirectory(), *table);
+  EXPECT_TRUE(LoadRadarColours(files, u"/client/", *table).IsNotFound());
   for (std::size_t i = 0; i < kRadarColourCount; ++i) ASSERT_EQ((*table)[i], 0u) << i;
 }
 
@@ -67,7 +69,7 @@ TEST(RadarColoursTest, ReadsOnlyTheFirst65536Values) {
   platform::testing::SharedWriter writer((client.directory() / "radarcol.mul").u16string());
   ASSERT_TRUE(writer.is_open());
   auto table = std::make_unique<RadarColourTable>();
-  LoadRadarColours(platform::SystemFileSystem(), client.ClientDirectory(), *table);
+  LoadRadarColours(*platform::NewSystemFileSystem(), client.ClientDirectory(), *table);
   EXPECT_EQ((*table)[0], 0x00FF0000u);
   EXPECT_EQ((*table)[65535], 0x000000FFu);
 }

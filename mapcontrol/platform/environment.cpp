@@ -2,17 +2,26 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace orvane::platform {
 namespace {
 
 class SystemFiles final : public FileSystem {
  public:
-  base::Status Map(const std::u16string& path, MappedFile& file) override {
-    return file.Open(path, &m_listings);
+  base::Status Map(const std::u16string& path, std::unique_ptr<MappedFile>& file) override {
+    file.reset();
+    auto mapped = std::make_unique<SystemMappedFile>();
+    base::Status status = mapped->Open(path, &m_listings);
+    if (status) file = std::move(mapped);
+    return status;
   }
-  base::Status Open(const std::u16string& path, PositionedFile& file) override {
-    return file.Open(path, &m_listings);
+  base::Status Open(const std::u16string& path, std::unique_ptr<PositionedFile>& file) override {
+    file.reset();
+    auto opened = std::make_unique<SystemPositionedFile>();
+    base::Status status = opened->Open(path, &m_listings);
+    if (status) file = std::move(opened);
+    return status;
   }
   bool Exists(const std::u16string& path) override { return IsExistingFile(path, &m_listings); }
 
@@ -24,9 +33,9 @@ class SystemFiles final : public FileSystem {
 
 class SystemEnvironment final : public Environment {
  public:
-  SystemEnvironment() : m_debug(DebugRequested()) {}
+  SystemEnvironment() : m_files(NewSystemFileSystem()), m_debug(DebugRequested()) {}
   MachineRegistry& Registry() override { return SystemRegistry(); }
-  FileSystem& Files() override { return SystemFileSystem(); }
+  FileSystem& Files() override { return *m_files; }
   void ReportFailure(const base::Status& failure) override {
     if (m_debug && !failure.ok()) WriteDebugLine(u"ORVANE: " + failure.ToString());
   }
@@ -35,15 +44,13 @@ class SystemEnvironment final : public Environment {
   }
 
  private:
+  const std::unique_ptr<FileSystem> m_files;
   const bool m_debug;
 };
 
 }  // namespace
 
-FileSystem& SystemFileSystem() {
-  static SystemFiles files;
-  return files;
-}
+std::unique_ptr<FileSystem> NewSystemFileSystem() { return std::make_unique<SystemFiles>(); }
 
 bool DebugRequested() {
   const char* value = std::getenv("ORVANE_DEBUG");

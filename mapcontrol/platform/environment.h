@@ -3,6 +3,7 @@
 // the file system and the debug channel. They are given to the control,
 // never taken from a global, so that a test can put its own in their place.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,14 +16,19 @@
 
 namespace orvane::platform {
 
-// Existing files, opened for reading.
+// Existing files, opened for reading. The file system makes the files it
+// opens: the system's (NewSystemFileSystem), or bytes held in memory
+// (platform::testing::MemoryFileSystem), so that whoever reads them does not
+// care which.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // MappedFile::Open of `path` into `file`.
-  virtual base::Status Map(const std::u16string& path, MappedFile& file) = 0;
-  // PositionedFile::Open of `path` into `file`.
-  virtual base::Status Open(const std::u16string& path, PositionedFile& file) = 0;
+  // The whole of `path` mapped read-only into `file` (SystemMappedFile::Open
+  // on disk); on failure `file` is empty.
+  virtual base::Status Map(const std::u16string& path, std::unique_ptr<MappedFile>& file) = 0;
+  // `path` opened for positioned reads into `file` (SystemPositionedFile::Open
+  // on disk); on failure `file` is empty.
+  virtual base::Status Open(const std::u16string& path, std::unique_ptr<PositionedFile>& file) = 0;
   // Whether `path` names an existing file (IsExistingFile), asked without
   // opening it.
   virtual bool Exists(const std::u16string& path) { return IsExistingFile(path); }
@@ -51,8 +57,9 @@ class Environment {
   virtual int UsableProcessorCount() { return platform::UsableProcessorCount(); }
 };
 
-// The machine's own file system.
-FileSystem& SystemFileSystem();
+// The machine's own file system. What it keeps (the listings of the folders
+// searched for names without regard to case) lives as long as it does.
+std::unique_ptr<FileSystem> NewSystemFileSystem();
 
 // True when the environment variable ORVANE_DEBUG is "1".
 bool DebugRequested();
@@ -61,7 +68,7 @@ bool DebugRequested();
 // standard error elsewhere.
 void WriteDebugLine(const std::u16string& line);
 
-// What a host's control uses: SystemRegistry(), SystemFileSystem(), and a
+// What a host's control uses: SystemRegistry(), a system file system of its own, and a
 // report of each failed open on the debug channel when DebugRequested() was
 // true when it was first asked for. What it keeps is the file system's
 // folder listings.

@@ -5,16 +5,16 @@
 
 namespace orvane::platform {
 
-MappedFile::MappedFile() noexcept = default;
-MappedFile::~MappedFile() { Close(); }
+SystemMappedFile::SystemMappedFile() noexcept = default;
+SystemMappedFile::~SystemMappedFile() { Close(); }
 
-MappedFile::MappedFile(MappedFile&& other) noexcept
+SystemMappedFile::SystemMappedFile(SystemMappedFile&& other) noexcept
     : m_handles(std::move(other.m_handles)), m_data(other.m_data), m_size(other.m_size) {
   other.m_data = nullptr;
   other.m_size = 0;
 }
 
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+SystemMappedFile& SystemMappedFile::operator=(SystemMappedFile&& other) noexcept {
   if (this != &other) {
     Close();
     m_handles = std::move(other.m_handles);
@@ -26,7 +26,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
   return *this;
 }
 
-void MappedFile::Close() noexcept {
+void SystemMappedFile::Close() noexcept {
   m_handles.reset();
   m_data = nullptr;
   m_size = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Read-only mapping of a whole existing file, released with its owner.
+// The bytes of a whole existing file, read-only, released with their owner.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,14 +13,30 @@
 
 namespace orvane::platform {
 
+// The bytes of a whole file, read-only, for as long as the object lives: a
+// mapping of a file on disk (SystemMappedFile), or bytes a test file system
+// holds in memory. Made by a FileSystem's Map.
 class MappedFile {
  public:
-  MappedFile() noexcept;
-  ~MappedFile();
-  MappedFile(MappedFile&& other) noexcept;
-  MappedFile& operator=(MappedFile&& other) noexcept;
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
+  virtual ~MappedFile() = default;
+  // Empty for an empty file.
+  virtual std::span<const std::uint8_t> bytes() const noexcept = 0;
+  const std::uint8_t* data() const noexcept { return bytes().data(); }
+  std::size_t size() const noexcept { return bytes().size(); }
+  // The file's size and modification time, or nothing when they cannot be
+  // read.
+  virtual std::optional<FileStamp> Stamp() const = 0;
+};
+
+// A file on disk mapped by the system.
+class SystemMappedFile final : public MappedFile {
+ public:
+  SystemMappedFile() noexcept;
+  ~SystemMappedFile() override;
+  SystemMappedFile(SystemMappedFile&& other) noexcept;
+  SystemMappedFile& operator=(SystemMappedFile&& other) noexcept;
+  SystemMappedFile(const SystemMappedFile&) = delete;
+  SystemMappedFile& operator=(const SystemMappedFile&) = delete;
 
   // Opens an existing file for reading, sharing read access with other
   // processes, and maps all of it read-only. Returns a failure with the path
@@ -37,13 +53,11 @@ class MappedFile {
   void Close() noexcept;
 
   bool is_open() const noexcept { return m_handles != nullptr; }
-  const std::uint8_t* data() const noexcept { return m_data; }
-  std::size_t size() const noexcept { return m_size; }
-  std::span<const std::uint8_t> bytes() const noexcept { return {m_data, m_size}; }
+  std::span<const std::uint8_t> bytes() const noexcept override { return {m_data, m_size}; }
 
   // The mapped file's size and modification time, or nothing when the
   // object is closed or they cannot be read.
-  std::optional<FileStamp> Stamp() const;
+  std::optional<FileStamp> Stamp() const override;
 
  private:
   struct Handles;  // the back end's file, mapping and view, released by its destructor

@@ -24,11 +24,11 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
   return bytes;
 }
 
-std::vector<std::uint8_t> Bytes(const MappedFile& file) {
+std::vector<std::uint8_t> Bytes(const SystemMappedFile& file) {
   return {file.bytes().begin(), file.bytes().end()};
 }
 
-void ExpectClosed(const MappedFile& file) {
+void ExpectClosed(const SystemMappedFile& file) {
   EXPECT_FALSE(file.is_open());
   EXPECT_EQ(file.data(), nullptr);
   EXPECT_EQ(file.size(), 0u);
@@ -51,7 +51,7 @@ TEST(MappedFileTest, MapsExistingFilesWhole) {
     SCOPED_TRACE(base::Utf16ToUtf8(c.name));
     const auto bytes = Pattern(c.size);
     const auto path = dir.Write(c.name, bytes);
-    MappedFile file;
+    SystemMappedFile file;
     ASSERT_TRUE(file.Open(path));
     EXPECT_TRUE(file.is_open());
     ASSERT_NE(file.data(), nullptr);
@@ -61,7 +61,7 @@ TEST(MappedFileTest, MapsExistingFilesWhole) {
 
 TEST(MappedFileTest, EmptyFileOpensWithoutMapping) {
   TempDir dir;
-  MappedFile file;
+  SystemMappedFile file;
   ASSERT_TRUE(file.Open(dir.Write(u"empty.mul", {})));
   EXPECT_TRUE(file.is_open());
   EXPECT_EQ(file.data(), nullptr);
@@ -83,7 +83,7 @@ TEST(MappedFileTest, RefusesWhatIsNoExistingFile) {
   };
   for (const auto& path : paths) {
     SCOPED_TRACE(base::Utf16ToUtf8(path));
-    MappedFile file;
+    SystemMappedFile file;
     EXPECT_FALSE(file.Open(path));
     ExpectClosed(file);
   }
@@ -99,11 +99,11 @@ TEST(MappedFileTest, NamesMatchWithoutRegardToCase) {
   const std::vector<std::uint8_t> bytes = Pattern(100);
   dir.Write(u"Client/Map0.MUL", bytes);
   for (const auto* name : {u"Client/Map0.MUL", u"client/map0.mul", u"CLIENT/MAP0.mul"}) {
-    MappedFile file;
+    SystemMappedFile file;
     ASSERT_TRUE(file.Open(dir.PathOf(name))) << base::Utf16ToUtf8(name);
     EXPECT_EQ(Bytes(file), bytes);
   }
-  MappedFile missing;
+  SystemMappedFile missing;
   EXPECT_FALSE(missing.Open(dir.PathOf(u"client/map1.mul")));
 }
 
@@ -125,7 +125,7 @@ TEST(FileExistsTest, FilesButNotFoldersAndNotWhatIsMissing) {
 TEST(MappedFileTest, StampTellsTheSizeAndChangesWithTheFile) {
   TempDir dir;
   const std::u16string path = dir.Write(u"a.mul", Pattern(300));
-  MappedFile file;
+  SystemMappedFile file;
   EXPECT_FALSE(file.Stamp());
   ASSERT_TRUE(file.Open(path));
   const std::optional<FileStamp> first = file.Stamp();
@@ -143,7 +143,7 @@ TEST(MappedFileTest, PathsJoinWithThePlatformSeparator) {
   const auto bytes = Pattern(5);
   dir.MakeDirectory(u"sub");
   dir.Write(std::filesystem::path(u"sub").append(u"f.mul").u16string(), bytes);
-  MappedFile file;
+  SystemMappedFile file;
   ASSERT_TRUE(file.Open(dir.Text() + PathSeparator() + u"sub" + PathSeparator() + u"f.mul"));
   EXPECT_EQ(Bytes(file), bytes);
 }
@@ -167,12 +167,12 @@ TEST(MappedFileTest, FailuresCarryThePathAndTheSystemsError) {
   for (const auto& c : cases) {
     SCOPED_TRACE(base::Utf16ToUtf8(c.path));
     const auto before = files.opens();
-    MappedFile file;
+    std::unique_ptr<MappedFile> file;
     const base::Status status = files.Map(c.path, file);
     EXPECT_EQ(files.opens(), before + 1);
     EXPECT_EQ(status.ok(), c.opens);
     EXPECT_EQ(status.kind(), c.kind) << base::Utf16ToUtf8(status.ToString());
-    EXPECT_EQ(file.is_open(), c.opens);
+    EXPECT_EQ(file != nullptr, c.opens);
     if (c.opens) continue;
     EXPECT_EQ(status.path(), c.path);
     EXPECT_EQ(status.operation(), u"open");
@@ -183,7 +183,7 @@ TEST(MappedFileTest, FailuresCarryThePathAndTheSystemsError) {
 
 TEST(MappedFileTest, FailedOpenClosesThePreviousFile) {
   TempDir dir;
-  MappedFile file;
+  SystemMappedFile file;
   ASSERT_TRUE(file.Open(dir.Write(u"a.mul", Pattern(8))));
   EXPECT_FALSE(file.Open(dir.PathOf(u"missing.mul")));
   ExpectClosed(file);
@@ -193,7 +193,7 @@ TEST(MappedFileTest, ReopenReplacesTheMapping) {
   TempDir dir;
   const auto first = Pattern(10);
   const auto second = std::vector<std::uint8_t>{9, 8, 7};
-  MappedFile file;
+  SystemMappedFile file;
   ASSERT_TRUE(file.Open(dir.Write(u"a.mul", first)));
   ASSERT_TRUE(file.Open(dir.Write(u"b.mul", second)));
   EXPECT_EQ(Bytes(file), second);
@@ -202,14 +202,14 @@ TEST(MappedFileTest, ReopenReplacesTheMapping) {
 TEST(MappedFileTest, MovesCarryTheMapping) {
   TempDir dir;
   const auto bytes = Pattern(100);
-  MappedFile file;
+  SystemMappedFile file;
   ASSERT_TRUE(file.Open(dir.Write(u"a.mul", bytes)));
 
-  MappedFile moved(std::move(file));
+  SystemMappedFile moved(std::move(file));
   ExpectClosed(file);
   EXPECT_EQ(Bytes(moved), bytes);
 
-  MappedFile assigned;
+  SystemMappedFile assigned;
   ASSERT_TRUE(assigned.Open(dir.Write(u"b.mul", Pattern(3))));
   assigned = std::move(moved);
   ExpectClosed(moved);
@@ -219,7 +219,7 @@ TEST(MappedFileTest, MovesCarryTheMapping) {
 TEST(MappedFileTest, CloseReleasesTheFile) {
   TempDir dir;
   const auto path = dir.Write(u"a.mul", Pattern(64));
-  MappedFile file;
+  SystemMappedFile file;
   ASSERT_TRUE(file.Open(path));
   file.Close();
   ExpectClosed(file);
@@ -233,7 +233,7 @@ TEST(MappedFileTest, DestructionReleasesTheFile) {
   TempDir dir;
   const auto path = dir.Write(u"a.mul", Pattern(64));
   {
-    MappedFile file;
+    SystemMappedFile file;
     ASSERT_TRUE(file.Open(path));
   }
   EXPECT_TRUE(std::filesystem::remove(std::filesystem::path(path)));
@@ -243,7 +243,7 @@ TEST(MappedFileTest, SharesTheFileWithOtherReaders) {
   TempDir dir;
   const auto bytes = Pattern(32);
   const auto path = dir.Write(u"a.mul", bytes);
-  MappedFile first, second;
+  SystemMappedFile first, second;
   ASSERT_TRUE(first.Open(path));
   ASSERT_TRUE(second.Open(path));
   EXPECT_EQ(Bytes(first), bytes);

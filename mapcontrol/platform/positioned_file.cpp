@@ -5,11 +5,11 @@
 
 namespace orvane::platform {
 
-PositionedFile::PositionedFile() noexcept = default;
-PositionedFile::~PositionedFile() { Close(); }
-PositionedFile::PositionedFile(PositionedFile&& other) noexcept = default;
+SystemPositionedFile::SystemPositionedFile() noexcept = default;
+SystemPositionedFile::~SystemPositionedFile() { Close(); }
+SystemPositionedFile::SystemPositionedFile(SystemPositionedFile&& other) noexcept = default;
 
-PositionedFile& PositionedFile::operator=(PositionedFile&& other) noexcept {
+SystemPositionedFile& SystemPositionedFile::operator=(SystemPositionedFile&& other) noexcept {
   if (this != &other) {
     Close();
     m_handle = std::move(other.m_handle);
@@ -17,6 +17,6 @@ PositionedFile& PositionedFile::operator=(PositionedFile&& other) noexcept {
   return *this;
 }
 
-void PositionedFile::Close() noexcept { m_handle.reset(); }
+void SystemPositionedFile::Close() noexcept { m_handle.reset(); }
 
 }  // namespace orvane::platform

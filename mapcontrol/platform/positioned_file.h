@@ -1,5 +1,5 @@
 #pragma once
-// An existing file opened for positioned reads, shared with readers and writers.
+// An existing file opened for positioned reads.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,14 +12,35 @@
 
 namespace orvane::platform {
 
+// A file read at positions: a file on disk (SystemPositionedFile), or bytes
+// a test file system holds in memory. Made by a FileSystem's Open.
 class PositionedFile {
  public:
-  PositionedFile() noexcept;
-  ~PositionedFile();
-  PositionedFile(PositionedFile&& other) noexcept;
-  PositionedFile& operator=(PositionedFile&& other) noexcept;
-  PositionedFile(const PositionedFile&) = delete;
-  PositionedFile& operator=(const PositionedFile&) = delete;
+  virtual ~PositionedFile() = default;
+
+  // Reads up to `count` bytes starting at byte `offset` into `buffer` and
+  // returns how many were read: fewer near the end of the file, 0 at or past
+  // it or on a failed read. The bytes beyond the returned count are untouched.
+  virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
+
+  // The file's size in bytes, or nothing when it cannot be read.
+  virtual std::optional<std::uint64_t> Size() = 0;
+
+  // The open file's size and modification time, or nothing when they
+  // cannot be read.
+  virtual std::optional<FileStamp> Stamp() = 0;
+};
+
+// A file on disk, opened for reading only and shared with readers and
+// writers.
+class SystemPositionedFile final : public PositionedFile {
+ public:
+  SystemPositionedFile() noexcept;
+  ~SystemPositionedFile() override;
+  SystemPositionedFile(SystemPositionedFile&& other) noexcept;
+  SystemPositionedFile& operator=(SystemPositionedFile&& other) noexcept;
+  SystemPositionedFile(const SystemPositionedFile&) = delete;
+  SystemPositionedFile& operator=(const SystemPositionedFile&) = delete;
 
   // Opens an existing file for reading only, allowing other processes to
   // read and write it meanwhile. Returns a failure with the path and the
@@ -30,17 +51,9 @@ class PositionedFile {
   void Close() noexcept;
   bool is_open() const noexcept { return m_handle != nullptr; }
 
-  // Reads up to `count` bytes starting at byte `offset` into `buffer` and
-  // returns how many were read: fewer near the end of the file, 0 at or past
-  // it or on a failed read. The bytes beyond the returned count are untouched.
-  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count);
-
-  // The file's size in bytes, or nothing when it cannot be read.
-  std::optional<std::uint64_t> Size();
-
-  // The open file's size and modification time, or nothing when they
-  // cannot be read.
-  std::optional<FileStamp> Stamp();
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+  std::optional<std::uint64_t> Size() override;
+  std::optional<FileStamp> Stamp() override;
 
  private:
   struct Handle;  // the back end's file, closed by its destructor

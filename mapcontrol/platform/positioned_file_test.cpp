@@ -31,7 +31,7 @@ std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed = 1) {
 TEST(PositionedFileTest, ReadsAtOffsetsAndStopsAtTheEnd) {
   TempDir dir;
   const auto content = Pattern(100);
-  PositionedFile file;
+  SystemPositionedFile file;
   ASSERT_TRUE(file.Open(dir.Write(u"a.mul", content)));
   ASSERT_EQ(file.Size(), 100u);
 
@@ -58,7 +58,7 @@ TEST(PositionedFileTest, ReadsAtOffsetsAndStopsAtTheEnd) {
 
 TEST(PositionedFileTest, OffsetsNoFileReachesReadNothing) {
   TempDir dir;
-  PositionedFile file;
+  SystemPositionedFile file;
   ASSERT_TRUE(file.Open(dir.Write(u"a.mul", Pattern(100))));
   // Windows gives -1 and -2 in an OVERLAPPED meanings of their own (the end
   // of the file, the current file pointer); they must not read from there.
@@ -79,18 +79,18 @@ TEST(PositionedFileTest, NamesMatchWithoutRegardToCase) {
   dir.MakeDirectory(u"Client");
   dir.Write(u"Client/RadarCol.mul", Pattern(10));
   for (const auto* name : {u"Client/RadarCol.mul", u"client/radarcol.mul", u"CLIENT/RADARCOL.MUL"}) {
-    PositionedFile file;
+    SystemPositionedFile file;
     ASSERT_TRUE(file.Open(dir.PathOf(name))) << base::Utf16ToUtf8(name);
     EXPECT_EQ(file.Size(), 10u);
   }
-  PositionedFile missing;
+  SystemPositionedFile missing;
   EXPECT_FALSE(missing.Open(dir.PathOf(u"client/radarcol.mu")));
 }
 
 TEST(PositionedFileTest, StampTellsTheSizeAndChangesWithTheFile) {
   TempDir dir;
   const std::u16string path = dir.Write(u"a.mul", Pattern(40));
-  PositionedFile file;
+  SystemPositionedFile file;
   EXPECT_FALSE(file.Stamp());
   ASSERT_TRUE(file.Open(path));
   const std::optional<FileStamp> first = file.Stamp();
@@ -106,7 +106,7 @@ TEST(PositionedFileTest, StampTellsTheSizeAndChangesWithTheFile) {
 TEST(PositionedFileTest, ReadsTheSameBytesInAnyOrder) {
   TempDir dir;
   const auto content = Pattern(64);
-  PositionedFile file;
+  SystemPositionedFile file;
   ASSERT_TRUE(file.Open(dir.Write(u"a.mul", content)));
   // A read must not depend on where the previous one left off.
   for (std::uint64_t offset : {40, 8, 56, 0, 8}) {
@@ -119,7 +119,7 @@ TEST(PositionedFileTest, ReadsTheSameBytesInAnyOrder) {
 
 TEST(PositionedFileTest, EmptyFileOpensAndReadsNothing) {
   TempDir dir;
-  PositionedFile file;
+  SystemPositionedFile file;
   ASSERT_TRUE(file.Open(dir.Write(u"empty.mul", {})));
   EXPECT_EQ(file.Size(), 0u);
   std::uint8_t byte = kUntouched;
@@ -145,13 +145,16 @@ TEST(PositionedFileTest, RefusesWhatIsNoExistingFile) {
   for (const auto& [path, kind] : cases) {
     SCOPED_TRACE(base::Utf16ToUtf8(path));
     testing::CountingFileSystem files;
-    PositionedFile file;
-    const base::Status status = files.Open(path, file);
+    std::unique_ptr<PositionedFile> opened;
+    const base::Status status = files.Open(path, opened);
     EXPECT_FALSE(status);
+    EXPECT_EQ(opened, nullptr);
     EXPECT_EQ(files.opens(), 1u);
     EXPECT_EQ(status.path(), path);
     EXPECT_EQ(status.kind(), kind) << base::Utf16ToUtf8(status.ToString());
     EXPECT_NE(status.systemError(), 0u);
+    SystemPositionedFile file;
+    EXPECT_EQ(file.Open(path), status);
     EXPECT_FALSE(file.is_open());
     EXPECT_EQ(file.Size(), std::nullopt);
     std::uint8_t byte = kUntouched;
@@ -164,8 +167,10 @@ TEST(PositionedFileTest, RefusesWhatIsNoExistingFile) {
 TEST(PositionedFileTest, CountsSuccessfulOpens) {
   TempDir dir;
   testing::CountingFileSystem files;
-  PositionedFile file;
+  std::unique_ptr<PositionedFile> file;
   ASSERT_TRUE(files.Open(dir.Write(u"a.mul", Pattern(4)), file));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Size(), 4u);
   EXPECT_EQ(files.opens(), 1u);
 }
 
@@ -178,7 +183,7 @@ TEST(PositionedFileTest, ReadsWhileAnotherHandleWrites) {
   // A writer that came first, as a running client holds its files.
   SharedWriter writer(path);
   ASSERT_TRUE(writer.is_open());
-  PositionedFile file;
+  SystemPositionedFile file;
   ASSERT_TRUE(file.Open(path));
   std::uint8_t bytes[20];
   ASSERT_EQ(file.ReadAt(0, bytes, sizeof bytes), sizeof bytes);
@@ -198,13 +203,13 @@ TEST(PositionedFileTest, ReadsWhileAnotherHandleWrites) {
 
 TEST(PositionedFileTest, MovesCarryTheFile) {
   TempDir dir;
-  PositionedFile file;
+  SystemPositionedFile file;
   ASSERT_TRUE(file.Open(dir.Write(u"a.mul", Pattern(12))));
-  PositionedFile moved(std::move(file));
+  SystemPositionedFile moved(std::move(file));
   EXPECT_FALSE(file.is_open());
   EXPECT_EQ(moved.Size(), 12u);
 
-  PositionedFile assigned;
+  SystemPositionedFile assigned;
   ASSERT_TRUE(assigned.Open(dir.Write(u"b.mul", Pattern(3))));
   assigned = std::move(moved);
   EXPECT_FALSE(moved.is_open());
@@ -214,7 +219,7 @@ TEST(PositionedFileTest, MovesCarryTheFile) {
 TEST(PositionedFileTest, CloseReleasesTheFile) {
   TempDir dir;
   const auto path = dir.Write(u"a.mul", Pattern(12));
-  PositionedFile file;
+  SystemPositionedFile file;
   ASSERT_TRUE(file.Open(path));
   file.Close();
   file.Close();

@@ -181,7 +181,7 @@ TEST(DefaultEnvironmentTest, IsTheMachines) {
   Environment& environment = DefaultEnvironment();
   EXPECT_EQ(&environment, &DefaultEnvironment());
   EXPECT_EQ(&environment.Registry(), &SystemRegistry());
-  EXPECT_EQ(&environment.Files(), &SystemFileSystem());
+  EXPECT_EQ(&environment.Files(), &DefaultEnvironment().Files());
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ std::uint32_t LastSystemError();
 
 // Codes for refusals that are not a system call's: a path with a NUL inside,
 // a directory, a file that is no disk file, a file too large to map, not
-// enough memory for what was asked.
-enum class Refusal { kInvalidName, kDirectory, kNotADiskFile, kTooLarge, kOutOfMemory };
+// enough memory for what was asked, a file that is not there.
+enum class Refusal { kInvalidName, kDirectory, kNotADiskFile, kTooLarge, kOutOfMemory, kNotFound };
 std::uint32_t RefusalCode(Refusal refusal);
 
 }  // namespace orvane::platform

@@ -572,7 +572,9 @@ test_pages() {
 # The registry and the file tree of the prefix, in a form to compare. The
 # restart performs what was left for the next boot (the uninstaller's copy of
 # itself in the temporary folder is deleted then); the temporary folders
-# themselves are scratch space and not compared. A second argument
+# themselves are scratch space and not compared, nor are the viewer's
+# settings (%APPDATA%\Orvane), which are the user's and stay after an
+# uninstall. A second argument
 # "no-restart" leaves the restart out where nothing waits for one. Writes
 # NAME.owned and NAME.other (see split_registry) and NAME.files.
 snapshot() {
@@ -584,7 +586,8 @@ snapshot() {
   idle
   iconv -f UTF-16 -t UTF-8 "$1.reg" | tr -d '\r' | split_registry "$1"
   rm -f "$1.reg"
-  (cd "$WINEPREFIX/drive_c" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune -o -print |
+  (cd "$WINEPREFIX/drive_c" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune \
+    -o -path './users/*/AppData/Roaming/Orvane' -prune -o -print |
     LC_ALL=C sort) >"$1.files"
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/win32/wide_string.h"
+
 namespace orvane::testing {
 namespace {
 
@@ -58,15 +60,7 @@ std::vector<HWND> Descendants(HWND parent) {
   return children;
 }
 
-std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
-                      nullptr);
-  return narrow;
-}
+std::string Narrow(const std::wstring& text) { return base::win32::Utf8FromWide(text); }
 
 Process::Process(const std::wstring& program, const std::wstring& commandLine) {
   STARTUPINFOW startup = {};

@@ -31,6 +31,9 @@
 namespace orvane::viewer {
 namespace {
 
+using base::win32::FromWide;
+using base::win32::ToWide;
+
 constexpr const wchar_t* kWindowClass = L"OrvaneViewer";
 // The window the control is placed in; tests find the map by it.
 constexpr const wchar_t* kHostClass = L"OrvaneViewerMap";
@@ -64,8 +67,7 @@ bool RegistryNamesAClient() { return !FindClientDirectory(platform::SystemRegist
 
 // The client folder the registry names, or empty.
 std::wstring RegistryClientFolder() {
-  const std::u16string folder = FindClientDirectory(platform::SystemRegistry()).directory;
-  return std::wstring(folder.begin(), folder.end());
+  return ToWide(FindClientDirectory(platform::SystemRegistry()).directory);
 }
 
 // The message shown when neither a chosen folder nor the registry names a
@@ -79,7 +81,7 @@ std::wstring NoClientMessage() {
   for (const ClientRegistryKey& key : kClientRegistryKeys) {
     if (key.root != platform::RegistryRoot::kLocalMachine) continue;
     const std::u16string_view path = key.subKey.substr(key.subKey.find(u'\\') + 1);
-    message += std::wstring(path.begin(), path.end()) + L"\r\n";
+    message += ToWide(path) + L"\r\n";
   }
   message += L"(the last three in HKEY_CURRENT_USER\\SOFTWARE too).\r\n\r\n"
              L"Open one with File > Open client folder (Ctrl+O).";
@@ -108,19 +110,15 @@ std::wstring WithBackslash(std::wstring folder) {
 std::wstring Reason(const base::Status& failure) {
   const std::u16string text = failure.systemMessage();
   if (text.empty()) return L"error " + std::to_wstring(failure.systemError());
-  return std::wstring(text.begin(), text.end());
+  return ToWide(text);
 }
 
-std::u16string PathText(const std::wstring& path) { return std::u16string(path.begin(), path.end()); }
-
-std::wstring FromUtf16(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
-std::u16string ToUtf16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
 
 // Which files a map needs, and which a folder lacks, come from the client
 // files of the control's own code, so that every layout it reads counts.
 std::vector<ClientFiles::MissingFile> MissingFiles(const std::wstring& folder, int mapNumber) {
   static ClientFiles* probe = new ClientFiles(platform::DefaultEnvironment());
-  const std::u16string wanted = ToUtf16(WithBackslash(folder));
+  const std::u16string wanted = FromWide(WithBackslash(folder));
   if (probe->directory() != wanted) probe->SetClientPath(wanted);
   return probe->MissingMapFiles(mapNumber);
 }
@@ -130,8 +128,8 @@ std::wstring JoinMissing(const std::vector<ClientFiles::MissingFile>& missing) {
   std::wstring text;
   for (std::size_t i = 0; i < missing.size(); ++i) {
     if (i > 0) text += i + 1 == missing.size() ? L" and " : L", ";
-    text += NameOf(FromUtf16(missing[i].path));
-    if (!missing[i].alternative.empty()) text += L" (or " + NameOf(FromUtf16(missing[i].alternative)) + L")";
+    text += NameOf(ToWide(missing[i].path));
+    if (!missing[i].alternative.empty()) text += L" (or " + NameOf(ToWide(missing[i].alternative)) + L")";
   }
   return text;
 }
@@ -141,9 +139,9 @@ std::wstring JoinMissing(const std::vector<ClientFiles::MissingFile>& missing) {
 std::wstring NeededFiles(int mapNumber) {
   const MapFileSet* set = FindMapFileSet(std::clamp(mapNumber, 0, kMapCount - 1));
   const std::u16string packed = PackedMapFileName(DefaultFileName(set->mapFile));
-  return FromUtf16(DefaultFileName(set->mapFile)) + (packed.empty() ? L"" : L" or " + FromUtf16(packed)) + L", " +
-         FromUtf16(DefaultFileName(set->staticIndexFile)) + L", " + FromUtf16(DefaultFileName(set->staticsFile)) +
-         L" and " + FromUtf16(kRadarColourFileName);
+  return ToWide(DefaultFileName(set->mapFile)) + (packed.empty() ? L"" : L" or " + ToWide(packed)) + L", " +
+         ToWide(DefaultFileName(set->staticIndexFile)) + L", " + ToWide(DefaultFileName(set->staticsFile)) +
+         L" and " + ToWide(kRadarColourFileName);
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -426,7 +424,7 @@ void CViewerWindow::SaveSettings() {
   const std::wstring folder = FolderOf(m_options.settingsPath);
   if (!folder.empty()) CreateDirectoryW(folder.c_str(), nullptr);
   const base::Status saved = platform::WriteWholeFile(
-      PathText(m_options.settingsPath),
+      FromWide(m_options.settingsPath),
       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!saved) {
     const std::wstring message =
@@ -938,7 +936,7 @@ void CViewerWindow::ExportMarkers(HWND owner) {
   // Every map's markers: the file restores them all.
   const std::string text = MarkersCsv(m_markers);
   const base::Status saved = platform::WriteWholeFile(
-      PathText(path), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+      FromWide(path), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!saved) {
     const std::wstring message =
         L"The markers could not be saved to " + std::wstring(path) + L":\r\n" + Reason(saved);
@@ -1057,7 +1055,7 @@ void CViewerWindow::SaveView() {
   if (!IsWindowVisible(m_host) || !m_map.DrawPicture(picture, visible.right, visible.bottom)) {
     problem = L"There is no map to save.";
   } else {
-    const base::Status saved = render::WriteImageFile(PathText(name), picture, *format);
+    const base::Status saved = render::WriteImageFile(FromWide(name), picture, *format);
     if (!saved) problem = L"The view could not be saved to " + name + L":\r\n" + Reason(saved);
   }
   if (!problem.empty()) {
@@ -1213,11 +1211,11 @@ bool CViewerWindow::RunExport(int what, int zoom, const std::wstring& path) {
   // The picture is made by the control's own code, as orvane-render makes
   // it: the same client, map, statics and markers.
   render::Request request;
-  request.client = ToUtf16(CurrentClientFolder());
+  request.client = FromWide(CurrentClientFolder());
   request.map = map;
   request.zoom = zoom;
   request.statics = m_map.GetBool(kDrawStatics);
-  request.output = ToUtf16(path);
+  request.output = FromWide(path);
   const int size = MarkerSize(zoom);
   for (std::size_t i : CurrentMapMarkers()) {
     const Marker& marker = m_markers[i];

@@ -167,6 +167,7 @@ STDMETHODIMP CComControl::GetActivationPolicy(DWORD* policy) noexcept {
 
 STDMETHODIMP CComControl::OnInactiveMouseMove(LPCRECT bounds, LONG x, LONG y, DWORD keyState) noexcept {
   if (bounds == nullptr) return E_POINTER;
+  const KeepAlive<CComControl> alive(this);
   return Guarded([&] {
     m_control->OnWindowMessage(WM_MOUSEMOVE, keyState, Point{x - bounds->left, y - bounds->top});
     return S_OK;
@@ -174,6 +175,7 @@ STDMETHODIMP CComControl::OnInactiveMouseMove(LPCRECT bounds, LONG x, LONG y, DW
 }
 
 STDMETHODIMP CComControl::OnInactiveSetCursor(LPCRECT, LONG, LONG, DWORD, BOOL) noexcept {
+  const KeepAlive<CComControl> alive(this);
   SetCursor(LoadCursorW(nullptr, IDC_ARROW));
   return S_OK;
 }

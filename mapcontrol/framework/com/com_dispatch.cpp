@@ -126,6 +126,7 @@ STDMETHODIMP CComControl::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPP
   if (params == nullptr) return E_POINTER;
   if (params->cArgs > 0 && params->rgvarg == nullptr) return E_POINTER;
   if (result) VariantInit(result);
+  const KeepAlive<CComControl> alive(this);
   return Guarded([&]() -> HRESULT {
     // What only automation has: the named argument of a put, and the
     // arguments' order, last first. Everything else about the call is

@@ -65,6 +65,7 @@ STDMETHODIMP CComControl::GetClientSite(IOleClientSite** site) noexcept {
 STDMETHODIMP CComControl::SetHostNames(LPCOLESTR, LPCOLESTR) noexcept { return S_OK; }
 
 STDMETHODIMP CComControl::Close(DWORD saveOption) noexcept {
+  const KeepAlive<CComControl> alive(this);
   return Guarded([&] {
     if (saveOption != OLECLOSE_NOSAVE && m_clientSite && m_control->IsModified()) {
       m_clientSite->SaveObject();
@@ -94,6 +95,7 @@ STDMETHODIMP CComControl::GetClipboardData(DWORD, IDataObject** data) noexcept {
 // The verbs answered here are the ones EnumVerbs lists (com_verbs.cpp).
 STDMETHODIMP CComControl::DoVerb(LONG verb, LPMSG, IOleClientSite* activeSite, LONG, HWND parent,
                                  LPCRECT) noexcept {
+  const KeepAlive<CComControl> alive(this);
   return Guarded([&]() -> HRESULT {
     switch (verb) {
       case OLEIVERB_PRIMARY:
@@ -133,6 +135,7 @@ STDMETHODIMP CComControl::SetExtent(DWORD aspect, SIZEL* size) noexcept {
   if (size == nullptr) return E_POINTER;
   if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
   m_extent = *size;
+  const KeepAlive<CComControl> alive(this);
   return Guarded([&] {
     m_control->InvalidateControl();
     return S_OK;
@@ -331,6 +334,9 @@ LRESULT CALLBACK CComControl::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
   }
   auto* self = reinterpret_cast<CComControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  // The destructor detaches the window before destroying it, so a control
+  // found here is alive and stays so until its message is handled.
+  const KeepAlive<CComControl> alive(self);
   try {
     return self->OnMessage(hwnd, message, wParam, lParam);
   } catch (...) {
@@ -375,11 +381,10 @@ LRESULT CComControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP: {
-      AddRef();  // a sink may release the control while its event runs
-      const bool handled = m_control->OnWindowMessage(
-          message, static_cast<std::uint32_t>(wParam), Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      Release();
-      if (handled) return 0;
+      if (m_control->OnWindowMessage(message, static_cast<std::uint32_t>(wParam),
+                                     Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
+        return 0;
+      }
       break;
     }
     default:

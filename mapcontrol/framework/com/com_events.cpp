@@ -186,10 +186,9 @@ void CComControl::FireEvent(orvane::DISPID dispid, std::span<const Variant> args
   }
   DISPPARAMS params{values.empty() ? nullptr : values.data(), nullptr,
                     static_cast<UINT>(values.size()), 0};
-  AddRef();
+  const KeepAlive<CComControl> alive(this);
   m_events->Fire(dispid, &params);
   for (VARIANT& v : values) VariantClear(&v);
-  Release();
 }
 
 }  // namespace orvane::com

@@ -41,19 +41,25 @@ class CComPropertyPage::CDialog : public PageDialog {
 };
 
 // The objects the page edits, through their IDispatch by property name. A
-// put goes to every object; a get reads the first.
+// put goes to every object; a get reads the first. The objects are the
+// page's when the exchange starts, each held for the exchange: a host may
+// change the page's objects, or release them, while a put runs.
 class CComPropertyPage::CObjects : public PropertyAccess {
  public:
-  explicit CObjects(const std::vector<IDispatch*>& objects) : m_objects(objects) {}
+  explicit CObjects(const std::vector<IDispatch*>& objects) {
+    m_objects.reserve(objects.size());
+    for (IDispatch* object : objects) m_objects.emplace_back(object);
+  }
   orvane::HRESULT GetProperty(std::u16string_view name, Variant* value) override {
     if (m_objects.empty()) return E_UNEXPECTED;
+    IDispatch* first = m_objects[0].get();
     DISPID id = 0;
-    HRESULT hr = IdOf(m_objects[0], name, &id);
+    HRESULT hr = IdOf(first, name, &id);
     if (FAILED(hr)) return hr;
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     VARIANT result;
     VariantInit(&result);
-    hr = m_objects[0]->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result,
+    hr = first->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result,
                               nullptr, nullptr);
     if (SUCCEEDED(hr)) hr = FromComValue(result, value);
     VariantClear(&result);
@@ -66,7 +72,8 @@ class CComPropertyPage::CObjects : public PropertyAccess {
     if (FAILED(hr)) return hr;
     DISPID put = DISPID_PROPERTYPUT;
     DISPPARAMS params{&arg, &put, 1, 1};
-    for (IDispatch* object : m_objects) {
+    for (const KeepAlive<IDispatch>& held : m_objects) {
+      IDispatch* object = held.get();
       DISPID id = 0;
       HRESULT one = IdOf(object, name, &id);
       if (SUCCEEDED(one)) {
@@ -85,7 +92,7 @@ class CComPropertyPage::CObjects : public PropertyAccess {
     LPOLESTR names[] = {wide.data()};
     return object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, id);
   }
-  const std::vector<IDispatch*>& m_objects;
+  std::vector<KeepAlive<IDispatch>> m_objects;
 };
 
 namespace {
@@ -228,7 +235,10 @@ CComPropertyPage::CComPropertyPage(std::unique_ptr<COlePropertyPage> page) : m_p
 }
 
 CComPropertyPage::~CComPropertyPage() {
-  if (m_dialog) DestroyWindow(m_dialog);
+  if (m_dialog) {
+    SetWindowLongPtrW(m_dialog, DWLP_USER, 0);
+    DestroyWindow(m_dialog);
+  }
   ReleaseObjects();
   if (m_site) m_site->Release();
   ObjectDestroyed();
@@ -269,6 +279,7 @@ INT_PTR CALLBACK CComPropertyPage::DialogProc(HWND hwnd, UINT message, WPARAM wP
   }
   auto* self = reinterpret_cast<CComPropertyPage*>(GetWindowLongPtrW(hwnd, DWLP_USER));
   if (self != nullptr && message == WM_COMMAND && !self->m_updating) {
+    const KeepAlive<CComPropertyPage> alive(self);
     const UINT code = HIWORD(wParam);
     if (code == EN_CHANGE || code == BN_CLICKED) self->SetDirty(true);
   }
@@ -287,6 +298,7 @@ STDMETHODIMP CComPropertyPage::SetPageSite(IPropertyPageSite* site) noexcept {
 STDMETHODIMP CComPropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) noexcept {
   if (rect == nullptr) return E_POINTER;
   if (m_dialog != nullptr) return E_UNEXPECTED;
+  const KeepAlive<CComPropertyPage> alive(this);
   return Guarded([&]() -> HRESULT {
     m_dialog = CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(m_page->GetDialogId()), parent,
                                   &DialogProc, reinterpret_cast<LPARAM>(this));
@@ -368,6 +380,7 @@ STDMETHODIMP CComPropertyPage::IsPageDirty() noexcept { return m_dirty ? S_OK : 
 
 STDMETHODIMP CComPropertyPage::Apply() noexcept {
   if (m_dialog == nullptr || !m_dirty) return S_OK;
+  const KeepAlive<CComPropertyPage> alive(this);
   return Guarded([&]() -> HRESULT {
     CDialog dialog(m_dialog);
     CObjects objects(m_objects);

@@ -21,6 +21,7 @@ STDMETHODIMP CComControl::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, 
   } else {
     return E_INVALIDARG;
   }
+  const KeepAlive<CComControl> alive(this);
   return Guarded([&] {
     platform::HdcDeviceContext context(drawDc);
     const Rect r{rect.left, rect.top, rect.right, rect.bottom};

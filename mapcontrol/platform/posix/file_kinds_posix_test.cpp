@@ -78,7 +78,7 @@ TEST(FileKindsTest, OnlyRegularFilesOpen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::u16string path = base::Utf8ToUtf16(c.path);
-    MappedFile mapped;
+    SystemMappedFile mapped;
     const base::Status mappedStatus = mapped.Open(path);
     EXPECT_EQ(static_cast<bool>(mappedStatus), c.opens);
     if (c.opens) {
@@ -86,7 +86,7 @@ TEST(FileKindsTest, OnlyRegularFilesOpen) {
     } else {
       EXPECT_EQ(mappedStatus.kind(), base::StatusKind::kNotARegularFile) << base::Utf16ToUtf8(mappedStatus.ToString());
     }
-    PositionedFile positioned;
+    SystemPositionedFile positioned;
     const base::Status positionedStatus = positioned.Open(path);
     EXPECT_EQ(static_cast<bool>(positionedStatus), c.opens);
     if (!c.opens) EXPECT_EQ(positionedStatus.kind(), base::StatusKind::kNotARegularFile);

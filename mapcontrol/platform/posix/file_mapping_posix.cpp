@@ -12,7 +12,7 @@
 
 namespace orvane::platform {
 
-struct MappedFile::Handles {
+struct SystemMappedFile::Handles {
   int fd = -1;
   void* view = nullptr;
   std::size_t length = 0;
@@ -26,9 +26,9 @@ struct MappedFile::Handles {
   }
 };
 
-void MappedFile::HandlesDeleter::operator()(Handles* handles) const noexcept { delete handles; }
+void SystemMappedFile::HandlesDeleter::operator()(Handles* handles) const noexcept { delete handles; }
 
-base::Status MappedFile::Open(const std::u16string& path, FolderListings* listings) {
+base::Status SystemMappedFile::Open(const std::u16string& path, FolderListings* listings) {
   Close();
   int fd = -1;
   off_t size = 0;
@@ -51,7 +51,7 @@ base::Status MappedFile::Open(const std::u16string& path, FolderListings* listin
   return {};
 }
 
-std::optional<FileStamp> MappedFile::Stamp() const {
+std::optional<FileStamp> SystemMappedFile::Stamp() const {
   if (!m_handles) return std::nullopt;
   return StampOfDescriptor(m_handles->fd);
 }

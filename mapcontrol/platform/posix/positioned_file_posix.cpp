@@ -11,7 +11,7 @@
 
 namespace orvane::platform {
 
-struct PositionedFile::Handle {
+struct SystemPositionedFile::Handle {
   int fd = -1;
 
   Handle() = default;
@@ -22,9 +22,9 @@ struct PositionedFile::Handle {
   }
 };
 
-void PositionedFile::HandleDeleter::operator()(Handle* handle) const noexcept { delete handle; }
+void SystemPositionedFile::HandleDeleter::operator()(Handle* handle) const noexcept { delete handle; }
 
-base::Status PositionedFile::Open(const std::u16string& path, FolderListings* listings) {
+base::Status SystemPositionedFile::Open(const std::u16string& path, FolderListings* listings) {
   Close();
   int fd = -1;
   off_t size = 0;
@@ -34,7 +34,7 @@ base::Status PositionedFile::Open(const std::u16string& path, FolderListings* li
   return {};
 }
 
-std::size_t PositionedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
+std::size_t SystemPositionedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
   if (!m_handle) return 0;
   std::size_t done = 0;
   while (done < count) {
@@ -47,14 +47,14 @@ std::size_t PositionedFile::ReadAt(std::uint64_t offset, void* buffer, std::size
   return done;
 }
 
-std::optional<std::uint64_t> PositionedFile::Size() {
+std::optional<std::uint64_t> SystemPositionedFile::Size() {
   if (!m_handle) return std::nullopt;
   struct stat st {};
   if (::fstat(m_handle->fd, &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::optional<FileStamp> PositionedFile::Stamp() {
+std::optional<FileStamp> SystemPositionedFile::Stamp() {
   if (!m_handle) return std::nullopt;
   return StampOfDescriptor(m_handle->fd);
 }

@@ -16,6 +16,7 @@ std::uint32_t RefusalCode(Refusal refusal) {
     case Refusal::kNotADiskFile: return ENODEV;
     case Refusal::kTooLarge: return EFBIG;
     case Refusal::kOutOfMemory: return ENOMEM;
+    case Refusal::kNotFound: return ENOENT;
   }
   return EINVAL;
 }

@@ -3,6 +3,7 @@
 // with every open counted, and the failures the control reported.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "mapcontrol/platform/environment.h"
@@ -14,12 +15,14 @@ namespace orvane::platform::testing {
 // tell whether an operation touched the disk.
 class CountingFileSystem final : public FileSystem {
  public:
-  explicit CountingFileSystem(FileSystem& files = SystemFileSystem()) : m_files(files) {}
-  base::Status Map(const std::u16string& path, MappedFile& file) override {
+  // Over a system file system of its own.
+  CountingFileSystem() : m_own(NewSystemFileSystem()), m_files(*m_own) {}
+  explicit CountingFileSystem(FileSystem& files) : m_files(files) {}
+  base::Status Map(const std::u16string& path, std::unique_ptr<MappedFile>& file) override {
     ++m_opens;
     return m_files.Map(path, file);
   }
-  base::Status Open(const std::u16string& path, PositionedFile& file) override {
+  base::Status Open(const std::u16string& path, std::unique_ptr<PositionedFile>& file) override {
     ++m_opens;
     return m_files.Open(path, file);
   }
@@ -31,12 +34,18 @@ class CountingFileSystem final : public FileSystem {
   std::uint64_t opens() const { return m_opens; }
 
  private:
+  std::unique_ptr<FileSystem> m_own;
   FileSystem& m_files;
   std::uint64_t m_opens = 0;
 };
 
 class TestEnvironment final : public Environment {
  public:
+  // The real files, every open counted.
+  TestEnvironment() = default;
+  // The files of `files` (a MemoryFileSystem, say), every open counted.
+  explicit TestEnvironment(FileSystem& files) : m_files(files) {}
+
   MachineRegistry& Registry() override { return m_registry; }
   FileSystem& Files() override { return m_files; }
   void ReportFailure(const base::Status& failure) override { m_failures.push_back(failure); }

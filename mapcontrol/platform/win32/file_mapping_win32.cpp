@@ -10,7 +10,7 @@
 
 namespace orvane::platform {
 
-struct MappedFile::Handles {
+struct SystemMappedFile::Handles {
   HANDLE file = INVALID_HANDLE_VALUE;
   HANDLE mapping = nullptr;  // null for an empty file, which cannot be mapped
   const void* view = nullptr;
@@ -25,9 +25,9 @@ struct MappedFile::Handles {
   }
 };
 
-void MappedFile::HandlesDeleter::operator()(Handles* handles) const noexcept { delete handles; }
+void SystemMappedFile::HandlesDeleter::operator()(Handles* handles) const noexcept { delete handles; }
 
-base::Status MappedFile::Open(const std::u16string& path, FolderListings*) {
+base::Status SystemMappedFile::Open(const std::u16string& path, FolderListings*) {
   Close();
   if (win32::HasEmbeddedNul(path)) return SystemFailure(u"open", path, RefusalCode(Refusal::kInvalidName));
   HandlesPtr handles(new Handles);
@@ -57,7 +57,7 @@ base::Status MappedFile::Open(const std::u16string& path, FolderListings*) {
   return {};
 }
 
-std::optional<FileStamp> MappedFile::Stamp() const {
+std::optional<FileStamp> SystemMappedFile::Stamp() const {
   if (!m_handles) return std::nullopt;
   return win32::StampOfHandle(m_handles->file);
 }

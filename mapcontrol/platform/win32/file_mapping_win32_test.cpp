@@ -16,14 +16,14 @@ TEST(MappedFileWin32Test, WritersAndMappingsExcludeEachOther) {
   const std::vector<std::uint8_t> bytes = {1, 2, 3};
   const auto path = dir.Write(u"a.mul", bytes);
   {
-    MappedFile file;
+    SystemMappedFile file;
     ASSERT_TRUE(file.Open(path));
     testing::SharedWriter writer(path);
     EXPECT_FALSE(writer.is_open());
   }
   testing::SharedWriter writer(path);
   ASSERT_TRUE(writer.is_open());
-  MappedFile file;
+  SystemMappedFile file;
   EXPECT_FALSE(file.Open(path));
   EXPECT_FALSE(file.is_open());
 }

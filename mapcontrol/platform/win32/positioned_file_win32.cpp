@@ -12,7 +12,7 @@
 
 namespace orvane::platform {
 
-struct PositionedFile::Handle {
+struct SystemPositionedFile::Handle {
   HANDLE file = INVALID_HANDLE_VALUE;
 
   Handle() = default;
@@ -23,9 +23,9 @@ struct PositionedFile::Handle {
   }
 };
 
-void PositionedFile::HandleDeleter::operator()(Handle* handle) const noexcept { delete handle; }
+void SystemPositionedFile::HandleDeleter::operator()(Handle* handle) const noexcept { delete handle; }
 
-base::Status PositionedFile::Open(const std::u16string& path, FolderListings*) {
+base::Status SystemPositionedFile::Open(const std::u16string& path, FolderListings*) {
   Close();
   if (win32::HasEmbeddedNul(path)) return SystemFailure(u"open", path, RefusalCode(Refusal::kInvalidName));
   HandlePtr handle(new Handle);
@@ -42,7 +42,7 @@ base::Status PositionedFile::Open(const std::u16string& path, FolderListings*) {
   return {};
 }
 
-std::size_t PositionedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
+std::size_t SystemPositionedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
   if (!m_handle) return 0;
   // The largest offsets are not positions to ReadFile: -1 and -2 in an
   // OVERLAPPED ask for the end of the file and the current file pointer.
@@ -64,14 +64,14 @@ std::size_t PositionedFile::ReadAt(std::uint64_t offset, void* buffer, std::size
   return done;
 }
 
-std::optional<std::uint64_t> PositionedFile::Size() {
+std::optional<std::uint64_t> SystemPositionedFile::Size() {
   if (!m_handle) return std::nullopt;
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(m_handle->file, &size) || size.QuadPart < 0) return std::nullopt;
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-std::optional<FileStamp> PositionedFile::Stamp() {
+std::optional<FileStamp> SystemPositionedFile::Stamp() {
   if (!m_handle) return std::nullopt;
   return win32::StampOfHandle(m_handle->file);
 }

@@ -15,6 +15,7 @@ std::uint32_t RefusalCode(Refusal refusal) {
     case Refusal::kNotADiskFile: return ERROR_BAD_FILE_TYPE;
     case Refusal::kTooLarge: return ERROR_FILE_TOO_LARGE;
     case Refusal::kOutOfMemory: return ERROR_OUTOFMEMORY;
+    case Refusal::kNotFound: return ERROR_FILE_NOT_FOUND;
   }
   return ERROR_INVALID_NAME;
 }

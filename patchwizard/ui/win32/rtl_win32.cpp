@@ -11,7 +11,7 @@ namespace orvane::ui {
 namespace {
 
 using win32::FromWide;
-using win32::Wide;
+using win32::ToWide;
 
 }  // namespace
 
@@ -35,18 +35,18 @@ std::vector<std::u16string> ProcessArguments() {
 }
 
 bool FileExists(std::u16string_view fileName) {
-  const DWORD attributes = GetFileAttributesW(Wide(fileName).c_str());
+  const DWORD attributes = GetFileAttributesW(ToWide(fileName).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 std::uint32_t FileGetAttr(std::u16string_view fileName) {
-  const DWORD attributes = GetFileAttributesW(Wide(fileName).c_str());
+  const DWORD attributes = GetFileAttributesW(ToWide(fileName).c_str());
   return attributes == INVALID_FILE_ATTRIBUTES ? faInvalid : attributes;
 }
 
 base::Status ReadFileSize(std::u16string_view fileName, std::uint64_t* size) {
   *size = 0;
-  const HANDLE file = CreateFileW(Wide(fileName).c_str(), GENERIC_READ,
+  const HANDLE file = CreateFileW(ToWide(fileName).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return base::SystemFailure(u"open", fileName, GetLastError());

@@ -1,16 +1,12 @@
 #pragma once
-// UTF-16 text of the widget layer as the wide strings of the Windows API.
-// wchar_t is a 16-bit UTF-16 unit on Windows, so the conversion is a copy.
+// UTF-16 text of the widget layer as the wide strings of the Windows API,
+// through the one conversion of both programs (base/win32/wide_string.h).
 
-#include <string>
-#include <string_view>
+#include "base/win32/wide_string.h"
 
 namespace orvane::ui::win32 {
 
-inline std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
-
-inline std::u16string FromWide(std::wstring_view text) {
-  return std::u16string(text.begin(), text.end());
-}
+using base::win32::FromWide;
+using base::win32::ToWide;
 
 }  // namespace orvane::ui::win32

@@ -24,7 +24,7 @@ namespace orvane::ui {
 namespace {
 
 using win32::FromWide;
-using win32::Wide;
+using win32::ToWide;
 
 constexpr wchar_t kApplicationClass[] = L"OrvaneUiApplication";
 constexpr wchar_t kFormClass[] = L"OrvaneUiForm";
@@ -53,13 +53,13 @@ class FormWindow final : public FormObserver {
     const FormLayout& layout = form.FormLayoutData();
     m_font = CreateFontW(-layout.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                         DEFAULT_PITCH | FF_DONTCARE, Wide(layout.fontName).c_str());
+                         DEFAULT_PITCH | FF_DONTCARE, ToWide(layout.fontName).c_str());
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     if (layout.minimizeBox) style |= WS_MINIMIZEBOX;
     const DWORD exStyle = WS_EX_CONTROLPARENT;
     RECT frame = {0, 0, layout.clientWidth, layout.clientHeight};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    m_hwnd = CreateWindowExW(exStyle, kFormClass, Wide(form.Caption()).c_str(), style,
+    m_hwnd = CreateWindowExW(exStyle, kFormClass, ToWide(form.Caption()).c_str(), style,
                              CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
                              frame.bottom - frame.top, owner, nullptr, instance, this);
     m_windows[&form] = m_hwnd;
@@ -131,7 +131,7 @@ class FormWindow final : public FormObserver {
         if (control.Kind() == ControlKind::Label) SizeLabel(control, hwnd);
         // The user's own typing arrives here already in the window; setting it
         // again would move the caret.
-        if (WindowText(hwnd) != text) SetWindowTextW(hwnd, Wide(text).c_str());
+        if (WindowText(hwnd) != text) SetWindowTextW(hwnd, ToWide(text).c_str());
         break;
       }
       case ControlChange::Enabled:
@@ -297,7 +297,7 @@ class FormWindow final : public FormObserver {
         return;
     }
     if (!control.Enabled()) style |= WS_DISABLED;
-    HWND hwnd = CreateWindowExW(exStyle, windowClass, Wide(TextOf(control)).c_str(), style, left,
+    HWND hwnd = CreateWindowExW(exStyle, windowClass, ToWide(TextOf(control)).c_str(), style, left,
                                 top, width, height, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.Id())),
                                 instance, this);
@@ -352,7 +352,7 @@ class FormWindow final : public FormObserver {
     TEXTMETRICW metrics;
     GetTextMetricsW(dc, &metrics);
     RECT extent = {0, 0, 0, 0};
-    const std::wstring text = Wide(TextOf(label));
+    const std::wstring text = ToWide(TextOf(label));
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
               DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, previous);
@@ -590,7 +590,7 @@ void TWin32Application::Initialize() {
   // A window without size: it carries the title into the taskbar and owns the
   // forms, which therefore have no taskbar button of their own.
   m_impl->applicationWindow = CreateWindowExW(
-      0, kApplicationClass, Wide(Title()).c_str(),
+      0, kApplicationClass, ToWide(Title()).c_str(),
       WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
       GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
       m_impl->instance, nullptr);
@@ -600,7 +600,7 @@ void TWin32Application::Initialize() {
 void TWin32Application::SetTitle(std::u16string title) {
   TApplication::SetTitle(std::move(title));
   if (m_impl->applicationWindow != nullptr) {
-    SetWindowTextW(m_impl->applicationWindow, Wide(Title()).c_str());
+    SetWindowTextW(m_impl->applicationWindow, ToWide(Title()).c_str());
   }
 }
 
@@ -608,7 +608,7 @@ int TWin32Application::MessageBox(std::u16string_view text, std::u16string_view 
                                   unsigned flags) {
   HWND owner = GetActiveWindow();
   if (owner == nullptr) owner = m_impl->applicationWindow;
-  return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), flags);
+  return MessageBoxW(owner, ToWide(text).c_str(), ToWide(caption).c_str(), flags);
 }
 
 void TWin32Application::Terminate() {
