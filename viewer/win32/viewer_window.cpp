@@ -630,11 +630,7 @@ void CViewerWindow::OnMouseMove(const MouseEvent& event) {
   }
   if (m_drag.active) {
     if (event.button & 1) {
-      // Where the pointer is now: a move reported late (the system makes
-      // some when the capture changes) must not pull the map back.
-      POINT now{event.x, event.y};
-      if (GetCursorPos(&now)) ScreenToClient(m_map.Window(), &now);
-      DragTo(now.x, now.y);
+      DragTo(event.x, event.y);
     } else {
       m_drag.active = false;
     }
@@ -667,7 +663,6 @@ void CViewerWindow::DragTo(long x, long y) {
   const Cell centre = DragCentre(m_drag.centre, travelled, CurrentMapSize());
   m_map.Call(kSetCenter, {static_cast<short>(centre.x), static_cast<short>(centre.y)});
   UpdateViewStatus();
-  UpdatePointerStatus(x, y);
 }
 
 void CViewerWindow::ShowMarkerMenu(POINT pixel) {
