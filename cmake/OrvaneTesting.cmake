@@ -39,6 +39,13 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
+# The full-size synthetic client of the tests that need one, written once per
+# build tree and test run by the test orvane_mkclient_writes_a_client (native
+# builds, where orvane-mkclient is built), which sets up the fixture
+# full_client.
+set(ORVANE_FULL_CLIENT ${CMAKE_BINARY_DIR}/full-client)
+set(ORVANE_FULL_CLIENT_SEED 9)
+
 # orvane_add_test(NAME SOURCES... [LIBS ...]): one test binary, one ctest entry.
 function(orvane_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 
 #include "tools/synthetic_client/synthetic_client.h"
@@ -34,11 +36,14 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   orvane::tools::SyntheticClient client(seed);
+  // The progress line is rewritten in place, which only a terminal shows as
+  // one line; into a log or a pipe only the closing line goes.
+  const bool showProgress = !quiet && isatty(fileno(stderr));
   int shownPercent = -1;
   std::string shownStep;
   const auto progress = [&](std::string_view step, double fraction) {
     const int percent = static_cast<int>(fraction * 100.0 + 0.5);
-    if (quiet || (percent == shownPercent && step == shownStep)) return;
+    if (!showProgress || (percent == shownPercent && step == shownStep)) return;
     shownPercent = percent;
     shownStep = step;
     std::fprintf(stderr, "\r[%3d%%] %-16.*s", percent, static_cast<int>(step.size()), step.data());
@@ -46,7 +51,7 @@ int main(int argc, char** argv) {
   };
   using Form = orvane::tools::SyntheticClient::MapFileForm;
   const bool written = client.Write(directory, progress, current ? Form::kCurrent : packed ? Form::kPacked : Form::kPlain);
-  if (!quiet) std::fputc('\n', stderr);
+  if (showProgress) std::fputc('\n', stderr);
   if (!written) {
     std::fprintf(stderr, "orvane-mkclient: cannot write the client files into %s\n", directory.c_str());
     return 1;

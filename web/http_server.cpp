@@ -8,6 +8,7 @@
 
 #include <boost/asio.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -23,8 +24,9 @@ using tcp = asio::ip::tcp;
 
 class HttpServer::Impl {
  public:
-  Impl(HttpHandler handler, int threads, HttpLimits limits)
-      : m_handler(std::move(handler)), m_threads(std::max(threads, 1)), m_limits(limits),
+  Impl(HttpHandler handler, int threads, HttpLimits limits, HttpQuickHandler quick)
+      : m_handler(std::move(handler)), m_quick(std::move(quick)), m_threads(std::max(threads, 1)), m_limits(limits),
+        m_pool(static_cast<std::size_t>(m_threads)),
         m_contexts(MakeContexts(m_threads)), m_io(*m_contexts[0]), m_acceptor(m_io), m_signals(m_io) {
     for (auto& context : m_contexts) m_guards.emplace_back(asio::make_work_guard(*context));
   }
@@ -101,6 +103,7 @@ class HttpServer::Impl {
     for (int i = 1; i < m_threads; ++i) threads.emplace_back([this, i] { m_contexts[i]->run(); });
     m_io.run();
     for (std::thread& t : threads) t.join();
+    m_pool.join();
   }
 
   void Stop() {
@@ -110,8 +113,10 @@ class HttpServer::Impl {
   void StopNow();
 
   HttpHandler m_handler;
+  HttpQuickHandler m_quick;
   int m_threads;
   HttpLimits m_limits;
+  asio::thread_pool m_pool;
   std::vector<std::unique_ptr<asio::io_context>> m_contexts;
   asio::io_context& m_io;  // the first, which also accepts and hears signals
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> m_guards;
@@ -192,6 +197,30 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     r.method = std::string(request.method_string());
     r.target = std::string(request.target());
     r.ifNoneMatch = std::string(request[http::field::if_none_match]);
+    const bool head = request.method() == http::verb::head;
+    const bool keepAlive = request.keep_alive() && !m_server.m_stopping;
+    const unsigned version = request.version();
+    if (m_server.m_quick) {
+      std::optional<HttpResponse> quick;
+      try {
+        quick = m_server.m_quick(r);
+      } catch (const std::exception&) {
+      }
+      if (quick) return Write(std::move(*quick), head, keepAlive, version);
+    }
+    // The connection's thread stays free for other connections meanwhile;
+    // the guard keeps it running until the answer is written.
+    asio::post(m_server.m_pool, [self = shared_from_this(), r = std::move(r), head, keepAlive, version,
+                                 guard = asio::make_work_guard(m_stream.get_executor())]() mutable {
+      HttpResponse answer = self->Answer(r);
+      asio::post(self->m_stream.get_executor(), [self, answer = std::move(answer), head, keepAlive, version,
+                                                 guard = std::move(guard)]() mutable {
+        self->Write(std::move(answer), head, keepAlive && !self->m_server.m_stopping, version);
+      });
+    });
+  }
+
+  HttpResponse Answer(const HttpRequest& r) {
     HttpResponse answer;
     try {
       answer = m_server.m_handler(r);
@@ -200,10 +229,9 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
       answer.body = std::make_shared<const std::string>("{\"error\": \"not enough memory for this request\"}");
     } catch (const std::exception&) {
       answer.status = 500;
-      answer.body = std::make_shared<const std::string>(std::string("{\"error\": \"") + "internal error" + "\"}");
+      answer.body = std::make_shared<const std::string>("{\"error\": \"internal error\"}");
     }
-    const bool keepAlive = request.keep_alive() && !m_server.m_stopping;
-    Write(std::move(answer), request.method() == http::verb::head, keepAlive, request.version());
+    return answer;
   }
 
   void Refuse(int status, const std::string& message) {
@@ -292,8 +320,8 @@ void HttpServer::Impl::StopNow() {
   }
 }
 
-HttpServer::HttpServer(HttpHandler handler, int threads, HttpLimits limits)
-    : m_impl(std::make_unique<Impl>(std::move(handler), threads, limits)) {}
+HttpServer::HttpServer(HttpHandler handler, int threads, HttpLimits limits, HttpQuickHandler quick)
+    : m_impl(std::make_unique<Impl>(std::move(handler), threads, limits, std::move(quick))) {}
 HttpServer::~HttpServer() = default;
 std::string HttpServer::Listen(const std::string& host, std::uint16_t port) { return m_impl->Listen(host, port); }
 std::uint16_t HttpServer::port() const { return m_impl->port(); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,11 @@ struct HttpResponse {
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+// Answers what it can at once (from memory); nothing for a request whose
+// answer takes work, which the full handler then gives on a pool of
+// threads shared by all connections, so that long answers spread over
+// every thread while short ones never wait behind them.
+using HttpQuickHandler = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
 
 struct HttpLimits {
   std::size_t requestLine = 8 * 1024;   // longer: 414
@@ -38,7 +44,7 @@ struct HttpLimits {
 
 class HttpServer {
  public:
-  HttpServer(HttpHandler handler, int threads, HttpLimits limits = {});
+  HttpServer(HttpHandler handler, int threads, HttpLimits limits = {}, HttpQuickHandler quick = {});
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

@@ -232,7 +232,7 @@ std::optional<std::vector<std::uint8_t>> MapService::TilePixels(const TileReques
   return frame;
 }
 
-Answer MapService::Tile(const TileRequest& r, const std::string& ifNoneMatch) {
+std::optional<Answer> MapService::QuickTile(const TileRequest& r, const std::string& ifNoneMatch) {
   if (!TileOnMap(r)) return Json(404, ErrorJson(kNoSuchTile));
   const std::shared_ptr<OpenedMap> opened = Opened(r.map);
   if (!opened->set) return Json(404, ErrorJson("map " + std::to_string(r.map) + " has no files: " + Reason(opened->why)));
@@ -244,14 +244,22 @@ Answer MapService::Tile(const TileRequest& r, const std::string& ifNoneMatch) {
     a.status = 304;
     return a;
   }
-  {
-    std::lock_guard lock(m_cacheMutex);
-    if (auto it = m_cacheIndex.find(etag); it != m_cacheIndex.end()) {
-      m_cache.splice(m_cache.begin(), m_cache, it->second);
-      a.body = it->second->second;
-      return a;
-    }
+  std::lock_guard lock(m_cacheMutex);
+  if (auto it = m_cacheIndex.find(etag); it != m_cacheIndex.end()) {
+    m_cache.splice(m_cache.begin(), m_cache, it->second);
+    a.body = it->second->second;
+    return a;
   }
+  return std::nullopt;
+}
+
+Answer MapService::Tile(const TileRequest& r, const std::string& ifNoneMatch) {
+  if (std::optional<Answer> quick = QuickTile(r, ifNoneMatch)) return *quick;
+  const std::shared_ptr<OpenedMap> opened = Opened(r.map);
+  if (!opened->set) return Json(404, ErrorJson("map " + std::to_string(r.map) + " has no files: " + Reason(opened->why)));
+  Answer a;
+  a.contentType = "image/png";
+  a.etag = Etag(opened->identity, TileKey(r));
   const OpenedMapFileSet& set = *opened->set;
   const CompositionSources sources{set.mapDifferences(), set.staticsDifferences(),
                                    opened->snapshot->files->radarColours()};

@@ -61,6 +61,9 @@ class MapService {
   // A tile, or the 404 that says why there is none; 304 when `ifNoneMatch`
   // names its current ETag.
   Answer Tile(const TileRequest& request, const std::string& ifNoneMatch);
+  // The same when it needs no composing (an error, a 304, a tile in the
+  // cache); nothing otherwise.
+  std::optional<Answer> QuickTile(const TileRequest& request, const std::string& ifNoneMatch);
   // The tile's RGB pixels (blue, green, red), or the answer that says why
   // there are none; for the export and the tests.
   std::optional<std::vector<std::uint8_t>> TilePixels(const TileRequest& request, Answer& failure);

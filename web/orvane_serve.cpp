@@ -107,7 +107,8 @@ int Serve(int argc, char** argv) {
   std::uint16_t port = 0;
   if (!ParseListen(listen, host, port)) return Fail("--listen " + listen + ": expected HOST:PORT, such as 127.0.0.1:8080");
   const int workers = threads > 0 ? threads : orvane::platform::UsableProcessorCount();
-  HttpServer server([&](const HttpRequest& r) { return Route(service, r, maxAge); }, workers);
+  HttpServer server([&](const HttpRequest& r) { return Route(service, r, maxAge); }, workers, HttpLimits{},
+                    [&](const HttpRequest& r) { return RouteQuick(service, r, maxAge); });
   if (std::string error = server.Listen(host, port); !error.empty()) {
     return Fail("cannot listen on " + listen + ": " + error);
   }

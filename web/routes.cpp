@@ -157,4 +157,16 @@ HttpResponse Route(MapService& service, const HttpRequest& request, int maxAge) 
   return Error(404, "no such path");
 }
 
+std::optional<HttpResponse> RouteQuick(MapService& service, const HttpRequest& request, int maxAge) {
+  if ((request.method == "GET" || request.method == "HEAD") && request.target.rfind("/tiles/", 0) == 0 &&
+      request.target.find('?') == std::string::npos) {
+    if (const std::optional<TileRequest> tile = ParseTilePath(request.target)) {
+      std::optional<Answer> quick = service.QuickTile(*tile, request.ifNoneMatch);
+      if (!quick) return std::nullopt;
+      return WithCaching(std::move(*quick), maxAge);
+    }
+  }
+  return Route(service, request, maxAge);
+}
+
 }  // namespace orvane::web

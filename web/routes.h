@@ -17,5 +17,7 @@ namespace orvane::web {
 std::optional<TileRequest> ParseTilePath(std::string_view path);
 
 HttpResponse Route(MapService& service, const HttpRequest& request, int maxAgeSeconds);
+// Route's answer when it needs no composing; nothing for a tile to compose.
+std::optional<HttpResponse> RouteQuick(MapService& service, const HttpRequest& request, int maxAgeSeconds);
 
 }  // namespace orvane::web

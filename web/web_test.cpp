@@ -102,7 +102,8 @@ class ServerTest : public ::testing::Test {
   }
   void Start(HttpLimits limits = {}) {
     service = std::make_unique<MapService>(client.ClientDirectory());
-    server = std::make_unique<HttpServer>([this](const HttpRequest& r) { return Route(*service, r, 60); }, 4, limits);
+    server = std::make_unique<HttpServer>([this](const HttpRequest& r) { return Route(*service, r, 60); }, 4, limits,
+                                          [this](const HttpRequest& r) { return RouteQuick(*service, r, 60); });
     ASSERT_EQ(server->Listen("127.0.0.1", 0), "");
     port = server->port();
     thread = std::thread([this] { server->Run(false); });

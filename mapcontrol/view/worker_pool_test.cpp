@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -70,6 +71,38 @@ TEST(WorkerPoolTest, TasksRunAtTheSameTime) {
   }
 }
 
+// Run returns only once every task has ended, also one that a pool thread
+// finishes long after the caller has run out of tasks.
+TEST(WorkerPoolTest, TheCallerWaitsForEveryTask) {
+  WorkerPool pool(2);
+  for (int round = 0; round < 5; ++round) {
+    std::atomic<int> arrived{0};
+    std::atomic<bool> together{true};
+    std::atomic<bool> done[2] = {false, false};
+    std::atomic<int> onPoolThread{0};
+    pool.Run(2, [&](int worker, std::size_t i) {
+      // Both tasks run at once, so one of them is on the pool's thread.
+      ++arrived;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (arrived.load() < 2) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          together = false;
+          break;
+        }
+        std::this_thread::yield();
+      }
+      if (worker != 0) {
+        ++onPoolThread;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      done[i] = true;
+    });
+    ASSERT_TRUE(together) << "round " << round;
+    EXPECT_EQ(onPoolThread.load(), 1) << "round " << round;
+    EXPECT_TRUE(done[0] && done[1]) << "round " << round;
+  }
+}
+
 TEST(WorkerPoolTest, TheFirstExceptionReachesTheCallerAndThePoolGoesOn) {
   for (int threads : {1, 4}) {
     SCOPED_TRACE(threads);
@@ -107,10 +140,20 @@ TEST(WorkerPoolTest, ManyCallsInARow) {
   }
 }
 
+// A pool ends, never having started a thread or with its threads waiting
+// for work, and joins its threads (a pool that did not would hang here).
 TEST(WorkerPoolTest, EndsWhileIdleAndUnused) {
-  { WorkerPool unused(4); }
-  WorkerPool idle(4);
-  idle.Run(4, [](int, std::size_t) {});
+  {
+    WorkerPool unused(4);
+    EXPECT_EQ(unused.StartedThreads(), 0);
+  }
+  std::atomic<int> ran{0};
+  {
+    WorkerPool idle(4);
+    idle.Run(4, [&](int, std::size_t) { ++ran; });
+    EXPECT_EQ(idle.StartedThreads(), 3);
+  }
+  EXPECT_EQ(ran.load(), 4);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <string>
 
 #include "base/testing/temp_dir.h"
 #include "mapcontrol/data/client_files.h"
@@ -11,15 +14,25 @@
 namespace orvane::tools {
 namespace {
 
+// The full-size client of the build tree's tests (ORVANE_FULL_CLIENT, written
+// by orvane-mkclient with the seed ORVANE_FULL_CLIENT_SEED) where there is
+// one; otherwise (the Windows builds, which have no orvane-mkclient) one
+// written here, with its progress checked.
 TEST(SyntheticClientTest, FullClientHasCompleteFilesAndTheGeneratedHeights) {
-  testing::TempDir dir;
-  const SyntheticClient client(7);
-  double lastFraction = 0;
-  ASSERT_TRUE(client.Write(dir.path(), [&](std::string_view, double fraction) {
-    EXPECT_GE(fraction, lastFraction);
-    lastFraction = fraction;
-  }));
-  EXPECT_EQ(lastFraction, 1.0);
+  testing::TempDir temp;
+  const char* shared = std::getenv("ORVANE_FULL_CLIENT");
+  const char* sharedSeed = std::getenv("ORVANE_FULL_CLIENT_SEED");
+  const bool written = shared != nullptr && sharedSeed != nullptr;
+  const std::filesystem::path dir = written ? std::filesystem::path(shared) : temp.path();
+  const SyntheticClient client(written ? static_cast<std::uint32_t>(std::stoul(sharedSeed)) : 7);
+  if (!written) {
+    double lastFraction = 0;
+    ASSERT_TRUE(client.Write(dir, [&](std::string_view, double fraction) {
+      EXPECT_GE(fraction, lastFraction);
+      lastFraction = fraction;
+    }));
+    EXPECT_EQ(lastFraction, 1.0);
+  }
 
   struct Size {
     const char* name;
@@ -29,22 +42,22 @@ TEST(SyntheticClientTest, FullClientHasCompleteFilesAndTheGeneratedHeights) {
                {"radarcol.mul", 131072}};
   for (const Size& s : sizes) {
     SCOPED_TRACE(s.name);
-    EXPECT_EQ(std::filesystem::file_size(dir.path() / s.name), s.bytes);
+    EXPECT_EQ(std::filesystem::file_size(dir / s.name), s.bytes);
   }
   for (int map = 0; map < kMapCount; ++map) {
     SCOPED_TRACE(map);
     const std::string n = std::to_string(map) + ".mul";
     const std::uintmax_t listed = client.MapDifferenceBlocks(map).size();
     EXPECT_GT(listed, 1u);
-    EXPECT_EQ(std::filesystem::file_size(dir.path() / ("mapdifl" + n)), 4 * listed);
-    EXPECT_EQ(std::filesystem::file_size(dir.path() / ("mapdif" + n)), kMapBlockSize * listed);
-    EXPECT_EQ(std::filesystem::file_size(dir.path() / ("stadifi" + n)), kStaticIndexEntrySize * listed);
-    EXPECT_GT(std::filesystem::file_size(dir.path() / ("statics" + (map == 1 ? std::string("0.mul") : n))), 0u);
+    EXPECT_EQ(std::filesystem::file_size(dir / ("mapdifl" + n)), 4 * listed);
+    EXPECT_EQ(std::filesystem::file_size(dir / ("mapdif" + n)), kMapBlockSize * listed);
+    EXPECT_EQ(std::filesystem::file_size(dir / ("stadifi" + n)), kStaticIndexEntrySize * listed);
+    EXPECT_GT(std::filesystem::file_size(dir / ("statics" + (map == 1 ? std::string("0.mul") : n))), 0u);
   }
 
   platform::testing::TestEnvironment environment;  // no client registered
   ClientFiles files(environment);
-  files.SetClientPath(dir.ClientDirectory());
+  files.SetClientPath((dir / "").u16string());
   std::mt19937 random(3);
   for (int map = 0; map < kMapCount; ++map) {
     const MapFileSet& set = kMapFileSets[static_cast<std::size_t>(map)];

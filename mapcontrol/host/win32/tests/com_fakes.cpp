@@ -1,5 +1,7 @@
 #include "mapcontrol/host/win32/tests/com_fakes.h"
 
+#include <gtest/gtest.h>
+
 namespace orvane::com_test {
 
 STDMETHODIMP EventSink::QueryInterface(REFIID riid, void** ppv) {
@@ -13,12 +15,29 @@ STDMETHODIMP EventSink::QueryInterface(REFIID riid, void** ppv) {
 }
 
 STDMETHODIMP EventSink::GetTypeInfoCount(UINT* count) {
-  *count = 0;
-  return S_OK;
+  ADD_FAILURE() << "unexpected call of the event sink's GetTypeInfoCount";
+  if (count) *count = 0;
+  return E_UNEXPECTED;
 }
 
-STDMETHODIMP EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
+STDMETHODIMP EventSink::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+  ADD_FAILURE() << "unexpected call of the event sink's GetTypeInfo";
+  if (info) *info = nullptr;
+  return E_UNEXPECTED;
+}
+
+STDMETHODIMP EventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
+  ADD_FAILURE() << "unexpected call of the event sink's GetIDsOfNames";
+  return E_UNEXPECTED;
+}
+
+STDMETHODIMP EventSink::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT*,
                                EXCEPINFO*, UINT*) {
+  if (!IsEqualIID(riid, IID_NULL) || flags != DISPATCH_METHOD || params == nullptr) {
+    ADD_FAILURE() << "event " << id << " fired with flags " << flags << (params ? "" : " and no parameters")
+                  << (IsEqualIID(riid, IID_NULL) ? "" : " and an IID other than IID_NULL");
+    return E_UNEXPECTED;
+  }
   ReceivedEvent e{id, {}};
   for (UINT i = params->cArgs; i-- > 0;) {
     VARIANT v;
@@ -42,6 +61,13 @@ STDMETHODIMP InPlaceSite::QueryInterface(REFIID riid, void** ppv) {
   }
   AddRef();
   return S_OK;
+}
+
+bool InPlaceSite::Called(const char* method) {
+  calls.emplace_back(method);
+  if (m_expected.count(method) != 0) return true;
+  ADD_FAILURE() << "unexpected call of the site's " << method;
+  return false;
 }
 
 PropertyBag::~PropertyBag() {

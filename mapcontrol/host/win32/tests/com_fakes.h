@@ -1,12 +1,15 @@
 #pragma once
 // Fakes a container provides to a control: an event sink that records what
 // it receives, and a client site that lets the control go in place into a
-// window of the test.
+// window of the test. As in a conformance test, a call the test did not
+// expect fails the test (and is refused), whatever the control does next.
 
 #include <ocidl.h>
 #include <windows.h>
 
+#include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,10 +28,12 @@ class EventSink : public IDispatch {
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
   STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
   STDMETHODIMP_(ULONG) Release() override { return --m_refs; }  // lives on the test's stack
+  // A source fires its events by DISPID through Invoke alone.
   STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT*,
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override;
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
+  // An event is a method call (DISPATCH_METHOD) with IID_NULL.
+  STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT*,
                       EXCEPINFO*, UINT*) override;
 
   std::vector<ReceivedEvent> events;
@@ -39,42 +44,53 @@ class EventSink : public IDispatch {
   ULONG m_refs = 0;
 };
 
-// A client and in-place site in front of a parent window.
+// A client and in-place site in front of a parent window. It expects the
+// calls of in-place and UI activation and deactivation (kActivation); any
+// other call fails the test unless the test expects it too (Expect).
 class InPlaceSite : public IOleClientSite, public IOleInPlaceSite {
  public:
-  InPlaceSite(HWND parent, RECT position) : m_parent(parent), m_position(position) {}
+  static constexpr const char* kActivation[] = {
+      "GetWindow", "CanInPlaceActivate", "OnInPlaceActivate", "GetWindowContext", "OnUIActivate",
+      "OnUIDeactivate", "OnInPlaceDeactivate", "ShowObject", "OnShowWindow", "GetContainer"};
+
+  InPlaceSite(HWND parent, RECT position)
+      : m_parent(parent), m_position(position), m_expected(std::begin(kActivation), std::end(kActivation)) {}
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
   STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
   STDMETHODIMP_(ULONG) Release() override { return --m_refs; }
 
   // IOleClientSite
-  STDMETHODIMP SaveObject() override { return S_OK; }
+  STDMETHODIMP SaveObject() override { return Called("SaveObject") ? S_OK : E_UNEXPECTED; }
   STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker** m) override {
     if (m) *m = nullptr;
-    return E_NOTIMPL;
+    return Called("GetMoniker") ? E_NOTIMPL : E_UNEXPECTED;
   }
   STDMETHODIMP GetContainer(IOleContainer** c) override {
     if (c) *c = nullptr;
-    return E_NOINTERFACE;
+    return Called("GetContainer") ? E_NOINTERFACE : E_UNEXPECTED;
   }
-  STDMETHODIMP ShowObject() override { return S_OK; }
-  STDMETHODIMP OnShowWindow(BOOL) override { return S_OK; }
-  STDMETHODIMP RequestNewObjectLayout() override { return E_NOTIMPL; }
+  STDMETHODIMP ShowObject() override { return Called("ShowObject") ? S_OK : E_UNEXPECTED; }
+  STDMETHODIMP OnShowWindow(BOOL) override { return Called("OnShowWindow") ? S_OK : E_UNEXPECTED; }
+  STDMETHODIMP RequestNewObjectLayout() override {
+    return Called("RequestNewObjectLayout") ? E_NOTIMPL : E_UNEXPECTED;
+  }
 
   // IOleInPlaceSite
   STDMETHODIMP GetWindow(HWND* hwnd) override {
     *hwnd = m_parent;
-    return S_OK;
+    return Called("GetWindow") ? S_OK : E_UNEXPECTED;
   }
-  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
+  STDMETHODIMP ContextSensitiveHelp(BOOL) override {
+    return Called("ContextSensitiveHelp") ? E_NOTIMPL : E_UNEXPECTED;
+  }
+  STDMETHODIMP CanInPlaceActivate() override { return Called("CanInPlaceActivate") ? S_OK : E_UNEXPECTED; }
   STDMETHODIMP OnInPlaceActivate() override {
     ++inPlaceActivations;
-    return S_OK;
+    return Called("OnInPlaceActivate") ? S_OK : E_UNEXPECTED;
   }
   STDMETHODIMP OnUIActivate() override {
     ++uiActivations;
-    return S_OK;
+    return Called("OnUIActivate") ? S_OK : E_UNEXPECTED;
   }
   STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT pos,
                                 LPRECT clip, LPOLEINPLACEFRAMEINFO) override {
@@ -82,26 +98,34 @@ class InPlaceSite : public IOleClientSite, public IOleInPlaceSite {
     *doc = nullptr;
     *pos = m_position;
     *clip = m_position;
-    return S_OK;
+    return Called("GetWindowContext") ? S_OK : E_UNEXPECTED;
   }
-  STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
-  STDMETHODIMP OnUIDeactivate(BOOL) override { return S_OK; }
+  STDMETHODIMP Scroll(SIZE) override { return Called("Scroll") ? E_NOTIMPL : E_UNEXPECTED; }
+  STDMETHODIMP OnUIDeactivate(BOOL) override { return Called("OnUIDeactivate") ? S_OK : E_UNEXPECTED; }
   STDMETHODIMP OnInPlaceDeactivate() override {
     ++inPlaceDeactivations;
-    return S_OK;
+    return Called("OnInPlaceDeactivate") ? S_OK : E_UNEXPECTED;
   }
-  STDMETHODIMP DiscardUndoState() override { return S_OK; }
-  STDMETHODIMP DeactivateAndUndo() override { return S_OK; }
-  STDMETHODIMP OnPosRectChange(LPCRECT) override { return S_OK; }
+  STDMETHODIMP DiscardUndoState() override { return Called("DiscardUndoState") ? S_OK : E_UNEXPECTED; }
+  STDMETHODIMP DeactivateAndUndo() override { return Called("DeactivateAndUndo") ? S_OK : E_UNEXPECTED; }
+  STDMETHODIMP OnPosRectChange(LPCRECT) override { return Called("OnPosRectChange") ? S_OK : E_UNEXPECTED; }
+
+  // Calls by method name that the test expects besides those of activation.
+  void Expect(std::initializer_list<const char*> methods) { m_expected.insert(methods.begin(), methods.end()); }
 
   int inPlaceActivations = 0;
   int inPlaceDeactivations = 0;
   int uiActivations = 0;
+  std::vector<std::string> calls;  // every call, in order
   ULONG refs() const { return m_refs; }
 
  private:
+  // Records the call; false (after failing the test) when it was not expected.
+  bool Called(const char* method);
+
   HWND m_parent;
   RECT m_position;
+  std::set<std::string> m_expected;
   ULONG m_refs = 0;
 };
 
