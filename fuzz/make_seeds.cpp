@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
     options.zlib = true;
     options.dataHeaderLength = 0;
     Write(dir, "packed_container_fuzz", "zlib", PackMapFile(map.bytes(), 0, options));
+    // 3,000 chunk entries of map 0 all listing one stream of a whole chunk
+    // of zeros: a small file that claims about 2.4 GB.
+    Write(dir, "packed_container_fuzz", "shared_stream",
+          PackSharedStream(0, 3000, Bytes(4096 * 196, 0)));
   }
 
   // prop_stream_fuzz: a mode byte (1: fix the checksum), then saved streams.

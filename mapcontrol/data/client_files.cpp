@@ -6,6 +6,7 @@
 #include "mapcontrol/data/map_records.h"
 #include "mapcontrol/data/mapped_bytes.h"
 #include "mapcontrol/platform/environment.h"
+#include "mapcontrol/platform/text.h"
 
 namespace orvane {
 namespace {
@@ -18,11 +19,55 @@ std::u16string FoundClientDirectory(platform::Environment& environment) {
 
 }  // namespace
 
+bool ClientFiles::FullPathFiles::Refused(const std::u16string& path) const {
+  return m_refuseRelative && !platform::IsFullPath(path);
+}
+
+namespace {
+
+base::Status RelativeRefused(const std::u16string& path) {
+  return base::Status::Failure(u"open", path, 0, u"not a full path, which an untrusted caller may not read");
+}
+
+}  // namespace
+
+base::Status ClientFiles::FullPathFiles::Map(const std::u16string& path,
+                                             std::unique_ptr<platform::MappedFile>& file) {
+  if (Refused(path)) {
+    file.reset();
+    return RelativeRefused(path);
+  }
+  return m_files.Map(path, file);
+}
+
+base::Status ClientFiles::FullPathFiles::Open(const std::u16string& path,
+                                              std::unique_ptr<platform::PositionedFile>& file) {
+  if (Refused(path)) {
+    file.reset();
+    return RelativeRefused(path);
+  }
+  return m_files.Open(path, file);
+}
+
+bool ClientFiles::FullPathFiles::Exists(const std::u16string& path) {
+  return !Refused(path) && m_files.Exists(path);
+}
+
+std::optional<platform::FileStamp> ClientFiles::FullPathFiles::FolderStamp(const std::u16string& folder) {
+  if (Refused(folder)) return std::nullopt;
+  return m_files.FolderStamp(folder);
+}
+
+void ClientFiles::SetCallerUntrusted(bool untrusted) {
+  m_files.RefuseRelative(untrusted);
+  Reload();
+}
+
 ClientFiles::ClientFiles(platform::Environment& environment)
     : m_environment(environment),
       m_directory(FoundClientDirectory(environment)),
       m_radarColours(std::make_unique<RadarColourTable>()) {
-  Note(LoadRadarColours(m_environment.Files(), m_directory, *m_radarColours));
+  Note(LoadRadarColours(m_files, m_directory, *m_radarColours));
   m_fileTable.Reset(m_directory);
   LoadDifferenceLists();
 }
@@ -45,7 +90,7 @@ bool ClientFiles::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string
   if (!m_fileTable.SetCustomMulPath(sFileIndex, pszFilePath)) return false;
   m_keptChoices.clear();
   if (DifferenceList* list = DifferenceListOfSlot(m_differenceLists, sFileIndex)) {
-    Note(LoadDifferenceList(m_environment.Files(), pszFilePath, *list,
+    Note(LoadDifferenceList(m_files, pszFilePath, *list,
                             MapFileSetOfListSlot(sFileIndex)->blockCount()));
   }
   return true;
@@ -65,17 +110,17 @@ const base::Status& ClientFiles::Note(const base::Status& status) const {
 
 void ClientFiles::Reload() {
   m_keptChoices.clear();
-  Note(LoadRadarColours(m_environment.Files(), m_directory, *m_radarColours));
+  Note(LoadRadarColours(m_files, m_directory, *m_radarColours));
   LoadDifferenceLists();
 }
 
 void ClientFiles::LoadDifferenceLists() {
   for (std::size_t n = 0; n < kMapFileSets.size(); ++n) {
-    Note(LoadDifferenceList(m_environment.Files(), m_fileTable.Path(kMapFileSets[n].mapDifferenceListFile),
+    Note(LoadDifferenceList(m_files, m_fileTable.Path(kMapFileSets[n].mapDifferenceListFile),
                             m_differenceLists.map[n], kMapFileSets[n].blockCount()));
   }
   for (std::size_t n = 0; n < kMapFileSets.size(); ++n) {
-    Note(LoadDifferenceList(m_environment.Files(),
+    Note(LoadDifferenceList(m_files,
                             m_fileTable.Path(kMapFileSets[n].staticsDifferenceListFile),
                             m_differenceLists.statics[n], kMapFileSets[n].blockCount()));
   }
@@ -99,7 +144,7 @@ ClientFiles::FileSetChoice ClientFiles::ChooseFiles(int mapNumber) const {
   // which drops the kept choices when set), so while the folder's stamp
   // stays the same the same ones exist. The stamp is taken before the
   // choice is made: a file created meanwhile changes it for the next call.
-  const std::optional<platform::FileStamp> folder = m_environment.Files().FolderStamp(m_directory);
+  const std::optional<platform::FileStamp> folder = m_files.FolderStamp(m_directory);
   if (!folder) return DecideFiles(mapNumber);
   for (auto it = m_keptChoices.begin(); it != m_keptChoices.end(); ++it) {
     if (it->mapNumber != mapNumber) continue;
@@ -126,7 +171,7 @@ std::optional<ClientFiles::MapFileChoice> ClientFiles::MapOneOwnFile(int fileInd
   // Each role by itself: a client may have some of the files and not others.
   constexpr std::u16string_view kOwnNames[] = {u"map1.mul", u"staidx1.mul", u"statics1.mul"};
   if (fileIndex < 0 || fileIndex > 2 || m_fileTable.IsCustom(fileIndex)) return std::nullopt;
-  platform::FileSystem& files = m_environment.Files();
+  platform::FileSystem& files = m_files;
   std::u16string path = m_directory + std::u16string(kOwnNames[fileIndex]);
   if (files.Exists(path)) return MapFileChoice{&m_plainMapFiles, std::move(path)};
   if (fileIndex == 0) {
@@ -145,7 +190,7 @@ ClientFiles::MapFileChoice ClientFiles::DecideMapFile(int mapNumber) const {
   }
   // Asked without opening anything, so that a plain client opens exactly
   // the files it always did.
-  platform::FileSystem& files = m_environment.Files();
+  platform::FileSystem& files = m_files;
   if (!files.Exists(path)) {
     std::u16string packed = PackedMapFileName(DefaultFileName(set.mapFile));
     if (!packed.empty()) {
@@ -160,7 +205,7 @@ std::vector<ClientFiles::MissingFile> ClientFiles::MissingMapFiles(int mapNumber
   std::vector<MissingFile> missing;
   const MapFileSet* set = FindMapFileSet(mapNumber);
   if (set == nullptr) return missing;
-  platform::FileSystem& files = m_environment.Files();
+  platform::FileSystem& files = m_files;
   const FileSetChoice chosen = ChooseFiles(mapNumber);
   if (!files.Exists(chosen.map.path)) {
     MissingFile file{m_fileTable.Path(set->mapFile), {}};
@@ -183,7 +228,7 @@ std::optional<OpenedMapFileSet> ClientFiles::OpenMapFileSet(int mapNumber) const
   if (set == nullptr) return std::nullopt;
   const auto n = static_cast<std::size_t>(mapNumber);
 
-  platform::FileSystem& files = m_environment.Files();
+  platform::FileSystem& files = m_files;
   OpenedMapFile map;
   base::Status opened[6];
   const FileSetChoice chosen = ChooseFiles(mapNumber);
@@ -238,7 +283,7 @@ std::int16_t ClientFiles::GetMapHeight(int mapNumber, std::int16_t x, std::int16
   std::size_t got = 0;
   if (source.fromDifference) {
     std::unique_ptr<platform::PositionedFile> file;
-    if (!Note(m_environment.Files().Open(m_fileTable.Path(set->mapDifferenceFile), file))) return 0;
+    if (!Note(m_files.Open(m_fileTable.Path(set->mapDifferenceFile), file))) return 0;
     got = file->ReadAt(offset, record.data(), record.size());
   } else {
     base::Status failure;

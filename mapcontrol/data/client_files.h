@@ -57,6 +57,14 @@ class ClientFiles {
   // eight difference lists from their slots' current paths.
   void Reload();
 
+  // Tells whether the host's callers are untrusted. While they are, a path
+  // that is not a full one (platform::IsFullPath; an empty or relative
+  // client directory makes every default path such) opens no file: the
+  // process's current folder is never taken for a client. A change reloads
+  // the radar colours and difference lists under the rule, so that those
+  // loaded from bare names are dropped (and come back with trust).
+  void SetCallerUntrusted(bool untrusted);
+
   // Opens the six files of map `mapNumber`'s file set from their slots'
   // current paths (the map file possibly in a packed container, and map
   // number 1's own files where a current client has them, see
@@ -96,7 +104,25 @@ class ClientFiles {
   // Keeps and reports `status` when it is a failure; passes it on.
   const base::Status& Note(const base::Status& status) const;
 
+  // The environment's file system, but while callers are untrusted an
+  // open of a path that is not a full one fails and opens nothing.
+  class FullPathFiles final : public platform::FileSystem {
+   public:
+    explicit FullPathFiles(platform::FileSystem& files) : m_files(files) {}
+    void RefuseRelative(bool refuse) { m_refuseRelative = refuse; }
+    base::Status Map(const std::u16string& path, std::unique_ptr<platform::MappedFile>& file) override;
+    base::Status Open(const std::u16string& path, std::unique_ptr<platform::PositionedFile>& file) override;
+    bool Exists(const std::u16string& path) override;
+    std::optional<platform::FileStamp> FolderStamp(const std::u16string& folder) override;
+
+   private:
+    bool Refused(const std::u16string& path) const;
+    platform::FileSystem& m_files;
+    bool m_refuseRelative = false;
+  };
+
   platform::Environment& m_environment;
+  mutable FullPathFiles m_files{m_environment.Files()};
   std::u16string m_directory;
   std::unique_ptr<RadarColourTable> m_radarColours;
   FileTable m_fileTable;
@@ -138,9 +164,9 @@ class ClientFiles {
   };
   mutable std::vector<KeptChoice> m_keptChoices;
 
-  PlainMapFileSource m_plainMapFiles{m_environment.Files()};
-  PackedMapFileSource m_packedMapFiles{m_environment.Files()};
-  CustomMapFileSource m_customMapFiles{m_environment.Files()};
+  PlainMapFileSource m_plainMapFiles{m_files};
+  PackedMapFileSource m_packedMapFiles{m_files};
+  CustomMapFileSource m_customMapFiles{m_files};
   // Written by queries too: a record of what happened, not state they read.
   mutable base::Status m_lastFailure;
 };

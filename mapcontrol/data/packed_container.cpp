@@ -11,6 +11,8 @@
 #include <unordered_map>
 
 #include "base/little_endian.h"
+#include "mapcontrol/data/map_file_set.h"
+#include "mapcontrol/data/map_records.h"
 #include "mapcontrol/data/name_hash.h"
 
 namespace orvane {
@@ -179,6 +181,48 @@ std::optional<int> PackedMapNumberOfEntries(std::span<const PackedEntry> entries
   return std::nullopt;
 }
 
+std::uint64_t PackedMapSizeLimit(int mapNumber) {
+  std::uint64_t largest = 0;
+  for (const MapFileSet& set : kMapFileSets) largest = std::max<std::uint64_t>(largest, set.blockCount());
+  if (mapNumber >= 0 && mapNumber < kMapCount) {
+    return std::uint64_t{kMapFileSets[static_cast<std::size_t>(mapNumber)].blockCount()} * kMapBlockSize;
+  }
+  return largest * kMapBlockSize;
+}
+
+namespace {
+
+// Makes absent every chunk whose stored bytes overlap another chunk's, and
+// that other chunk with it: no stored byte gives two chunks.
+void DropOverlappingChunks(std::vector<PackedChunk>& chunks) {
+  std::vector<std::size_t> order;
+  order.reserve(chunks.size());
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    if (chunks[i].entry && chunks[i].entry->storedLength > 0) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return chunks[a].entry->dataOffset < chunks[b].entry->dataOffset;
+  });
+  std::vector<std::size_t> overlapping;
+  std::uint64_t reach = 0;  // where the data of the chunks so far ends, at most
+  std::size_t reacher = 0;  // the chunk that reaches there
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const PackedEntry& e = *chunks[order[k]].entry;
+    if (k > 0 && e.dataOffset < reach) {
+      overlapping.push_back(order[k]);
+      overlapping.push_back(reacher);
+    }
+    const std::uint64_t end = e.dataOffset + e.storedLength;
+    if (k == 0 || end > reach) {
+      reach = end;
+      reacher = order[k];
+    }
+  }
+  for (std::size_t i : overlapping) chunks[i].entry.reset();
+}
+
+}  // namespace
+
 PackedMapLayout LayOutPackedMap(std::span<const PackedEntry> entries, int mapNumber) {
   std::unordered_map<std::uint64_t, const PackedEntry*> byHash;
   byHash.reserve(entries.size());
@@ -214,6 +258,13 @@ PackedMapLayout LayOutPackedMap(std::span<const PackedEntry> entries, int mapNum
     if (e != nullptr) chunk.entry = *e;
     mapOffset += chunk.length;
     layout.chunks.push_back(chunk);
+  }
+  DropOverlappingChunks(layout.chunks);
+  // A map file costs no more than its map: the bytes of chunks that end
+  // past the map's complete size are absent.
+  const std::uint64_t limit = PackedMapSizeLimit(mapNumber);
+  for (PackedChunk& chunk : layout.chunks) {
+    if (chunk.mapOffset + chunk.length > limit) chunk.entry.reset();
   }
   return layout;
 }

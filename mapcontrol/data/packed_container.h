@@ -129,8 +129,17 @@ struct PackedMapLayout {
   }
 };
 
+// The most bytes the map file of container map number `mapNumber` may have:
+// the complete size of that map (89,915,392 bytes for maps 0 and 1, and so
+// on), or of the largest map for a number the control does not draw.
+std::uint64_t PackedMapSizeLimit(int mapNumber);
+
 // Finds chunks 0, 1, 2, ... of map `mapNumber` among `entries` by their name
-// hashes (the first entry of a hash counts). A chunk that is missing while
+// hashes (the first entry of a hash counts). A chunk whose stored bytes
+// overlap another chunk's is absent, as is that other one, so that no
+// stored byte is read, or inflated, for two chunks; and the bytes of chunks
+// that end past PackedMapSizeLimit(mapNumber) are absent, so that a layout
+// costs at most what the map costs. A chunk that is missing while
 // later ones are present is taken to have the length of the longest chunk
 // found, so that the chunks after it keep their places; missing chunks at
 // the end shorten the map file. Chunk numbers are tried up to twice the

@@ -301,6 +301,61 @@ TEST(PackedContainerTest, DamagedContainersGiveAbsentChunksAndReadNothingOutside
   }
 }
 
+// A container's map file supplies no more bytes than the map has, and no
+// stored byte for two chunks: however many entries share one stream, and
+// however much they claim, what its layout gives is bounded by the map.
+TEST(PackedContainerTest, SharedStreamsAndClaimsPastTheMapGiveNothing) {
+  // 3,000 entries sharing one stream of 802,816 zero bytes (about 2.4 GB
+  // claimed by a file of about 100 kB).
+  const std::vector<std::uint8_t> zeros(4096 * 196, 0);
+  const std::vector<std::uint8_t> shared = tools::PackSharedStream(0, 3000, zeros);
+  EXPECT_LT(shared.size(), 110000u);
+  SpanContainerBytes sharedBytes(shared);
+  const PackedMapLayout sharing = LayOutPackedMap(ReadPackedEntries(sharedBytes), 0);
+  ASSERT_EQ(sharing.chunks.size(), 3000u);
+  for (const PackedChunk& chunk : sharing.chunks) ASSERT_FALSE(chunk.entry) << "chunk at " << chunk.mapOffset;
+
+  // Distinct chunks that together claim more than the map: those past its
+  // complete size are absent, the others read.
+  EXPECT_EQ(PackedMapSizeLimit(0), 89915392u);
+  EXPECT_EQ(PackedMapSizeLimit(1), 89915392u);
+  EXPECT_EQ(PackedMapSizeLimit(2), 11289600u);
+  const std::vector<std::uint8_t> map = RandomBytes(kMapBytes, 9);
+  PackOptions options = SmallChunks();
+  options.zlib = true;
+  std::vector<std::uint8_t> file = PackMapFile(map, 2, options);
+  // Chunk 1 claims to end right at the limit.
+  PutU32(file, EntryOfChunk(file, 2, 1) + 16, 11289600 - 700);
+  SpanContainerBytes bytes(file);
+  const PackedMapLayout layout = LayOutPackedMap(ReadPackedEntries(bytes), 2);
+  ASSERT_EQ(layout.chunks.size(), 17u);
+  EXPECT_TRUE(layout.chunks[0].entry);
+  EXPECT_TRUE(layout.chunks[1].entry);
+  std::uint64_t supplied = 0;
+  for (const PackedChunk& chunk : layout.chunks) supplied += chunk.entry ? chunk.length : 0;
+  EXPECT_LE(supplied, PackedMapSizeLimit(2));
+  for (std::size_t i = 2; i < layout.chunks.size(); ++i) EXPECT_FALSE(layout.chunks[i].entry) << i;
+  std::vector<std::uint8_t> got(700);
+  ASSERT_EQ(ReadPackedMapBytes(bytes, layout, 0, got.data(), 700), 700u);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), map.begin()));
+}
+
+// Two chunks listing overlapping bytes of the file are both absent; the
+// chunks around them stay.
+TEST(PackedContainerTest, ChunksWhoseDataOverlapAreAbsent) {
+  const std::vector<std::uint8_t> map = RandomBytes(kMapBytes, 10);
+  std::vector<std::uint8_t> file = PackMapFile(map, 2, SmallChunks());
+  const std::uint64_t e4 = EntryOfChunk(file, 2, 4);
+  const std::uint64_t e7 = EntryOfChunk(file, 2, 7);
+  PutU64(file, e7, base::ReadU64LE(file, e4) + 6);  // chunk 7's data starts inside chunk 4's
+  SpanContainerBytes bytes(file);
+  const PackedMapLayout layout = LayOutPackedMap(ReadPackedEntries(bytes), 2);
+  ASSERT_EQ(layout.chunks.size(), 17u);
+  for (std::size_t i = 0; i < layout.chunks.size(); ++i) {
+    EXPECT_EQ(layout.chunks[i].entry.has_value(), i != 4 && i != 7) << i;
+  }
+}
+
 TEST(PackedContainerTest, ZlibEntryThatDoesNotDecompressIsAbsent) {
   const std::vector<std::uint8_t> map = RandomBytes(kMapBytes, 8);
   PackOptions options = SmallChunks();

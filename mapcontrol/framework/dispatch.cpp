@@ -101,6 +101,7 @@ HRESULT RunCall(COleControl& control, const DispatchCall& call, std::span<Varian
   }
   entry.method(control, converted);
   if (converted.m_failure != kS_OK) {
+    if (converted.m_plainFailure) return converted.m_failure;
     if (excep) {
       excep->scode = converted.m_failure;
       excep->description = std::move(converted.m_failureDescription);

@@ -54,6 +54,13 @@ class DispatchArgs {
     m_failure = scode;
     m_failureDescription = std::move(description);
   }
+  // Refuses the call with `result` itself as the call's result code (an
+  // answer such as E_OUTOFMEMORY), with no exception information and
+  // nothing written back. The handler must have changed nothing.
+  void FailWith(HRESULT result) {
+    m_failure = result;
+    m_plainFailure = true;
+  }
 
  private:
   friend HRESULT RunCall(COleControl&, const DispatchCall&, std::span<Variant>, Variant*, unsigned*,
@@ -62,6 +69,7 @@ class DispatchArgs {
   std::array<std::int16_t, kMaxDispatchParams> m_refI2{};
   Variant m_result;
   HRESULT m_failure = kS_OK;
+  bool m_plainFailure = false;
   std::u16string m_failureDescription;
 };
 

@@ -96,7 +96,11 @@ class COleControl {
   // Whether the container declared the control's automation callers
   // untrusted (a web page's script): the control then refuses what such a
   // caller must not do. Trusted until the container says otherwise.
-  void SetCallerUntrusted(bool untrusted) { m_callerUntrusted = untrusted; }
+  void SetCallerUntrusted(bool untrusted) {
+    if (untrusted == m_callerUntrusted) return;
+    m_callerUntrusted = untrusted;
+    OnCallerTrustChanged();
+  }
   bool IsCallerUntrusted() const { return m_callerUntrusted; }
 
   // The stock ReadyState property.
@@ -144,6 +148,10 @@ class COleControl {
   virtual std::span<const Guid> GetPropPageIDs() const { return {}; }
 
  protected:
+  // Called when the container declared its callers untrusted, or trusted
+  // again (IsCallerUntrusted tells which).
+  virtual void OnCallerTrustChanged() {}
+
   // The framework's ready state field, which the control's constructor sets.
   std::int32_t m_readyState = kReadyStateUninitialized;
 

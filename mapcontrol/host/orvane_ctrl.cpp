@@ -7,6 +7,7 @@
 #include "mapcontrol/platform/device_context.h"
 #include "mapcontrol/view/composition.h"
 #include "mapcontrol/view/conversion.h"
+#include "mapcontrol/view/frame_size.h"
 #include "mapcontrol/view/overlay_drawing.h"
 
 namespace orvane {
@@ -26,9 +27,7 @@ COrvaneCtrl::COrvaneCtrl(platform::Environment& environment)
 
 COrvaneCtrl::~COrvaneCtrl() {
   // Overlay records first, each list in index order.
-  for (std::unique_ptr<CDrawObject>& record : m_drawObjects) record.reset();
   m_drawObjects.clear();
-  for (std::unique_ptr<CDrawRect>& record : m_drawRects) record.reset();
   m_drawRects.clear();
   // The client's files, with the radar colours and difference lists, go
   // with their member.
@@ -85,6 +84,10 @@ void COrvaneCtrl::MapToCtrl(std::int16_t& x, std::int16_t& y) const {
 
 std::int32_t COrvaneCtrl::AddDrawObject(std::int16_t x, std::int16_t y, std::int16_t type,
                                         std::int16_t size, std::int32_t color) {
+  if (m_drawObjects.size() >= kMaxDrawObjects) {
+    m_environment.ReportNote(u"AddDrawObject refused: the control keeps at most 1000000 markers");
+    return -1;
+  }
   bool changed = false;
   const std::int32_t index = orvane::AddDrawObject(m_drawObjects, x, y, type, size, color, &changed);
   InvalidateIf(changed);
@@ -111,6 +114,10 @@ void COrvaneCtrl::RemoveDrawObjects() {
 
 std::int32_t COrvaneCtrl::AddDrawRect(std::int16_t xleft, std::int16_t ytop, std::int16_t width,
                                       std::int16_t height, std::int16_t mode, std::int32_t color) {
+  if (m_drawRects.size() >= kMaxDrawRects) {
+    m_environment.ReportNote(u"AddDrawRect refused: the control keeps at most 1000000 rectangles");
+    return -1;
+  }
   bool changed = false;
   const std::int32_t index =
       orvane::AddDrawRect(m_drawRects, xleft, ytop, width, height, mode, color, &changed);
@@ -150,6 +157,15 @@ bool COrvaneCtrl::SetClientPath(const std::u16string& pszClientPath) {
   return true;
 }
 
+// The current folder is never a client: while callers are untrusted, a
+// client directory that is empty or relative opens nothing, and what was
+// loaded from bare names before is dropped.
+void COrvaneCtrl::OnCallerTrustChanged() {
+  m_clientFiles.SetCallerUntrusted(IsCallerUntrusted());
+  m_frameValid = false;
+  InvalidateControl();
+}
+
 // A custom path is read at the next composition or height query; it does
 // not invalidate by itself.
 bool COrvaneCtrl::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath) {
@@ -182,10 +198,31 @@ void COrvaneCtrl::OnDraw(platform::DeviceContext* dc, const Rect& bounds, const 
   DrawMap(dc, bounds);
 }
 
+namespace {
+
+// The geometry of the frame of a paint of geometry `g`: `g` when its frame
+// has at most `maxPixels` pixels, else the top-left part of its frame with
+// at most that many (whole rows of the frame when a row of 8 fits, then
+// fewer columns), in multiples of 8. Everything else stays, so the part
+// shows what the whole image shows there.
+ViewGeometry FrameThatFits(ViewGeometry g, std::int64_t maxPixels) {
+  std::int64_t width = std::max(g.frameWidth, 0);
+  std::int64_t height = std::max(g.frameHeight, 0);
+  if (width * height <= maxPixels) return g;
+  width = std::min(width, maxPixels / 8 / 8 * 8);
+  height = std::min(height, maxPixels / width / 8 * 8);
+  g.frameWidth = static_cast<std::int32_t>(width);
+  g.frameHeight = static_cast<std::int32_t>(height);
+  return g;
+}
+
+}  // namespace
+
 void COrvaneCtrl::DrawMap(platform::DeviceContext* dc, const Rect& bounds) {
   if (!MapSizeOf(m_view.MapFile())) return;
   try {
-    const ViewGeometry geometry = m_view.ComputeViewGeometry(bounds.Width(), bounds.Height());
+    const ViewGeometry geometry =
+        FrameThatFits(m_view.ComputeViewGeometry(bounds.Width(), bounds.Height()), kMaxFramePixels);
     if (!m_frameValid && !ComposeFrame(geometry, bounds)) return;
     BlitFrame(dc, bounds, geometry);
   } catch (...) {
@@ -203,6 +240,9 @@ bool COrvaneCtrl::ComposeFrame(const ViewGeometry& geometry, const Rect& bounds)
     std::optional<OpenedMapFileSet> files = m_clientFiles.OpenMapFileSet(m_view.MapFile());
     if (!files) return false;
     if (!m_workers) m_workers = std::make_unique<WorkerPool>(m_environment.UsableProcessorCount());
+    // A frame far smaller than the last one gives that one's memory back.
+    const std::size_t needed = FrameByteCount(geometry.frameWidth, geometry.frameHeight).value_or(0);
+    if (m_frame.capacity() / 2 > needed) std::vector<std::uint8_t>().swap(m_frame);
     ComposeMapImage(m_view, geometry, *files, m_clientFiles.radarColours(), m_frame, m_workers.get());
   }
   // The cells this frame shows, in the frame's own geometry and without

@@ -65,7 +65,11 @@ class COrvaneCtrl : public COleControl {
   void CtrlToMap(std::int16_t& x, std::int16_t& y) const;
   void MapToCtrl(std::int16_t& x, std::int16_t& y) const;
 
-  // Automation methods: overlays.
+  // Automation methods: overlays. At most kMaxDrawObjects markers and
+  // kMaxDrawRects rectangles: an add past that returns -1 and tells why on
+  // the environment's debug channel. An add for which memory ran out
+  // returns kOverlayOutOfMemory (automation answers E_OUTOFMEMORY) and
+  // leaves the control as it was.
   std::int32_t AddDrawObject(std::int16_t x, std::int16_t y, std::int16_t type, std::int16_t size,
                              std::int32_t color);
   bool RemoveDrawObject(std::int16_t x, std::int16_t y, std::int16_t type, std::int16_t size,
@@ -88,6 +92,13 @@ class COrvaneCtrl : public COleControl {
   std::u16string GetCustomMulPath(std::int16_t sFileIndex) const;
   std::int16_t GetMapHeight(std::int16_t x, std::int16_t y) const;
 
+  // The most pixels a frame has: a paint whose bounds hold more (a printer's
+  // page at a high resolution, a hostile host's 30000 x 30000) composes
+  // the top-left part of its image that fits in this many, at the place it
+  // has in the whole image, and draws that; the rest of the bounds stays
+  // unpainted. 8192 x 8192 pixels, a frame of 192 MiB.
+  static constexpr std::int64_t kMaxFramePixels = std::int64_t{8192} * 8192;
+
   // WM_MOUSEMOVE: fires MouseMove only for a new position.
   void OnMouseMoveMessage(std::uint32_t keyFlags, Point point);
 
@@ -106,6 +117,10 @@ class COrvaneCtrl : public COleControl {
   const DifferenceLists& differenceLists() const { return m_clientFiles.differenceLists(); }
   // The composition's worker pool; null until the first composition.
   const WorkerPool* workers() const { return m_workers.get(); }
+
+ protected:
+  // Untrusted callers read no file by a path that is not a full one.
+  void OnCallerTrustChanged() override;
 
  private:
   // Marks the image stale: modified flag set, frame invalid, repaint asked.

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "mapcontrol/framework/headless/headless_container.h"
 #include "mapcontrol/host/orvane_ctrl.h"
 #include "mapcontrol/platform/testing/test_environment.h"
 #include "mapcontrol/platform/text.h"
+#include "base/testing/temp_dir.h"
 #include "testing/client_builder.h"
 
 namespace orvane {
@@ -161,6 +164,56 @@ TEST_F(ControlClientTest, AnUntrustedCallerChangesNoPathButStillReadsTheClient) 
   EXPECT_EQ(v, Variant::I2(33));
   ASSERT_EQ(h->Call(u"SetClientPath", {Variant::Str(other.ClientDirectory())}), kS_OK);
   EXPECT_EQ(Ctrl(*h).clientDirectory(), other.ClientDirectory());
+}
+
+// The process's current folder is never a client for an untrusted caller.
+// A client there (altitude 77, radar colours, a difference list) is read by
+// a trusted host through bare names, an empty client directory, or a
+// relative one; once the container declares its callers untrusted, the
+// control opens none of it and drops what it had loaded from it.
+TEST_F(ControlClientTest, TheCurrentFolderIsNoClientForAnUntrustedCaller) {
+  struct Case {
+    const char* what;
+    const char16_t* clientPath;  // set by the trusted host; null: none (the registry has no client)
+  };
+  const Case cases[] = {{"no client registered", nullptr}, {"a relative client path", u"game"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir folder;
+    std::filesystem::create_directory(folder.path() / "game");
+    ClientBuilder client(c.clientPath ? folder.path() / "game" : folder.path());
+    client.Map("map0.mul", MapFileBuilder(1024).SetCell(512, 25, {0x10, 77}))
+        .File("staidx0.mul", {})
+        .File("statics0.mul", {})
+        .RadarColours(std::vector<std::uint16_t>(0x11, 0x7C00))
+        .DifferenceList("mapdifl0.mul", {5, 3, 9});
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+
+    auto h = NewControl();
+    if (c.clientPath) ASSERT_EQ(h->Call(u"SetClientPath", {Variant::Str(c.clientPath)}), kS_OK);
+    Variant v;
+    // A trusted host keeps what it always had.
+    ASSERT_EQ(h->Call(u"GetMapHeight", {Variant::I2(9), Variant::I2(3)}, &v), kS_OK);
+    EXPECT_EQ(v, Variant::I2(77));
+    EXPECT_EQ(Ctrl(*h).radarColours()[0x10], 0x0000FFu);
+    EXPECT_EQ(Ctrl(*h).differenceLists().map[0].size(), 3u);
+
+    Ctrl(*h).SetCallerUntrusted(true);
+    EXPECT_EQ(Ctrl(*h).radarColours()[0x10], 0u) << "colours from bare names are dropped";
+    EXPECT_EQ(Ctrl(*h).differenceLists().map[0].size(), 0u) << "lists from bare names are dropped";
+    const std::uint64_t opens = m_environment.opens();
+    ASSERT_EQ(h->Call(u"GetMapHeight", {Variant::I2(9), Variant::I2(3)}, &v), kS_OK);
+    EXPECT_EQ(v, Variant::I2(0));
+    ASSERT_EQ(h->Put(u"ZoomLevel", Variant::I2(4)), kS_OK);
+    ASSERT_EQ(h->Call(u"SetCenter", {Variant::I2(9), Variant::I2(3)}), kS_OK);
+    platform::MemoryDeviceContext dc = h->PaintToMemory();
+    EXPECT_EQ(dc.Pixel(32, 32), 0u) << "nothing drawn from the current folder";
+    EXPECT_EQ(m_environment.opens(), opens) << "no file opened for the untrusted caller";
+
+    h.reset();
+    std::filesystem::current_path(previous);
+  }
 }
 
 }  // namespace

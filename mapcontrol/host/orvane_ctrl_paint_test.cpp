@@ -142,6 +142,52 @@ TEST_F(PaintTest, MarkersShowOnViewsOfAnyWidth) {
   }
 }
 
+// Keeps what a paint copies: its size and a copy of a few of its pixels.
+class RecordingContext final : public platform::DeviceContext {
+ public:
+  void SetDIBitsToDevice(int left, int top, int width, int height, const std::uint8_t* bits) override {
+    m_left = left, m_top = top, m_width = width, m_height = height, m_bits = bits;
+    m_stride = platform::DibStride(width);
+  }
+  // Pixel (x, y) of the bitmap last copied, 0x00BBGGRR; read while the
+  // control's frame is unchanged.
+  std::uint32_t Pixel(int x, int y) const {
+    const std::uint8_t* p = m_bits + static_cast<std::size_t>(y) * m_stride + static_cast<std::size_t>(x) * 3;
+    return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+  }
+  int m_left = -1, m_top = -1, m_width = 0, m_height = 0;
+  std::size_t m_stride = 0;
+  const std::uint8_t* m_bits = nullptr;
+};
+
+// A paint of more pixels than a frame may have composes and draws the
+// top-left part of its image that fits, each pixel where the whole image
+// has it; nothing beyond it is kept.
+TEST_F(PaintTest, APaintLargerThanAFrameDrawsTheTopLeftPartThatFits) {
+  constexpr int kWidth = 16384, kHeight = 8192;  // twice the pixels a frame may have
+  constexpr std::uint32_t kGreen = 0x00FF00, kBlue = 0xFF0000;
+  auto h = NewControl(kWidth, kHeight);
+  // The centre cell (40, 40) is pixel (8192, 4096) of the whole image: a
+  // marker two rows above it is inside the part that fits, one five rows
+  // below it is not.
+  ASSERT_EQ(Ctrl(*h).MapToCtrlX(40), 8192);
+  ASSERT_EQ(Ctrl(*h).MapToCtrlY(38), 4094);
+  Ctrl(*h).AddDrawObject(40, 38, 2, 1, kGreen);
+  Ctrl(*h).AddDrawObject(40, 45, 2, 1, kBlue);
+  RecordingContext dc;
+  h->Paint(dc);
+  ASSERT_TRUE(Ctrl(*h).frameValid());
+  EXPECT_EQ(std::int64_t{dc.m_width} * dc.m_height, COrvaneCtrl::kMaxFramePixels);
+  EXPECT_EQ(dc.m_width, kWidth) << "whole rows while they fit";
+  EXPECT_EQ(dc.m_height, 4096);
+  EXPECT_EQ(dc.m_left, 0);
+  EXPECT_EQ(dc.m_top, 0);
+  EXPECT_LE(Ctrl(*h).frame().size(), static_cast<std::size_t>(COrvaneCtrl::kMaxFramePixels) * 3);
+  EXPECT_EQ(dc.Pixel(8192, 4094), kGreen);
+  EXPECT_EQ(dc.Pixel(8193, 4095), kGreen);
+  EXPECT_EQ(dc.Pixel(8192 - 2, 4094), kRed) << "the map's own tile beside the marker";
+}
+
 TEST_F(PaintTest, MissingStaticsFileDrawsNothingUntilItIsThere) {
   auto h = NewControl();  // statics are off, and the file is needed all the same
   m_client.Remove("statics2.mul");

@@ -19,6 +19,7 @@
 #include "mapcontrol/platform/device_context.h"
 #include "testing/client_builder.h"
 #include "testing/posix/child_process.h"
+#include "tools/synthetic_client/packed_container_writer.h"
 
 namespace orvane {
 namespace {
@@ -57,6 +58,38 @@ TEST(PosixClientDirectoryTest, FifosAndDevicesInPlaceOfClientFilesAnswerAtOnce) 
       std::chrono::seconds(60));
   ASSERT_TRUE(result.finished) << "still running after a minute";
   EXPECT_EQ(result.exitCode, 0);
+}
+
+// A packed container of 3,000 entries that all list one small stream: a
+// file of about 100 kB that claims about 2.4 GB of map. Painting it costs
+// at most what the map itself costs, measured in a child process so that a
+// failure cannot take the suite's memory.
+TEST(PosixPackedContainerTest, ASharedStreamContainerPaintsWithinTheMapsSize) {
+  ClientBuilder client;
+  const std::vector<std::uint8_t> zeros(4096 * 196, 0);
+  client.File("map0LegacyMUL.uop", tools::PackSharedStream(0, 3000, zeros))
+      .File("staidx0.mul", {})
+      .File("statics0.mul", {});
+  constexpr long long kMapSize = 89915392;
+  const testing::ChildResult result = testing::RunInChild(
+      [&] {
+        HeadlessContainer host(std::make_unique<COrvaneCtrl>(), 64, 64);
+        auto& ctrl = static_cast<COrvaneCtrl&>(host.control());
+        if (!ctrl.SetClientPath(client.ClientDirectory())) return 20;
+        if (!testing::ResetPeakResident()) return 21;
+        const long long before = testing::PeakResidentBytes();
+        for (int paint = 0; paint < 3; ++paint) {
+          platform::MemoryDeviceContext dc(64, 64);
+          ctrl.SetZoomLevel(static_cast<std::int16_t>(paint));  // a new composition each time
+          host.Paint(dc);
+          if (!ctrl.frameValid()) return 22;
+        }
+        if (testing::PeakResidentBytes() - before > kMapSize) return 23;
+        return 0;
+      },
+      std::chrono::seconds(120));
+  ASSERT_TRUE(result.finished) << "still running after two minutes";
+  EXPECT_EQ(result.exitCode, 0) << "22: the paint failed; 23: it took more memory than the map's size";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mapcontrol/framework/headless/headless_container.h"
+#include "mapcontrol/platform/testing/test_environment.h"
 #include "testing/client_builder.h"
 #include "testing/hosted_control.h"
 
@@ -144,6 +145,30 @@ TEST(COrvaneCtrlTest, DestroyingAControlWithOverlaysAndDifferenceListsFreesThem)
   ASSERT_EQ(host->ctrl().drawObjects().size(), 19u);
   ASSERT_EQ(host->ctrl().drawRects().size(), 20u);
   host.reset();
+}
+
+// A host that adds markers or rectangles without end meets the documented
+// count: the add past it returns -1, and the debug channel says why.
+TEST(COrvaneCtrlTest, OverlaysPastTheirCountAreRefusedAndTheReasonReported) {
+  platform::testing::TestEnvironment environment;
+  HeadlessContainer container(std::make_unique<COrvaneCtrl>(environment), 64, 64);
+  auto& ctrl = static_cast<COrvaneCtrl&>(container.control());
+  for (std::size_t i = 0; i < kMaxDrawObjects; ++i) ASSERT_GE(ctrl.AddDrawObject(5, 5, 1, 1, 0), 0);
+  for (std::size_t i = 0; i < kMaxDrawRects; ++i) ASSERT_GE(ctrl.AddDrawRect(5, 5, 1, 1, 0, 0), 0);
+  const std::size_t notesBefore = environment.notes().size();
+  Variant index;
+  ASSERT_EQ(container.Call(u"AddDrawObject", {Variant::I2(5), Variant::I2(5), Variant::I2(1), Variant::I2(1),
+                                              Variant::I4(0)}, &index), kS_OK);
+  EXPECT_EQ(index.GetI4(), -1);
+  ASSERT_EQ(container.Call(u"AddDrawRect", {Variant::I2(5), Variant::I2(5), Variant::I2(1), Variant::I2(1),
+                                            Variant::I2(0), Variant::I4(0)}, &index), kS_OK);
+  EXPECT_EQ(index.GetI4(), -1);
+  ASSERT_EQ(environment.notes().size(), notesBefore + 2);
+  EXPECT_NE(environment.notes()[notesBefore].find(u"1000000 markers"), std::u16string::npos);
+  EXPECT_NE(environment.notes()[notesBefore + 1].find(u"1000000 rectangles"), std::u16string::npos);
+  EXPECT_EQ(ctrl.drawObjects().size(), kMaxDrawObjects);
+  EXPECT_TRUE(ctrl.RemoveDrawObjectAt(0));
+  EXPECT_EQ(ctrl.AddDrawObject(5, 5, 1, 1, 0), static_cast<std::int32_t>(kMaxDrawObjects - 1));
 }
 
 }  // namespace

@@ -9,6 +9,16 @@ namespace {
 
 COrvaneCtrl& Ctrl(COleControl& c) { return static_cast<COrvaneCtrl&>(c); }
 
+// The index an overlay add returned; an add for which memory ran out
+// answers E_OUTOFMEMORY, as the host's own allocations would.
+void SetIndexResult(DispatchArgs& a, std::int32_t index) {
+  if (index == kOverlayOutOfMemory) {
+    a.FailWith(kE_OUTOFMEMORY);
+  } else {
+    a.SetResult(Variant::I4(index));
+  }
+}
+
 constexpr DispatchParam I2(const char16_t* name) { return {VarType::I2, false, name}; }
 constexpr DispatchParam I4(const char16_t* name) { return {VarType::I4, false, name}; }
 constexpr DispatchParam RefI2(const char16_t* name) { return {VarType::I2, true, name}; }
@@ -88,7 +98,7 @@ const DispatchEntry kDispatchTable[] = {
     Method(18, u"AddDrawObject", VarType::I4,
            {I2(u"x"), I2(u"y"), I2(u"type"), I2(u"size"), I4(u"color")}, 5,
            [](COleControl& c, DispatchArgs& a) {
-             a.SetResult(Variant::I4(Ctrl(c).AddDrawObject(a.I2(0), a.I2(1), a.I2(2), a.I2(3), a.I4(4))));
+             SetIndexResult(a, Ctrl(c).AddDrawObject(a.I2(0), a.I2(1), a.I2(2), a.I2(3), a.I4(4)));
            },
            u"Adds a marker; returns its index or -1"),
     Method(19, u"RemoveDrawObject", VarType::Bool,
@@ -108,8 +118,7 @@ const DispatchEntry kDispatchTable[] = {
     Method(22, u"AddDrawRect", VarType::I4,
            {I2(u"xleft"), I2(u"ytop"), I2(u"width"), I2(u"height"), I2(u"mode"), I4(u"color")}, 6,
            [](COleControl& c, DispatchArgs& a) {
-             a.SetResult(Variant::I4(
-                 Ctrl(c).AddDrawRect(a.I2(0), a.I2(1), a.I2(2), a.I2(3), a.I2(4), a.I4(5))));
+             SetIndexResult(a, Ctrl(c).AddDrawRect(a.I2(0), a.I2(1), a.I2(2), a.I2(3), a.I2(4), a.I4(5)));
            },
            u"Adds a rectangle of cells; returns its index or -1"),
     Method(23, u"RemoveDrawRects", VarType::Empty, {}, 0,

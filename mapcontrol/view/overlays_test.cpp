@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 namespace orvane {
 namespace {
 
@@ -146,6 +149,48 @@ TEST(OverlayListsTest, RemoveDrawRectMatchesStoredModeAndSize) {
   EXPECT_FALSE(RemoveDrawRect(list, 5, 5, 10, 10, 0, 8));
   EXPECT_TRUE(RemoveDrawRect(list, 5, 5, 10, 10, 0, 9));
   EXPECT_FALSE(RemoveDrawRect(list, 5, 5, 10, 10, 0, 9));
+}
+
+// Adds and removals at the front, the back and in between, across the
+// list's growth and with its start anywhere in its storage, keep the
+// records in the order a plain array of them has.
+TEST(OverlayListsTest, RemovalsAnywhereKeepTheIndexOrder) {
+  DrawObjectList list;
+  std::vector<std::int16_t> model;
+  std::mt19937 random(7);
+  std::int16_t next = 0;
+  for (int step = 0; step < 20000; ++step) {
+    const unsigned what = random() % 8;
+    if (what < 4 || model.empty()) {
+      ASSERT_EQ(AddObject(list, next, 0, 1, 1, 0), static_cast<std::int32_t>(model.size()));
+      model.push_back(next);
+      next = static_cast<std::int16_t>((next + 1) & 0x7FFF);
+    } else {
+      const std::size_t index = what == 4 ? 0 : what == 5 ? model.size() - 1 : random() % model.size();
+      ASSERT_TRUE(RemoveDrawObjectAt(list, static_cast<std::int32_t>(index)));
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    ASSERT_EQ(list.size(), model.size());
+    if (step % 97 == 0) {
+      std::size_t i = 0;
+      for (const auto& record : list) ASSERT_EQ(record->x, model[i++]) << "step " << step;
+    }
+  }
+}
+
+// A full list refuses the next record like any refused entry; a removal
+// makes room again.
+TEST(OverlayListsTest, EachListKeepsAtMostItsDocumentedCount) {
+  DrawObjectList objects;
+  DrawRectList rects;
+  for (std::size_t i = 0; i < kMaxDrawObjects; ++i) ASSERT_EQ(AddObject(objects, 1, 2, 1, 1, 0), static_cast<std::int32_t>(i));
+  for (std::size_t i = 0; i < kMaxDrawRects; ++i) ASSERT_EQ(AddRect(rects, 1, 2, 1, 1, 0, 0), static_cast<std::int32_t>(i));
+  EXPECT_EQ(AddObject(objects, 1, 2, 1, 1, 0), -1);
+  EXPECT_EQ(AddRect(rects, 1, 2, 1, 1, 0, 0), -1);
+  EXPECT_EQ(objects.size(), kMaxDrawObjects);
+  EXPECT_EQ(rects.size(), kMaxDrawRects);
+  EXPECT_TRUE(RemoveDrawObjectAt(objects, 0));
+  EXPECT_EQ(AddObject(objects, 1, 2, 1, 1, 0), static_cast<std::int32_t>(kMaxDrawObjects - 1));
 }
 
 TEST(OverlayListsTest, RemoveAllEmptiesTheList) {

@@ -102,6 +102,38 @@ std::vector<std::uint8_t> PackMapFile(std::span<const std::uint8_t> mapFile, int
   return PackEntries(MapFileChunks(mapFile, mapNumber, options), options);
 }
 
+std::vector<std::uint8_t> PackSharedStream(int mapNumber, std::uint32_t entryCount,
+                                           std::span<const std::uint8_t> chunk) {
+  std::vector<std::uint8_t> stream(compressBound(static_cast<uLong>(chunk.size())));
+  uLongf streamSize = static_cast<uLongf>(stream.size());
+  compress2(stream.data(), &streamSize, chunk.data(), static_cast<uLong>(chunk.size()), 9);
+  stream.resize(streamSize);
+  std::vector<std::uint8_t> out;
+  base::AppendU32LE(out, kPackedContainerMagic);
+  base::AppendU32LE(out, 5);
+  base::AppendU32LE(out, 0xFD23EC43);
+  base::AppendU64LE(out, 40);  // the one table block follows the header
+  base::AppendU32LE(out, entryCount);
+  base::AppendU32LE(out, entryCount);
+  out.resize(40, 0);
+  base::AppendU32LE(out, entryCount);
+  base::AppendU64LE(out, 0);
+  const std::uint64_t data = out.size() + std::uint64_t{entryCount} * kPackedEntrySize;
+  const auto checksum = static_cast<std::uint32_t>(
+      adler32(adler32(0, nullptr, 0), chunk.data(), static_cast<uInt>(chunk.size())));
+  for (std::uint32_t i = 0; i < entryCount; ++i) {
+    base::AppendU64LE(out, data);
+    base::AppendU32LE(out, 0);
+    base::AppendU32LE(out, static_cast<std::uint32_t>(stream.size()));
+    base::AppendU32LE(out, static_cast<std::uint32_t>(chunk.size()));
+    base::AppendU64LE(out, HashEntryName(PackedChunkName(mapNumber, i)));
+    base::AppendU32LE(out, checksum);
+    base::AppendU16LE(out, kPackedZlib);
+  }
+  out.insert(out.end(), stream.begin(), stream.end());
+  return out;
+}
+
 std::string PackedMapFileName(int mapNumber) {
   return "map" + std::to_string(mapNumber) + "LegacyMUL.uop";
 }

@@ -40,6 +40,12 @@ std::vector<PackedFileEntry> MapFileChunks(std::span<const std::uint8_t> mapFile
 std::vector<std::uint8_t> PackMapFile(std::span<const std::uint8_t> mapFile, int mapNumber,
                                       const PackOptions& options = {});
 
+// A hostile container: `entryCount` entries named chunks 0, 1, 2, ... of map
+// `mapNumber`, every one listing the same zlib stream of `chunk` (a small
+// file that claims entryCount times the chunk's length).
+std::vector<std::uint8_t> PackSharedStream(int mapNumber, std::uint32_t entryCount,
+                                           std::span<const std::uint8_t> chunk);
+
 // "map<N>LegacyMUL.uop", the name current clients give the container.
 std::string PackedMapFileName(int mapNumber);
 

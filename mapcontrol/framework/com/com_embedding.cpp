@@ -6,6 +6,7 @@
 #include <windowsx.h>
 
 #include "mapcontrol/framework/com/com_control.h"
+#include "mapcontrol/framework/com/com_debug.h"
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/platform/win32/hdc_device_context.h"
 
@@ -65,6 +66,7 @@ STDMETHODIMP CComControl::GetClientSite(IOleClientSite** site) noexcept {
 STDMETHODIMP CComControl::SetHostNames(LPCOLESTR, LPCOLESTR) noexcept { return S_OK; }
 
 STDMETHODIMP CComControl::Close(DWORD saveOption) noexcept {
+  const KeepAlive<CComControl> alive(this);
   return Guarded([&] {
     if (saveOption != OLECLOSE_NOSAVE && m_clientSite && m_control->IsModified()) {
       m_clientSite->SaveObject();
@@ -75,25 +77,30 @@ STDMETHODIMP CComControl::Close(DWORD saveOption) noexcept {
   });
 }
 
-STDMETHODIMP CComControl::SetMoniker(DWORD, IMoniker*) noexcept { return E_NOTIMPL; }
-
-STDMETHODIMP CComControl::GetMoniker(DWORD, DWORD, IMoniker** moniker) noexcept {
-  if (moniker == nullptr) return E_POINTER;
-  *moniker = nullptr;
-  return E_NOTIMPL;
+STDMETHODIMP CComControl::SetMoniker(DWORD which, IMoniker* moniker) noexcept {
+  return Answered(E_NOTIMPL, L"IOleObject::SetMoniker", L"which=%lu, moniker=%p", which, moniker);
 }
 
-STDMETHODIMP CComControl::InitFromData(IDataObject*, BOOL, DWORD) noexcept { return E_NOTIMPL; }
+STDMETHODIMP CComControl::GetMoniker(DWORD assign, DWORD which, IMoniker** moniker) noexcept {
+  if (moniker == nullptr) return E_POINTER;
+  *moniker = nullptr;
+  return Answered(E_NOTIMPL, L"IOleObject::GetMoniker", L"assign=%lu, which=%lu", assign, which);
+}
+
+STDMETHODIMP CComControl::InitFromData(IDataObject* data, BOOL creation, DWORD) noexcept {
+  return Answered(E_NOTIMPL, L"IOleObject::InitFromData", L"data=%p, creation=%d", data, creation);
+}
 
 STDMETHODIMP CComControl::GetClipboardData(DWORD, IDataObject** data) noexcept {
   if (data == nullptr) return E_POINTER;
   *data = nullptr;
-  return E_NOTIMPL;
+  return Answered(E_NOTIMPL, L"IOleObject::GetClipboardData");
 }
 
 // The verbs answered here are the ones EnumVerbs lists (com_verbs.cpp).
 STDMETHODIMP CComControl::DoVerb(LONG verb, LPMSG, IOleClientSite* activeSite, LONG, HWND parent,
                                  LPCRECT) noexcept {
+  const KeepAlive<CComControl> alive(this);
   return Guarded([&]() -> HRESULT {
     switch (verb) {
       case OLEIVERB_PRIMARY:
@@ -108,7 +115,7 @@ STDMETHODIMP CComControl::DoVerb(LONG verb, LPMSG, IOleClientSite* activeSite, L
       case OLEIVERB_PROPERTIES:
         return ShowProperties(parent);
       default:
-        return verb > 0 ? OLEOBJ_S_INVALIDVERB : E_NOTIMPL;
+        return Answered(verb > 0 ? OLEOBJ_S_INVALIDVERB : E_NOTIMPL, L"IOleObject::DoVerb", L"verb=%ld", verb);
     }
   });
 }
@@ -133,6 +140,7 @@ STDMETHODIMP CComControl::SetExtent(DWORD aspect, SIZEL* size) noexcept {
   if (size == nullptr) return E_POINTER;
   if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
   m_extent = *size;
+  const KeepAlive<CComControl> alive(this);
   return Guarded([&] {
     m_control->InvalidateControl();
     return S_OK;
@@ -174,7 +182,9 @@ STDMETHODIMP CComControl::GetMiscStatus(DWORD, DWORD* status) noexcept {
   return S_OK;
 }
 
-STDMETHODIMP CComControl::SetColorScheme(LOGPALETTE*) noexcept { return E_NOTIMPL; }
+STDMETHODIMP CComControl::SetColorScheme(LOGPALETTE* palette) noexcept {
+  return Answered(E_NOTIMPL, L"IOleObject::SetColorScheme", L"palette=%p", palette);
+}
 
 // In-place activation
 
@@ -248,7 +258,9 @@ STDMETHODIMP CComControl::GetWindow(HWND* hwnd) noexcept {
   return m_hwnd ? S_OK : E_FAIL;
 }
 
-STDMETHODIMP CComControl::ContextSensitiveHelp(BOOL) noexcept { return E_NOTIMPL; }
+STDMETHODIMP CComControl::ContextSensitiveHelp(BOOL enter) noexcept {
+  return Answered(E_NOTIMPL, L"IOleWindow::ContextSensitiveHelp", L"enter=%d", enter);
+}
 
 // IOleInPlaceObject
 
@@ -310,7 +322,9 @@ STDMETHODIMP CComControl::GetControlInfo(CONTROLINFO* info) noexcept {
   return S_OK;
 }
 
-STDMETHODIMP CComControl::OnMnemonic(MSG*) noexcept { return E_NOTIMPL; }
+STDMETHODIMP CComControl::OnMnemonic(MSG* msg) noexcept {
+  return Answered(E_NOTIMPL, L"IOleControl::OnMnemonic", L"message=0x%X", msg != nullptr ? msg->message : 0u);
+}
 STDMETHODIMP CComControl::OnAmbientPropertyChange(DISPID) noexcept { return S_OK; }
 
 STDMETHODIMP CComControl::FreezeEvents(BOOL freeze) noexcept {
@@ -331,6 +345,9 @@ LRESULT CALLBACK CComControl::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
   }
   auto* self = reinterpret_cast<CComControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  // The destructor detaches the window before destroying it, so a control
+  // found here is alive and stays so until its message is handled.
+  const KeepAlive<CComControl> alive(self);
   try {
     return self->OnMessage(hwnd, message, wParam, lParam);
   } catch (...) {
@@ -375,11 +392,10 @@ LRESULT CComControl::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP: {
-      AddRef();  // a sink may release the control while its event runs
-      const bool handled = m_control->OnWindowMessage(
-          message, static_cast<std::uint32_t>(wParam), Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      Release();
-      if (handled) return 0;
+      if (m_control->OnWindowMessage(message, static_cast<std::uint32_t>(wParam),
+                                     Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
+        return 0;
+      }
       break;
     }
     default:

@@ -78,6 +78,7 @@ STDMETHODIMP CComControl::IsDirty() noexcept { return m_control->IsModified() ? 
 
 STDMETHODIMP CComControl::Load(LPSTREAM stream) noexcept {
   if (stream == nullptr) return E_POINTER;
+  const KeepAlive<CComControl> alive(this);
   return Guarded([&]() -> HRESULT {
     std::vector<std::uint8_t> record(kPropStreamHeaderSize);
     HRESULT hr = ReadExactly(stream, record.data(), record.size());
@@ -94,6 +95,7 @@ STDMETHODIMP CComControl::Load(LPSTREAM stream) noexcept {
 
 STDMETHODIMP CComControl::Save(LPSTREAM stream, BOOL clearDirty) noexcept {
   if (stream == nullptr) return E_POINTER;
+  const KeepAlive<CComControl> alive(this);
   return Guarded([&]() -> HRESULT {
     const std::vector<std::uint8_t> record = SaveToStream(*m_control);
     ULONG written = 0;
@@ -114,6 +116,7 @@ STDMETHODIMP CComControl::GetSizeMax(ULARGE_INTEGER* size) noexcept {
 }
 
 STDMETHODIMP CComControl::InitNew() noexcept {
+  const KeepAlive<CComControl> alive(this);
   return Guarded([&] {
     m_control->OnInitNew();
     return S_OK;
@@ -155,6 +158,7 @@ STDMETHODIMP CComControl::HandsOffStorage() noexcept { return S_OK; }
 
 STDMETHODIMP CComControl::Load(IPropertyBag* bag, IErrorLog* log) noexcept {
   if (bag == nullptr) return E_POINTER;
+  const KeepAlive<CComControl> alive(this);
   return Guarded([&]() -> HRESULT {
     CComPropertyBag adapter(bag, log);
     return LoadFromBag(*m_control, adapter);
@@ -163,6 +167,7 @@ STDMETHODIMP CComControl::Load(IPropertyBag* bag, IErrorLog* log) noexcept {
 
 STDMETHODIMP CComControl::Save(IPropertyBag* bag, BOOL clearDirty, BOOL) noexcept {
   if (bag == nullptr) return E_POINTER;
+  const KeepAlive<CComControl> alive(this);
   return Guarded([&]() -> HRESULT {
     CComPropertyBag adapter(bag, nullptr);
     const HRESULT hr = SaveToBag(*m_control, adapter);

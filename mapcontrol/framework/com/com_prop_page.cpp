@@ -1,3 +1,4 @@
+#include "mapcontrol/framework/com/com_debug.h"
 #include "mapcontrol/framework/com/com_prop_page.h"
 
 #include <oleauto.h>
@@ -41,19 +42,25 @@ class CComPropertyPage::CDialog : public PageDialog {
 };
 
 // The objects the page edits, through their IDispatch by property name. A
-// put goes to every object; a get reads the first.
+// put goes to every object; a get reads the first. The objects are the
+// page's when the exchange starts, each held for the exchange: a host may
+// change the page's objects, or release them, while a put runs.
 class CComPropertyPage::CObjects : public PropertyAccess {
  public:
-  explicit CObjects(const std::vector<IDispatch*>& objects) : m_objects(objects) {}
+  explicit CObjects(const std::vector<IDispatch*>& objects) {
+    m_objects.reserve(objects.size());
+    for (IDispatch* object : objects) m_objects.emplace_back(object);
+  }
   orvane::HRESULT GetProperty(std::u16string_view name, Variant* value) override {
     if (m_objects.empty()) return E_UNEXPECTED;
+    IDispatch* first = m_objects[0].get();
     DISPID id = 0;
-    HRESULT hr = IdOf(m_objects[0], name, &id);
+    HRESULT hr = IdOf(first, name, &id);
     if (FAILED(hr)) return hr;
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     VARIANT result;
     VariantInit(&result);
-    hr = m_objects[0]->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result,
+    hr = first->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result,
                               nullptr, nullptr);
     if (SUCCEEDED(hr)) hr = FromComValue(result, value);
     VariantClear(&result);
@@ -66,7 +73,8 @@ class CComPropertyPage::CObjects : public PropertyAccess {
     if (FAILED(hr)) return hr;
     DISPID put = DISPID_PROPERTYPUT;
     DISPPARAMS params{&arg, &put, 1, 1};
-    for (IDispatch* object : m_objects) {
+    for (const KeepAlive<IDispatch>& held : m_objects) {
+      IDispatch* object = held.get();
       DISPID id = 0;
       HRESULT one = IdOf(object, name, &id);
       if (SUCCEEDED(one)) {
@@ -85,7 +93,7 @@ class CComPropertyPage::CObjects : public PropertyAccess {
     LPOLESTR names[] = {wide.data()};
     return object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, id);
   }
-  const std::vector<IDispatch*>& m_objects;
+  std::vector<KeepAlive<IDispatch>> m_objects;
 };
 
 namespace {
@@ -228,7 +236,10 @@ CComPropertyPage::CComPropertyPage(std::unique_ptr<COlePropertyPage> page) : m_p
 }
 
 CComPropertyPage::~CComPropertyPage() {
-  if (m_dialog) DestroyWindow(m_dialog);
+  if (m_dialog) {
+    SetWindowLongPtrW(m_dialog, DWLP_USER, 0);
+    DestroyWindow(m_dialog);
+  }
   ReleaseObjects();
   if (m_site) m_site->Release();
   ObjectDestroyed();
@@ -241,6 +252,7 @@ STDMETHODIMP CComPropertyPage::QueryInterface(REFIID riid, void** ppv) noexcept 
       {nullptr, 0}};
   const HRESULT hr = FindInterface(this, table, riid, ppv);
   if (SUCCEEDED(hr)) AddRef();
+  if (hr == E_NOINTERFACE) TraceNoInterface(L"PropertyPage", riid);
   return hr;
 }
 
@@ -269,6 +281,7 @@ INT_PTR CALLBACK CComPropertyPage::DialogProc(HWND hwnd, UINT message, WPARAM wP
   }
   auto* self = reinterpret_cast<CComPropertyPage*>(GetWindowLongPtrW(hwnd, DWLP_USER));
   if (self != nullptr && message == WM_COMMAND && !self->m_updating) {
+    const KeepAlive<CComPropertyPage> alive(self);
     const UINT code = HIWORD(wParam);
     if (code == EN_CHANGE || code == BN_CLICKED) self->SetDirty(true);
   }
@@ -287,6 +300,7 @@ STDMETHODIMP CComPropertyPage::SetPageSite(IPropertyPageSite* site) noexcept {
 STDMETHODIMP CComPropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) noexcept {
   if (rect == nullptr) return E_POINTER;
   if (m_dialog != nullptr) return E_UNEXPECTED;
+  const KeepAlive<CComPropertyPage> alive(this);
   return Guarded([&]() -> HRESULT {
     m_dialog = CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(m_page->GetDialogId()), parent,
                                   &DialogProc, reinterpret_cast<LPARAM>(this));
@@ -368,6 +382,7 @@ STDMETHODIMP CComPropertyPage::IsPageDirty() noexcept { return m_dirty ? S_OK : 
 
 STDMETHODIMP CComPropertyPage::Apply() noexcept {
   if (m_dialog == nullptr || !m_dirty) return S_OK;
+  const KeepAlive<CComPropertyPage> alive(this);
   return Guarded([&]() -> HRESULT {
     CDialog dialog(m_dialog);
     CObjects objects(m_objects);
@@ -378,7 +393,9 @@ STDMETHODIMP CComPropertyPage::Apply() noexcept {
   });
 }
 
-STDMETHODIMP CComPropertyPage::Help(LPCOLESTR) noexcept { return E_NOTIMPL; }
+STDMETHODIMP CComPropertyPage::Help(LPCOLESTR directory) noexcept {
+  return Answered(E_NOTIMPL, L"IPropertyPage::Help", L"%ls", directory != nullptr ? directory : L"(null)");
+}
 
 STDMETHODIMP CComPropertyPage::TranslateAccelerator(MSG* msg) noexcept {
   if (msg == nullptr) return E_POINTER;
@@ -386,6 +403,8 @@ STDMETHODIMP CComPropertyPage::TranslateAccelerator(MSG* msg) noexcept {
   return S_FALSE;
 }
 
-STDMETHODIMP CComPropertyPage::EditProperty(DISPID) noexcept { return E_NOTIMPL; }
+STDMETHODIMP CComPropertyPage::EditProperty(DISPID dispid) noexcept {
+  return Answered(E_NOTIMPL, L"IPropertyPage2::EditProperty", L"dispid=%ld", static_cast<long>(dispid));
+}
 
 }  // namespace orvane::com

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "mapcontrol/framework/types.h"
 
@@ -71,6 +72,30 @@ HRESULT Guarded(Body&& body) noexcept {
     return E_UNEXPECTED;
   }
 }
+
+// Holds a reference to a COM object for a scope. A call into the host (an
+// event, a site's or sink's notification) may release the host's last
+// reference to the object that makes the call; every entry point that can
+// lead to such a call holds one, so the object lives until the entry point
+// returns and is destroyed only then.
+template <typename T>
+class KeepAlive {
+ public:
+  explicit KeepAlive(T* object) noexcept : m_object(object) {
+    if (m_object) m_object->AddRef();
+  }
+  KeepAlive(KeepAlive&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
+  KeepAlive(const KeepAlive&) = delete;
+  KeepAlive& operator=(const KeepAlive&) = delete;
+  KeepAlive& operator=(KeepAlive&&) = delete;
+  ~KeepAlive() {
+    if (m_object) m_object->Release();
+  }
+  T* get() const { return m_object; }
+
+ private:
+  T* m_object;
+};
 
 // Live objects and server locks of the module: DllCanUnloadNow answers S_OK
 // only when both are zero.

@@ -639,9 +639,11 @@ class MemoryDc {
   std::uint8_t* m_bits = nullptr;
 };
 
-// Printing hosts draw into very large bounds. Where the frame's byte count
-// does not fit in the process's size_t (or cannot be allocated), the paint
-// ends without drawing; the host goes on and the control still paints.
+// Printing hosts draw into very large bounds. Bounds whose size is no
+// 32-bit number, or is negative, end the paint without drawing; bounds of
+// more pixels than a frame may have (whose byte count would wrap a 32-bit
+// size_t, or exceed any address space) draw the top-left part that fits.
+// Either way the host goes on and the control still paints.
 TEST_F(ClientTest, HugeBoundsFailThePaintAndNothingElse) {
   testing::ClientBuilder client;
   WriteTestClient(client);
@@ -667,17 +669,17 @@ TEST_F(ClientTest, HugeBoundsFailThePaintAndNothingElse) {
     const char* what;
     RECTL bounds;
   };
-  std::vector<Case> cases = {
+  const Case cases[] = {
       {"width and height at the ends of 32 bits", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
       {"inverted", {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}},
   };
-  if (sizeof(std::size_t) == 4) {
-    // 65536 x 21848 x 3 bytes is 2^32 + 524288: the count wraps to half a megabyte.
-    cases.push_back({"a byte count that wraps", {0, 0, 65536, 21848}});
-    cases.push_back({"a row count that wraps at zoom -4", {0, 0, 21848, 65536}});
-    // 3.2 GB: no wrap, but no 32-bit process has that much in one piece.
-    cases.push_back({"a frame beyond the address space", {0, 0, 40000, 27000}});
-  }
+  const Case larger[] = {
+      // 65536 x 21848 x 3 bytes is 2^32 + 524288: in 32 bits the count would wrap.
+      {"a byte count that wraps", {0, 0, 65536, 21848}},
+      {"a row count that wraps at zoom -4", {0, 0, 21848, 65536}},
+      // 3.2 GB: no 32-bit process has that much in one piece.
+      {"a frame beyond the address space", {0, 0, 40000, 27000}},
+  };
   for (short zoom : {short{0}, short{-4}}) {
     ASSERT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), L"ZoomLevel"), DISPATCH_PROPERTYPUT,
                                   {I2(zoom)}).hr);
@@ -686,6 +688,13 @@ TEST_F(ClientTest, HugeBoundsFailThePaintAndNothingElse) {
       EXPECT_HRESULT_SUCCEEDED(viewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc.dc(),
                                                 &c.bounds, nullptr, nullptr, 0));
       EXPECT_EQ(dc.Pixel(10, 10), kFill) << "nothing is drawn";
+    }
+    for (const Case& c : larger) {
+      SCOPED_TRACE(::testing::Message() << c.what << " at zoom " << zoom);
+      MemoryDc part(64, 64, kFill);
+      EXPECT_HRESULT_SUCCEEDED(viewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, part.dc(),
+                                                &c.bounds, nullptr, nullptr, 0));
+      EXPECT_NE(part.Pixel(10, 10), kFill) << "the top-left part that fits is drawn";
     }
   }
   // The control still paints at its own size (which its conversions
