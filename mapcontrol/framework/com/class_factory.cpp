@@ -1,4 +1,5 @@
 #include "mapcontrol/framework/com/class_factory.h"
+#include "mapcontrol/framework/com/com_debug.h"
 
 #include <new>
 
@@ -14,6 +15,7 @@ STDMETHODIMP CComClassFactory::QueryInterface(REFIID riid, void** ppv) noexcept 
                                         {nullptr, 0}};
   const HRESULT hr = FindInterface(this, table, riid, ppv);
   if (SUCCEEDED(hr)) AddRef();
+  if (hr == E_NOINTERFACE) TraceNoInterface(L"ClassFactory", riid);
   return hr;
 }
 

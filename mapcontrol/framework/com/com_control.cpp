@@ -2,6 +2,7 @@
 // interfaces that only report fixed facts of the class.
 
 #include "mapcontrol/framework/com/com_control.h"
+#include "mapcontrol/framework/com/com_debug.h"
 
 #include "mapcontrol/framework/com/com_events.h"
 #include "mapcontrol/framework/com/com_support.h"
@@ -20,7 +21,7 @@ LONG HimetricToPixels(LONG himetric) { return MulDiv(himetric, 96, 2540); }
 HRESULT CreateControlObject(const ControlClass& cls, IUnknown* outer, REFIID riid, void** ppv) noexcept {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
-  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+  if (outer != nullptr) return Answered(CLASS_E_NOAGGREGATION, L"IClassFactory::CreateInstance", L"outer=%p", outer);
   return Guarded([&]() -> HRESULT {
     std::unique_ptr<COleControl> control = cls.create();
     if (!control) return E_OUTOFMEMORY;
@@ -87,6 +88,7 @@ STDMETHODIMP CComControl::QueryInterface(REFIID riid, void** ppv) noexcept {
     hr = S_OK;
   }
   if (SUCCEEDED(hr)) AddRef();
+  if (hr == E_NOINTERFACE) TraceNoInterface(L"Control", riid);
   return hr;
 }
 

@@ -2,6 +2,7 @@
 // information of the type library.
 
 #include "mapcontrol/framework/com/com_control.h"
+#include "mapcontrol/framework/com/com_debug.h"
 
 #include <oleauto.h>
 
@@ -113,7 +114,7 @@ STDMETHODIMP CComControl::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count
     if (names[0] == nullptr) return E_POINTER;
     const std::optional<DISPID> id =
         m_control->GetIDOfName(reinterpret_cast<const char16_t*>(names[0]));
-    if (!id) return DISP_E_UNKNOWNNAME;
+    if (!id) return Answered(DISP_E_UNKNOWNNAME, L"IDispatch::GetIDsOfNames", L"%ls", names[0]);
     ids[0] = *id;
     // Arguments are passed by position only; named ones are unknown.
     return count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
@@ -127,7 +128,7 @@ STDMETHODIMP CComControl::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPP
   if (params->cArgs > 0 && params->rgvarg == nullptr) return E_POINTER;
   if (result) VariantInit(result);
   const KeepAlive<CComControl> alive(this);
-  return Guarded([&]() -> HRESULT {
+  const HRESULT answer = Guarded([&]() -> HRESULT {
     // What only automation has: the named argument of a put, and the
     // arguments' order, last first. Everything else about the call is
     // checked by the dispatch table, once, before any argument is read;
@@ -186,6 +187,11 @@ STDMETHODIMP CComControl::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPP
     }
     return hr;
   });
+  if (FAILED(answer)) {
+    Answered(answer, L"IDispatch::Invoke", L"dispid=%ld, flags=0x%X, %u arguments", static_cast<long>(id), flags,
+             params->cArgs);
+  }
+  return answer;
 }
 
 // IProvideClassInfo2

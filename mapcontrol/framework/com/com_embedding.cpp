@@ -6,6 +6,7 @@
 #include <windowsx.h>
 
 #include "mapcontrol/framework/com/com_control.h"
+#include "mapcontrol/framework/com/com_debug.h"
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/platform/win32/hdc_device_context.h"
 
@@ -76,20 +77,24 @@ STDMETHODIMP CComControl::Close(DWORD saveOption) noexcept {
   });
 }
 
-STDMETHODIMP CComControl::SetMoniker(DWORD, IMoniker*) noexcept { return E_NOTIMPL; }
-
-STDMETHODIMP CComControl::GetMoniker(DWORD, DWORD, IMoniker** moniker) noexcept {
-  if (moniker == nullptr) return E_POINTER;
-  *moniker = nullptr;
-  return E_NOTIMPL;
+STDMETHODIMP CComControl::SetMoniker(DWORD which, IMoniker* moniker) noexcept {
+  return Answered(E_NOTIMPL, L"IOleObject::SetMoniker", L"which=%lu, moniker=%p", which, moniker);
 }
 
-STDMETHODIMP CComControl::InitFromData(IDataObject*, BOOL, DWORD) noexcept { return E_NOTIMPL; }
+STDMETHODIMP CComControl::GetMoniker(DWORD assign, DWORD which, IMoniker** moniker) noexcept {
+  if (moniker == nullptr) return E_POINTER;
+  *moniker = nullptr;
+  return Answered(E_NOTIMPL, L"IOleObject::GetMoniker", L"assign=%lu, which=%lu", assign, which);
+}
+
+STDMETHODIMP CComControl::InitFromData(IDataObject* data, BOOL creation, DWORD) noexcept {
+  return Answered(E_NOTIMPL, L"IOleObject::InitFromData", L"data=%p, creation=%d", data, creation);
+}
 
 STDMETHODIMP CComControl::GetClipboardData(DWORD, IDataObject** data) noexcept {
   if (data == nullptr) return E_POINTER;
   *data = nullptr;
-  return E_NOTIMPL;
+  return Answered(E_NOTIMPL, L"IOleObject::GetClipboardData");
 }
 
 // The verbs answered here are the ones EnumVerbs lists (com_verbs.cpp).
@@ -110,7 +115,7 @@ STDMETHODIMP CComControl::DoVerb(LONG verb, LPMSG, IOleClientSite* activeSite, L
       case OLEIVERB_PROPERTIES:
         return ShowProperties(parent);
       default:
-        return verb > 0 ? OLEOBJ_S_INVALIDVERB : E_NOTIMPL;
+        return Answered(verb > 0 ? OLEOBJ_S_INVALIDVERB : E_NOTIMPL, L"IOleObject::DoVerb", L"verb=%ld", verb);
     }
   });
 }
@@ -177,7 +182,9 @@ STDMETHODIMP CComControl::GetMiscStatus(DWORD, DWORD* status) noexcept {
   return S_OK;
 }
 
-STDMETHODIMP CComControl::SetColorScheme(LOGPALETTE*) noexcept { return E_NOTIMPL; }
+STDMETHODIMP CComControl::SetColorScheme(LOGPALETTE* palette) noexcept {
+  return Answered(E_NOTIMPL, L"IOleObject::SetColorScheme", L"palette=%p", palette);
+}
 
 // In-place activation
 
@@ -251,7 +258,9 @@ STDMETHODIMP CComControl::GetWindow(HWND* hwnd) noexcept {
   return m_hwnd ? S_OK : E_FAIL;
 }
 
-STDMETHODIMP CComControl::ContextSensitiveHelp(BOOL) noexcept { return E_NOTIMPL; }
+STDMETHODIMP CComControl::ContextSensitiveHelp(BOOL enter) noexcept {
+  return Answered(E_NOTIMPL, L"IOleWindow::ContextSensitiveHelp", L"enter=%d", enter);
+}
 
 // IOleInPlaceObject
 
@@ -313,7 +322,9 @@ STDMETHODIMP CComControl::GetControlInfo(CONTROLINFO* info) noexcept {
   return S_OK;
 }
 
-STDMETHODIMP CComControl::OnMnemonic(MSG*) noexcept { return E_NOTIMPL; }
+STDMETHODIMP CComControl::OnMnemonic(MSG* msg) noexcept {
+  return Answered(E_NOTIMPL, L"IOleControl::OnMnemonic", L"message=0x%X", msg != nullptr ? msg->message : 0u);
+}
 STDMETHODIMP CComControl::OnAmbientPropertyChange(DISPID) noexcept { return S_OK; }
 
 STDMETHODIMP CComControl::FreezeEvents(BOOL freeze) noexcept {

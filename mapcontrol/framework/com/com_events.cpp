@@ -1,6 +1,7 @@
 // Events: the connection point container, the connection point of the
 // event interface, and the delivery of the control's events to the sinks.
 
+#include "mapcontrol/framework/com/com_debug.h"
 #include "mapcontrol/framework/com/com_events.h"
 
 #include <oleauto.h>
@@ -24,6 +25,7 @@ class CEnumConnectionPoints : public IEnumConnectionPoints {
         {&IID_IEnumConnectionPoints, BaseOffset<IEnumConnectionPoints>(this)}, {nullptr, 0}};
     const HRESULT hr = FindInterface(this, table, riid, ppv);
     if (SUCCEEDED(hr)) AddRef();
+    if (hr == E_NOINTERFACE) TraceNoInterface(L"EnumConnectionPoints", riid);
     return hr;
   }
   STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
@@ -84,6 +86,7 @@ STDMETHODIMP CComControl::CConnectionPoint::QueryInterface(REFIID riid, void** p
     AddRef();
     return S_OK;
   }
+  TraceNoInterface(L"ConnectionPoint", riid);
   return E_NOINTERFACE;
 }
 
@@ -138,7 +141,7 @@ STDMETHODIMP CComControl::CConnectionPoint::Unadvise(DWORD cookie) noexcept {
 STDMETHODIMP CComControl::CConnectionPoint::EnumConnections(IEnumConnections** out) noexcept {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
-  return E_NOTIMPL;
+  return Answered(E_NOTIMPL, L"IConnectionPoint::EnumConnections");
 }
 
 void CComControl::CConnectionPoint::Fire(DISPID dispid, DISPPARAMS* params) {

@@ -1,3 +1,4 @@
+#include "mapcontrol/framework/com/com_debug.h"
 #include "mapcontrol/framework/com/com_prop_page.h"
 
 #include <oleauto.h>
@@ -251,6 +252,7 @@ STDMETHODIMP CComPropertyPage::QueryInterface(REFIID riid, void** ppv) noexcept 
       {nullptr, 0}};
   const HRESULT hr = FindInterface(this, table, riid, ppv);
   if (SUCCEEDED(hr)) AddRef();
+  if (hr == E_NOINTERFACE) TraceNoInterface(L"PropertyPage", riid);
   return hr;
 }
 
@@ -391,7 +393,9 @@ STDMETHODIMP CComPropertyPage::Apply() noexcept {
   });
 }
 
-STDMETHODIMP CComPropertyPage::Help(LPCOLESTR) noexcept { return E_NOTIMPL; }
+STDMETHODIMP CComPropertyPage::Help(LPCOLESTR directory) noexcept {
+  return Answered(E_NOTIMPL, L"IPropertyPage::Help", L"%ls", directory != nullptr ? directory : L"(null)");
+}
 
 STDMETHODIMP CComPropertyPage::TranslateAccelerator(MSG* msg) noexcept {
   if (msg == nullptr) return E_POINTER;
@@ -399,6 +403,8 @@ STDMETHODIMP CComPropertyPage::TranslateAccelerator(MSG* msg) noexcept {
   return S_FALSE;
 }
 
-STDMETHODIMP CComPropertyPage::EditProperty(DISPID) noexcept { return E_NOTIMPL; }
+STDMETHODIMP CComPropertyPage::EditProperty(DISPID dispid) noexcept {
+  return Answered(E_NOTIMPL, L"IPropertyPage2::EditProperty", L"dispid=%ld", static_cast<long>(dispid));
+}
 
 }  // namespace orvane::com

@@ -4,6 +4,7 @@
 // untrusted callers on IDispatch it refuses what such a caller must not do.
 
 #include "mapcontrol/framework/com/com_control.h"
+#include "mapcontrol/framework/com/com_debug.h"
 
 #include <iterator>
 
@@ -37,7 +38,7 @@ STDMETHODIMP CComControl::GetInterfaceSafetyOptions(REFIID riid, DWORD* supporte
   *supported = 0;
   *enabled = 0;
   const int row = SafetyRow(riid);
-  if (row < 0) return E_NOINTERFACE;
+  if (row < 0) return Answered(E_NOINTERFACE, L"IObjectSafety::GetInterfaceSafetyOptions", L"%ls", InterfaceName(riid).c_str());
   *supported = kSupportedSafety;
   *enabled = m_safetyOptions[row];
   return S_OK;
@@ -45,9 +46,15 @@ STDMETHODIMP CComControl::GetInterfaceSafetyOptions(REFIID riid, DWORD* supporte
 
 STDMETHODIMP CComControl::SetInterfaceSafetyOptions(REFIID riid, DWORD mask, DWORD enabled) noexcept {
   const int row = SafetyRow(riid);
-  if (row < 0) return E_NOINTERFACE;
+  if (row < 0) {
+    return Answered(E_NOINTERFACE, L"IObjectSafety::SetInterfaceSafetyOptions", L"%ls, mask=0x%lX, enabled=0x%lX",
+                    InterfaceName(riid).c_str(), mask, enabled);
+  }
   // An option the control cannot honour is refused, and nothing changes.
-  if (mask & ~kSupportedSafety) return E_FAIL;
+  if (mask & ~kSupportedSafety) {
+    return Answered(E_FAIL, L"IObjectSafety::SetInterfaceSafetyOptions", L"%ls, mask=0x%lX, enabled=0x%lX",
+                    InterfaceName(riid).c_str(), mask, enabled);
+  }
   DWORD& options = m_safetyOptions[row];
   options = (options & ~mask) | (enabled & mask);
   if (row == static_cast<int>(kDispatchSafety)) {

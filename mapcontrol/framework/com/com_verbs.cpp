@@ -2,6 +2,7 @@
 // answers, so a container builds its object menu without registry keys.
 
 #include "mapcontrol/framework/com/com_control.h"
+#include "mapcontrol/framework/com/com_debug.h"
 
 #include <iterator>
 
@@ -39,6 +40,7 @@ class CVerbEnum final : public IEnumOLEVERB {
     static const QiEntry table[] = {{&IID_IEnumOLEVERB, 0}, {nullptr, 0}};
     const HRESULT hr = FindInterface(this, table, riid, ppv);
     if (SUCCEEDED(hr)) AddRef();
+    if (hr == E_NOINTERFACE) TraceNoInterface(L"EnumOLEVERB", riid);
     return hr;
   }
   STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }

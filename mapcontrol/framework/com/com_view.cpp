@@ -2,6 +2,7 @@
 // (printing, snapshots, windowless drawing) through the same OnDraw.
 
 #include "mapcontrol/framework/com/com_control.h"
+#include "mapcontrol/framework/com/com_debug.h"
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/platform/win32/hdc_device_context.h"
 
@@ -37,12 +38,14 @@ STDMETHODIMP CComControl::GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC,
   return S_FALSE;
 }
 
-STDMETHODIMP CComControl::Freeze(DWORD, LONG, void*, DWORD* freeze) noexcept {
+STDMETHODIMP CComControl::Freeze(DWORD aspect, LONG index, void*, DWORD* freeze) noexcept {
   if (freeze) *freeze = 0;
-  return E_NOTIMPL;
+  return Answered(E_NOTIMPL, L"IViewObject::Freeze", L"aspect=%lu, index=%ld", aspect, index);
 }
 
-STDMETHODIMP CComControl::Unfreeze(DWORD) noexcept { return E_NOTIMPL; }
+STDMETHODIMP CComControl::Unfreeze(DWORD freeze) noexcept {
+  return Answered(E_NOTIMPL, L"IViewObject::Unfreeze", L"freeze=%lu", freeze);
+}
 
 STDMETHODIMP CComControl::SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) noexcept {
   if (sink) sink->AddRef();

@@ -1,0 +1,85 @@
+#include "mapcontrol/framework/com/com_debug.h"
+
+#include <ocidl.h>
+
+#include <cstdarg>
+#include <cwchar>
+#include <iterator>
+
+#include "base/win32/wide_string.h"
+#include "mapcontrol/framework/com/com_support.h"
+#include "mapcontrol/platform/environment.h"
+
+namespace orvane::com {
+namespace {
+
+struct KnownInterface {
+  const IID* iid;
+  const wchar_t* name;
+};
+
+// What containers and the system ask a control for that it may not offer.
+const KnownInterface kKnown[] = {
+    {&IID_IUnknown, L"IUnknown"},
+    {&IID_IMarshal, L"IMarshal"},
+    {&IID_IPersistFile, L"IPersistFile"},
+    {&IID_IPersistStream, L"IPersistStream"},
+    {&IID_IDataObject, L"IDataObject"},
+    {&IID_IOleCache, L"IOleCache"},
+    {&IID_IRunnableObject, L"IRunnableObject"},
+    {&IID_IExternalConnection, L"IExternalConnection"},
+    {&IID_IQuickActivate, L"IQuickActivate"},
+    {&IID_IOleInPlaceObjectWindowless, L"IOleInPlaceObjectWindowless"},
+    {&IID_IViewObjectEx, L"IViewObjectEx"},
+    {&IID_IClassFactory2, L"IClassFactory2"},
+    {&IID_IConnectionPoint, L"IConnectionPoint"},
+    {&IID_IEnumConnections, L"IEnumConnections"},
+    {&IID_IPropertyNotifySink, L"IPropertyNotifySink"},
+    {&IID_IOleControlSite, L"IOleControlSite"},
+};
+
+}  // namespace
+
+bool ComDebugEnabled() {
+  static const bool enabled = platform::DebugRequested();
+  return enabled;
+}
+
+std::wstring InterfaceName(REFIID riid) {
+  wchar_t text[40] = {};
+  StringFromGUID2(riid, text, static_cast<int>(std::size(text)));
+  std::wstring name = text;
+  for (const KnownInterface& known : kKnown) {
+    if (IsEqualIID(riid, *known.iid)) return name + L" (" + known.name + L")";
+  }
+  return name;
+}
+
+void ComTrace(const std::wstring& line) {
+  if (!ComDebugEnabled()) return;
+  platform::WriteDebugLine(u"ORVANE: " + base::win32::FromWide(line));
+}
+
+void TraceNoInterface(const wchar_t* object, REFIID riid) {
+  if (!ComDebugEnabled()) return;
+  ComTrace(std::wstring(object) + L"::QueryInterface: no interface " + InterfaceName(riid));
+}
+
+HRESULT Answered(HRESULT hr, const wchar_t* method, const wchar_t* format, ...) {
+  if (!ComDebugEnabled()) return hr;
+  wchar_t arguments[256] = {};
+  va_list list;
+  va_start(list, format);
+  std::vswprintf(arguments, std::size(arguments), format, list);
+  va_end(list);
+  wchar_t result[16] = {};
+  const wchar_t* answer = hr == E_NOTIMPL ? L"E_NOTIMPL" : nullptr;
+  if (answer == nullptr) {
+    std::swprintf(result, std::size(result), L"0x%08lX", static_cast<unsigned long>(hr));
+    answer = result;
+  }
+  ComTrace(std::wstring(method) + L"(" + arguments + L") -> " + answer);
+  return hr;
+}
+
+}  // namespace orvane::com
