@@ -259,7 +259,7 @@ Function CheckFolders
     Call Within
     Pop $0
     ${If} $0 != ""
-      StrCpy $R9 "The 32-bit files cannot go into $INSTDIR: that is the folder of the 64-bit control and viewer, $Dir64, or inside it, and their files have the same names. Choose another folder."
+      StrCpy $R9 "The 32-bit files cannot go into $INSTDIR: that is the folder of the 64-bit files, $Dir64, or inside it, and the files of both have the same names. Choose another folder."
     ${EndIf}
   ${EndIf}
   ${If} $R9 == ""
@@ -280,7 +280,7 @@ Function CheckFolders
     Call ForeignEntry
     Pop $0
     ${If} $0 != ""
-      StrCpy $R9 "$Dir64, the folder of the 64-bit control and viewer, holds files that Orvane did not install (such as $0). Move those files away first."
+      StrCpy $R9 "$Dir64, the folder of the 64-bit files, holds files that Orvane did not install (such as $0). Move those files away first."
     ${EndIf}
   ${EndIf}
   Pop $1
@@ -539,7 +539,7 @@ Function .onInit
   SetShellVarContext all
   ${If} ${RunningX64}
     StrCpy $Dir64 "$PROGRAMFILES64\Orvane"
-    StrCpy $FolderText "The 32-bit control and viewer, kdpatch.exe, the samples and the read-me go into the folder below. The 64-bit control and viewer go into $Dir64 (always there, so that 64-bit programs find them).$\r$\n$\r$\nClick Install to start."
+    StrCpy $FolderText "The 32-bit control and viewer, kdpatch.exe, the samples and the read-me go into the folder below. The 64-bit control, viewer and map server go into $Dir64 (always there, so that 64-bit programs find them).$\r$\n$\r$\nClick Install to start."
   ${Else}
     StrCpy $FolderText "The control and the viewer, kdpatch.exe, the samples and the read-me go into the folder below (this is 32-bit Windows: there are no 64-bit files to install).$\r$\n$\r$\nClick Install to start."
   ${EndIf}
@@ -660,7 +660,7 @@ Function un.onInit
     Abort
   ${EndIf}
   ${If} $Dir64 != ""
-    StrCpy $UninstallText "Orvane will be uninstalled from $INSTDIR (the 32-bit control and viewer, kdpatch.exe, the samples) and from $Dir64 (the 64-bit control and viewer). Files you added or changed there are kept. Click Uninstall to start."
+    StrCpy $UninstallText "Orvane will be uninstalled from $INSTDIR (the 32-bit control and viewer, kdpatch.exe, the samples) and from $Dir64 (the 64-bit control, viewer and map server). Files you added or changed there are kept. Click Uninstall to start."
   ${Else}
     StrCpy $UninstallText "Orvane will be uninstalled from $INSTDIR. Files you added or changed there are kept. Click Uninstall to start."
   ${EndIf}

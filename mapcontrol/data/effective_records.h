@@ -137,14 +137,6 @@ class SegmentedRecordFile {
     return {record, (p.starts - within - 1) / m_recordSize + 1};
   }
 
-  // Record `n` when it lies inside one segment, else null; for prefetching.
-  const std::uint8_t* Peek(std::uint32_t n, std::size_t hint) const {
-    const std::uint64_t at = std::uint64_t{n} * m_recordSize;
-    const Piece& p = m_pieces[hint];
-    if (at - p.offset < p.starts) return p.data + (at - p.offset);
-    return nullptr;
-  }
-
  private:
   struct Piece {
     std::uint64_t offset;

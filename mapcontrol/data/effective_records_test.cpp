@@ -190,8 +190,6 @@ TEST(EffectiveRecordsTest, RecordsOfASegmentedFile) {
       if (!record) continue;
       EXPECT_EQ(record == scratch, c.copied);
       EXPECT_TRUE(std::equal(record, record + kMapBlockSize, all.begin() + c.block * kMapBlockSize));
-      const std::uint8_t* peeked = file.Peek(c.block, hint);
-      EXPECT_EQ(peeked, c.copied ? nullptr : record);
     }
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << "run from block " << c.block << " hint " << start);

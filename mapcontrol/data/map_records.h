@@ -43,9 +43,6 @@ struct StaticIndexEntry {
   std::uint32_t offset = kNoStatics;  // +0: byte offset of the first record; kNoStatics: none
   std::uint32_t length = 0;           // +4: byte length of the records; a remainder below 7 is ignored
   std::uint32_t spare = 0;            // +8: not interpreted
-
-  bool HasStatics() const { return offset != kNoStatics; }
-  std::uint32_t RecordCount() const { return HasStatics() ? length / kStaticRecordSize : 0; }
 };
 
 // One static object standing on a cell of its block, 7 bytes on disk.
@@ -55,10 +52,6 @@ struct StaticRecord {
   std::uint8_t cellY = 0;    // +3: row within the block, 0 to 7
   std::int8_t altitude = 0;  // +4: height of the object
   std::uint16_t spare = 0;   // +5: not interpreted
-
-  // Records naming a column or row above 7 stand on no cell and are skipped.
-  bool IsOnBlock() const { return cellX < kBlockEdge && cellY < kBlockEdge; }
-  int CellIndex() const { return cellY * kBlockEdge + cellX; }
 };
 
 // Each decoder needs at least its record's size in bytes and reads only the

@@ -55,19 +55,15 @@ TEST(MapRecordsTest, DecodesLittleEndianFields) {
   EXPECT_EQ(decodedEntry->offset, kNoStatics);
   EXPECT_EQ(decodedEntry->length, 20u);
   EXPECT_EQ(decodedEntry->spare, 0x04030201u);
-  EXPECT_EQ(decodedEntry->RecordCount(), 0u) << "offset -1 has no records whatever its length";
-  EXPECT_EQ((StaticIndexEntry{0, 20, 0}.RecordCount()), 2u);
 
   const std::vector<std::uint8_t> record = {0x01, 0xC0, 3, 7, 0x80, 0xAA, 0xBB};
   const auto decodedRecord = DecodeStaticRecord(record);
   ASSERT_TRUE(decodedRecord);
   EXPECT_EQ(decodedRecord->itemId, 0xC001);
-  EXPECT_EQ(decodedRecord->CellIndex(), 59);
+  EXPECT_EQ(decodedRecord->cellX, 3);
+  EXPECT_EQ(decodedRecord->cellY, 7);
   EXPECT_EQ(decodedRecord->altitude, -128);
   EXPECT_EQ(decodedRecord->spare, 0xBBAA);
-  EXPECT_TRUE(decodedRecord->IsOnBlock());
-  EXPECT_FALSE((StaticRecord{0, 0, 8, 0, 0}.IsOnBlock()));
-  EXPECT_FALSE((StaticRecord{0, 8, 0, 0, 0}.IsOnBlock()));
 
   std::vector<std::uint8_t> block(kMapBlockSize, 0);
   block[0] = 0x78;

@@ -61,8 +61,6 @@ SegmentedBytes SegmentsOf(PackedBytes& held, const PackedMapLayout& layout) {
   return SegmentedBytes(std::move(segments));
 }
 
-bool StartsWithMagic(std::span<const std::uint8_t> bytes) { return HasPackedMagic(bytes); }
-
 }  // namespace
 
 std::u16string PackedMapFileName(std::u16string_view mapFileName) {
@@ -124,7 +122,7 @@ base::Status PackedMapFileSource::Open(const std::u16string& path, bool byConten
   auto held = std::make_unique<PackedBytes>();
   if (base::Status opened = m_files.Map(path, held->file); !opened) return opened;
   const std::optional<platform::FileStamp> stamp = held->file->Stamp();
-  if (byContent && !StartsWithMagic(held->file->bytes())) {
+  if (byContent && !HasPackedMagic(held->file->bytes())) {
     file.bytes = SegmentedBytes(held->file->bytes());
   } else {
     SpanContainerBytes container(held->file->bytes());
@@ -146,7 +144,7 @@ std::size_t PackedMapFileSource::ReadAt(const std::u16string& path, bool byConte
   const std::optional<platform::FileStamp> stamp = file->Stamp();
   if (byContent) {
     std::array<std::uint8_t, 4> head{};
-    if (file->ReadAt(0, head.data(), head.size()) != head.size() || !StartsWithMagic(head)) {
+    if (file->ReadAt(0, head.data(), head.size()) != head.size() || !HasPackedMagic(head)) {
       return file->ReadAt(offset, buffer, count);
     }
   }

@@ -532,7 +532,7 @@ test_pages() {
   check "$arch: the folder page with the 32-bit folder" wait_text "$title" "$dir32"
   if [ "$arch" = win64 ]; then
     check "$arch: the folder page says where the 64-bit control and viewer go" \
-      has_text "The 64-bit control and viewer go into $pf64\\Orvane"
+      has_text "The 64-bit control, viewer and map server go into $pf64\\Orvane"
   else
     check "$arch: the folder page says there are no 64-bit files on 32-bit Windows" \
       has_text "there are no 64-bit files to install"

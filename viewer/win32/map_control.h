@@ -11,32 +11,36 @@
 
 #include <string>
 
+// The control's identities and DISPIDs, made by widl from its type library
+// source.
+#include "orvane.h"
 #include "tools/render/image_file.h"
 #include "viewer/settings_file.h"
 #include "viewer/win32/event_sink.h"
 
 namespace orvane::viewer {
 
-// Members of _DOrvane by DISPID.
+// Members of _DOrvane by DISPID, as the header made from the type library
+// source defines them.
 enum : DISPID {
-  kZoomLevel = 1,
-  kXCenter = 2,
-  kYCenter = 3,
-  kDrawStatics = 4,
-  kMapFile = 5,
-  kZoomIn = 6,
-  kZoomOut = 7,
-  kSetCenter = 8,
-  kScroll = 9,
-  kCtrlToMapX = 13,
-  kCtrlToMapY = 14,
-  kGetMapHeight = 17,
-  kAddDrawObject = 18,
-  kRemoveDrawObjects = 21,
-  kAddDrawRect = 22,
-  kRemoveDrawRects = 23,
-  kSetClientPath = 26,
-  kGetCustomMulPath = 29,
+  kZoomLevel = DISPID_ORVANE_ZOOMLEVEL,
+  kXCenter = DISPID_ORVANE_XCENTER,
+  kYCenter = DISPID_ORVANE_YCENTER,
+  kDrawStatics = DISPID_ORVANE_DRAWSTATICS,
+  kMapFile = DISPID_ORVANE_MAPFILE,
+  kZoomIn = DISPID_ORVANE_ZOOMIN,
+  kZoomOut = DISPID_ORVANE_ZOOMOUT,
+  kSetCenter = DISPID_ORVANE_SETCENTER,
+  kScroll = DISPID_ORVANE_SCROLL,
+  kCtrlToMapX = DISPID_ORVANE_CTRLTOMAPX,
+  kCtrlToMapY = DISPID_ORVANE_CTRLTOMAPY,
+  kGetMapHeight = DISPID_ORVANE_GETMAPHEIGHT,
+  kAddDrawObject = DISPID_ORVANE_ADDDRAWOBJECT,
+  kRemoveDrawObjects = DISPID_ORVANE_REMOVEDRAWOBJECTS,
+  kAddDrawRect = DISPID_ORVANE_ADDDRAWRECT,
+  kRemoveDrawRects = DISPID_ORVANE_REMOVEDRAWRECTS,
+  kSetClientPath = DISPID_ORVANE_SETCLIENTPATH,
+  kGetCustomMulPath = DISPID_ORVANE_GETCUSTOMMULPATH,
 };
 
 class CMapControl {

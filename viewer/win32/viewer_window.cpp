@@ -663,7 +663,6 @@ void CViewerWindow::DragTo(long x, long y) {
   const Cell centre = DragCentre(m_drag.centre, travelled, CurrentMapSize());
   m_map.Call(kSetCenter, {static_cast<short>(centre.x), static_cast<short>(centre.y)});
   UpdateViewStatus();
-  UpdatePointerStatus(x, y);
 }
 
 void CViewerWindow::ShowMarkerMenu(POINT pixel) {

@@ -28,11 +28,6 @@ inline GUID ToGuid(const Guid& g) {
   std::memcpy(&out, &g, sizeof out);
   return out;
 }
-inline Guid FromGuid(const GUID& g) {
-  Guid out;
-  std::memcpy(&out, &g, sizeof out);
-  return out;
-}
 inline bool SameGuid(const GUID& a, const Guid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // One row of a QueryInterface table: an interface and where its vtable
