@@ -409,6 +409,24 @@ class Viewer {
     })) << "the pointer did not reach " << x << "," << y;
   }
 
+  // Moves the pointer to control pixel (x, y) until the status bar's `part`
+  // reads `text`. Wine echoes every move of the pointer back from the X
+  // server as a motion over the window under it; on a loaded machine the
+  // echo of an earlier move can reach the viewer after this one and put its
+  // pointer back there. Moving again (by way of a neighbouring pixel, since
+  // a move to where the pointer already is may be dropped) brings it to
+  // (x, y): what is tested is the position, not the path to it.
+  void MoveUntil(int x, int y, int part, const std::wstring& text) const {
+    bool seen = false;
+    for (int attempt = 0; attempt < 8 && !seen; ++attempt) {
+      if (attempt > 0) MoveTo(x + 1, y);
+      MoveTo(x, y);
+      seen = WaitUntil([&] { return Status(part) == text; }, 2500);
+    }
+    EXPECT_TRUE(seen) << "status part " << part << ": " << Narrow(Status(part)) << ", expected " << Narrow(text)
+                      << " with the pointer at " << x << "," << y;
+  }
+
   void Close() {
     PostMessageW(m_frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(m_process.WaitForExit(), 0u);
@@ -557,9 +575,8 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
 
     // The status bar follows the pointer: cell and terrain height.
     for (const auto& [px, py] : {std::pair{101, 77}, {300, 200}}) {
-      viewer.MoveTo(px, py);
       const auto [cx, cy] = CellAt(view, width, height, px, py);
-      viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(cx) + L", " + std::to_wstring(cy));
+      viewer.MoveUntil(px, py, kCellPart, L"Cell " + std::to_wstring(cx) + L", " + std::to_wstring(cy));
       viewer.ExpectStatus(kHeightPart, L"Height " + std::to_wstring(RenderHeight(folder, 2, cx, cy)));
     }
     viewer.Save(L"viewer-2-pointer");
@@ -567,13 +584,11 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
     // A drag of 100 pixels to the right at zoom level 1 (2 pixels a cell)
     // moves the centre 50 cells to the left.
     // Each step waits until the viewer has seen it.
-    viewer.MoveTo(200, 150);
     const auto [sx, sy] = CellAt(view, width, height, 200, 150);
-    viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(sx) + L", " + std::to_wstring(sy));
+    viewer.MoveUntil(200, 150, kCellPart, L"Cell " + std::to_wstring(sx) + L", " + std::to_wstring(sy));
     viewer.MoveTo(200, 150, MOUSEEVENTF_LEFTDOWN);
     for (int x = 210; x <= 300; x += 10) {
-      viewer.MoveTo(x, 150);
-      viewer.ExpectStatus(kCentrePart, L"Centre " + std::to_wstring(1000 - (x - 200) / 2) + L", 800");
+      viewer.MoveUntil(x, 150, kCentrePart, L"Centre " + std::to_wstring(1000 - (x - 200) / 2) + L", 800");
     }
     viewer.MoveTo(300, 150, MOUSEEVENTF_LEFTUP);
     view.x = 950;
@@ -582,9 +597,8 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
     // The wheel zooms in about the pointer: the cell under it stays, and
     // the status bar says so without the pointer moving. The minus key
     // zooms out about the centre.
-    viewer.MoveTo(320, 160);
     const auto [wx, wy] = CellAt(view, width, height, 320, 160);
-    viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(wx) + L", " + std::to_wstring(wy));
+    viewer.MoveUntil(320, 160, kCellPart, L"Cell " + std::to_wstring(wx) + L", " + std::to_wstring(wy));
     Pointer(viewer.ScreenPoint(320, 160), MOUSEEVENTF_WHEEL, WHEEL_DELTA);
     viewer.ExpectStatus(kZoomPart, L"Zoom 2");
     viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(wx) + L", " + std::to_wstring(wy));
@@ -635,7 +649,8 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
     Press('M', VK_MENU);
     ASSERT_TRUE(WaitUntil(MenuOpen)) << "the Map menu did not open";
     Press('0');
-    EXPECT_TRUE(WaitUntil([&] { return !viewer.ShowsMap(); })) << "map 0 has no files";
+    // The message window shows before its text is set.
+    EXPECT_TRUE(WaitUntil([&] { return !viewer.ShowsMap() && !viewer.Message().empty(); })) << "map 0 has no files";
     const std::string message = Narrow(viewer.Message());
     EXPECT_NE(message.find("Map 0 cannot be shown"), std::string::npos) << message;
     EXPECT_NE(message.find("map0.mul (or map0LegacyMUL.uop), staidx0.mul and statics0.mul"), std::string::npos)
@@ -929,7 +944,7 @@ TEST(ViewerWindowTest, OpensAPackedClientAndRefusesAFolderWithoutMaps) {
   view.map = 3;
   viewer.ExpectMapShows(view, L"viewer-packed-map3");
   Press('0', VK_CONTROL);
-  EXPECT_TRUE(WaitUntil([&] { return !viewer.ShowsMap(); }));
+  EXPECT_TRUE(WaitUntil([&] { return !viewer.ShowsMap() && !viewer.Message().empty(); }));
   EXPECT_NE(Narrow(viewer.Message()).find("map0.mul (or map0LegacyMUL.uop)"), std::string::npos)
       << Narrow(viewer.Message());
   Press('3', VK_CONTROL);
