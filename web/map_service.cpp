@@ -209,6 +209,18 @@ std::string TileKey(const TileRequest& r) {
 
 const char kNoSuchTile[] = "no such tile: it lies outside the map or names no map, layer or level";
 
+// The tile's pixels, composed as a window of the map's whole image from the
+// files opened for it.
+std::vector<std::uint8_t> ComposeTile(const OpenedMapFileSet& set, const RadarColourTable& colours,
+                                      const TileRequest& r) {
+  const CompositionSources sources{set.mapDifferences(), set.staticsDifferences(), colours};
+  std::vector<std::uint8_t> frame;
+  ComposeWholeImageWindow(r.map, r.zoom, r.layer == Layer::kStatics, static_cast<std::int32_t>(r.x * kTileSize),
+                          static_cast<std::int32_t>(r.y * kTileSize), kTileSize, kTileSize, set.bytes(), sources,
+                          frame);
+  return frame;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> MapService::TilePixels(const TileRequest& r, Answer& failure) {
@@ -221,15 +233,8 @@ std::optional<std::vector<std::uint8_t>> MapService::TilePixels(const TileReques
     failure = Json(404, ErrorJson("map " + std::to_string(r.map) + " has no files: " + Reason(opened->why)));
     return std::nullopt;
   }
-  const OpenedMapFileSet& set = *opened->set;
-  const CompositionSources sources{set.mapDifferences(), set.staticsDifferences(),
-                                   opened->snapshot->files->radarColours()};
-  std::vector<std::uint8_t> frame;
-  ComposeWholeImageWindow(r.map, r.zoom, r.layer == Layer::kStatics, static_cast<std::int32_t>(r.x * kTileSize),
-                          static_cast<std::int32_t>(r.y * kTileSize), kTileSize, kTileSize, set.bytes(), sources,
-                          frame);
   failure.etag = Etag(opened->identity, TileKey(r));
-  return frame;
+  return ComposeTile(*opened->set, opened->snapshot->files->radarColours(), r);
 }
 
 std::optional<Answer> MapService::QuickTile(const TileRequest& r, const std::string& ifNoneMatch) {
@@ -260,14 +265,8 @@ Answer MapService::Tile(const TileRequest& r, const std::string& ifNoneMatch) {
   Answer a;
   a.contentType = "image/png";
   a.etag = Etag(opened->identity, TileKey(r));
-  const OpenedMapFileSet& set = *opened->set;
-  const CompositionSources sources{set.mapDifferences(), set.staticsDifferences(),
-                                   opened->snapshot->files->radarColours()};
-  std::vector<std::uint8_t> frame;
-  ComposeWholeImageWindow(r.map, r.zoom, r.layer == Layer::kStatics, static_cast<std::int32_t>(r.x * kTileSize),
-                          static_cast<std::int32_t>(r.y * kTileSize), kTileSize, kTileSize, set.bytes(), sources,
-                          frame);
-  a.body = std::make_shared<const std::string>(EncodePng(std::move(frame), kTileSize, kTileSize));
+  a.body = std::make_shared<const std::string>(
+      EncodePng(ComposeTile(*opened->set, opened->snapshot->files->radarColours(), r), kTileSize, kTileSize));
   if (m_cacheLimit == 0) return a;
   std::lock_guard lock(m_cacheMutex);
   if (m_cacheIndex.find(a.etag) == m_cacheIndex.end()) {

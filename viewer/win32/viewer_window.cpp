@@ -1160,15 +1160,7 @@ render::Region RegionOf(int what, const render::Region& view, const render::Regi
 
 }  // namespace
 
-void CViewerWindow::UpdateExportSize(HWND dialog) {
-  BOOL ok = FALSE;
-  const int zoom = static_cast<int>(GetDlgItemInt(dialog, IDC_EXPORT_ZOOM, &ok, TRUE));
-  int what = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (IsDlgButtonChecked(dialog, IDC_EXPORT_VIEW + i) == BST_CHECKED) what = i;
-  }
-  std::wstring text = L"";
-  const int map = m_map.GetShort(kMapFile);
+render::Region CViewerWindow::ExportRegion(int what, int map) {
   RECT visible{};
   GetClientRect(m_clip, &visible);
   const render::Region view{m_map.Call(kCtrlToMapX, {0}), m_map.Call(kCtrlToMapY, {0}),
@@ -1178,8 +1170,20 @@ void CViewerWindow::UpdateExportSize(HWND dialog) {
                                  std::min(m_selection.from.y, m_selection.to.y),
                                  std::max(m_selection.from.x, m_selection.to.x) + 1,
                                  std::max(m_selection.from.y, m_selection.to.y) + 1};
+  return RegionOf(what, view, selection, map);
+}
+
+void CViewerWindow::UpdateExportSize(HWND dialog) {
+  BOOL ok = FALSE;
+  const int zoom = static_cast<int>(GetDlgItemInt(dialog, IDC_EXPORT_ZOOM, &ok, TRUE));
+  int what = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (IsDlgButtonChecked(dialog, IDC_EXPORT_VIEW + i) == BST_CHECKED) what = i;
+  }
+  std::wstring text = L"";
+  const int map = m_map.GetShort(kMapFile);
   if (ok && zoom >= kMinZoomLevel && zoom <= kMaxZoomLevel) {
-    if (const auto region = render::SnapRegion(map, zoom, RegionOf(what, view, selection, map))) {
+    if (const auto region = render::SnapRegion(map, zoom, ExportRegion(what, map))) {
       const render::Cell size = render::RegionPixels(zoom, *region);
       text = L"The picture: " + std::to_wstring(size.x) + L" x " + std::to_wstring(size.y) + L" pixels, cells " +
              std::to_wstring(region->left) + L", " + std::to_wstring(region->top) + L" to " +
@@ -1191,16 +1195,7 @@ void CViewerWindow::UpdateExportSize(HWND dialog) {
 
 bool CViewerWindow::RunExport(int what, int zoom, const std::wstring& path) {
   const int map = m_map.GetShort(kMapFile);
-  RECT visible{};
-  GetClientRect(m_clip, &visible);
-  const render::Region view{m_map.Call(kCtrlToMapX, {0}), m_map.Call(kCtrlToMapY, {0}),
-                            m_map.Call(kCtrlToMapX, {static_cast<short>(visible.right)}),
-                            m_map.Call(kCtrlToMapY, {static_cast<short>(visible.bottom)})};
-  const render::Region selection{std::min(m_selection.from.x, m_selection.to.x),
-                                 std::min(m_selection.from.y, m_selection.to.y),
-                                 std::max(m_selection.from.x, m_selection.to.x) + 1,
-                                 std::max(m_selection.from.y, m_selection.to.y) + 1};
-  const auto region = render::SnapRegion(map, zoom, RegionOf(what, view, selection, map));
+  const auto region = render::SnapRegion(map, zoom, ExportRegion(what, map));
   if (!region) return false;
 
   // The picture is made by the control's own code, as orvane-render makes

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/render/render_request.h"
 #include "viewer/markers.h"
 #include "viewer/navigation.h"
 #include "viewer/settings_file.h"
@@ -71,6 +72,8 @@ class CViewerWindow final : public MouseListener {
   void ExportPicture();
   static INT_PTR CALLBACK ExportProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   bool ExportDialog(HWND dialog, UINT message, WPARAM wParam);
+  // The region of map cells an export of kind `what` (view, selection, whole map) covers.
+  render::Region ExportRegion(int what, int map);
   void UpdateExportSize(HWND dialog);
   std::optional<std::wstring> AskPicturePath(const wchar_t* title, const wchar_t* name);
   bool RunExport(int what, int zoom, const std::wstring& path);
