@@ -107,8 +107,8 @@ base::Status ServedFiles::Map(const std::u16string& path, std::unique_ptr<platfo
     std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
     std::uint64_t offset = 0;
     for (;;) {
-      const std::size_t got = source->ReadAt(offset, buffer.data(), buffer.size());
-      if (got == 0) break;
+      std::size_t got = 0;
+      if (!source->ReadAt(offset, buffer.data(), buffer.size(), got) || got == 0) break;
       std::size_t written = 0;
       while (written < got) {
         const ssize_t n = ::write(copy, buffer.data() + written, got - written);

@@ -284,12 +284,10 @@ std::int16_t ClientFiles::GetMapHeight(int mapNumber, std::int16_t x, std::int16
   if (source.fromDifference) {
     std::unique_ptr<platform::PositionedFile> file;
     if (!Note(m_files.Open(m_fileTable.Path(set->mapDifferenceFile), file))) return 0;
-    got = file->ReadAt(offset, record.data(), record.size());
+    if (!Note(file->ReadAt(offset, record.data(), record.size(), got))) return 0;
   } else {
-    base::Status failure;
     const MapFileChoice mapFile = ChooseFiles(mapNumber).map;
-    got = mapFile.source->ReadAt(mapFile.path, offset, record.data(), record.size(), &failure);
-    Note(failure);
+    if (!Note(mapFile.source->ReadAt(mapFile.path, offset, record.data(), record.size(), got))) return 0;
   }
   if (got != record.size()) return 0;
   return ReadBlockCell(record, CellIndexOfCell(x, y)).altitude;

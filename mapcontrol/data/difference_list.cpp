@@ -32,7 +32,8 @@ base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16strin
   std::int32_t position = 0;
   bool full = false;
   while (!full) {
-    const std::size_t got = file->ReadAt(offset, chunk.data(), chunk.size());
+    std::size_t got = 0;
+    const bool read = file->ReadAt(offset, chunk.data(), chunk.size(), got).ok();
     const std::size_t whole = got - got % kDifferenceListElementSize;
     const std::span<const std::uint8_t> bytes(chunk.data(), whole);
     for (std::size_t at = 0; at < whole; at += kDifferenceListElementSize) {
@@ -47,8 +48,9 @@ base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16strin
       }
       ++position;
     }
-    // A short read is the end of the file; a fragment there is dropped.
-    if (got < chunk.size()) break;
+    // A short read is the end of the file; a fragment there is dropped. A
+    // failed read ends the list with the elements read before it.
+    if (!read || got < chunk.size()) break;
     offset += got;
   }
   file.reset();

@@ -14,16 +14,13 @@ base::Status PlainMapFileSource::Open(const std::u16string& path, OpenedMapFile&
   return {};
 }
 
-std::size_t PlainMapFileSource::ReadAt(const std::u16string& path, std::uint64_t offset,
-                                       void* buffer, std::size_t count,
-                                       base::Status* failure) const {
+base::Status PlainMapFileSource::ReadAt(const std::u16string& path, std::uint64_t offset,
+                                        void* buffer, std::size_t count,
+                                        std::size_t& read) const {
+  read = 0;
   std::unique_ptr<platform::PositionedFile> file;
-  base::Status opened = m_files.Open(path, file);
-  if (!opened) {
-    if (failure) *failure = std::move(opened);
-    return 0;
-  }
-  return file->ReadAt(offset, buffer, count);
+  if (base::Status opened = m_files.Open(path, file); !opened) return opened;
+  return file->ReadAt(offset, buffer, count, read);
 }
 
 }  // namespace orvane

@@ -42,11 +42,13 @@ class MapFileSource {
 
   // Opens the map file at `path` for reading only (shared with readers and
   // writers), reads up to `count` bytes of the map file's bytes from
-  // `offset` into `buffer` and closes it again. Returns how many were read:
-  // fewer when the file does not hold them all, 0 when it cannot be opened
-  // (`*failure` then tells why).
-  virtual std::size_t ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
-                             std::size_t count, base::Status* failure) const = 0;
+  // `offset` into `buffer` and closes it again, setting `read` to how many
+  // were read: fewer when the file does not hold them all, which is no
+  // failure. Returns the failure when the file cannot be opened or read;
+  // `read` then holds how many bytes were read before it failed (0 when it
+  // did not open).
+  virtual base::Status ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
+                              std::size_t count, std::size_t& read) const = 0;
 };
 
 // A map file that is the plain sequence of its 196-byte blocks.
@@ -54,8 +56,8 @@ class PlainMapFileSource final : public MapFileSource {
  public:
   explicit PlainMapFileSource(platform::FileSystem& files) : m_files(files) {}
   base::Status Open(const std::u16string& path, OpenedMapFile& file) const override;
-  std::size_t ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
-                     std::size_t count, base::Status* failure) const override;
+  base::Status ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
+                      std::size_t count, std::size_t& read) const override;
 
  private:
   platform::FileSystem& m_files;

@@ -25,7 +25,8 @@ class PositionedContainerBytes final : public ContainerBytes {
   std::uint64_t Size() const override { return m_size; }
   bool Read(std::uint64_t offset, void* buffer, std::size_t count) override {
     if (offset > m_size || count > m_size - offset) return false;
-    return m_file.ReadAt(offset, buffer, count) == count;
+    std::size_t read = 0;
+    return m_file.ReadAt(offset, buffer, count, read).ok() && read == count;
   }
 
  private:
@@ -104,16 +105,16 @@ base::Status PackedMapFileSource::OpenByContent(const std::u16string& path, Open
   return Open(path, true, file);
 }
 
-std::size_t PackedMapFileSource::ReadAt(const std::u16string& path, std::uint64_t offset,
-                                        void* buffer, std::size_t count,
-                                        base::Status* failure) const {
-  return ReadAt(path, false, offset, buffer, count, failure);
+base::Status PackedMapFileSource::ReadAt(const std::u16string& path, std::uint64_t offset,
+                                         void* buffer, std::size_t count,
+                                         std::size_t& read) const {
+  return ReadAt(path, false, offset, buffer, count, read);
 }
 
-std::size_t PackedMapFileSource::ReadAtByContent(const std::u16string& path, std::uint64_t offset,
-                                                 void* buffer, std::size_t count,
-                                                 base::Status* failure) const {
-  return ReadAt(path, true, offset, buffer, count, failure);
+base::Status PackedMapFileSource::ReadAtByContent(const std::u16string& path, std::uint64_t offset,
+                                                  void* buffer, std::size_t count,
+                                                  std::size_t& read) const {
+  return ReadAt(path, true, offset, buffer, count, read);
 }
 
 base::Status PackedMapFileSource::Open(const std::u16string& path, bool byContent,
@@ -132,24 +133,24 @@ base::Status PackedMapFileSource::Open(const std::u16string& path, bool byConten
   return {};
 }
 
-std::size_t PackedMapFileSource::ReadAt(const std::u16string& path, bool byContent,
-                                        std::uint64_t offset, void* buffer, std::size_t count,
-                                        base::Status* failure) const {
+base::Status PackedMapFileSource::ReadAt(const std::u16string& path, bool byContent,
+                                         std::uint64_t offset, void* buffer, std::size_t count,
+                                         std::size_t& read) const {
+  read = 0;
   std::unique_ptr<platform::PositionedFile> file;
-  base::Status opened = m_files.Open(path, file);
-  if (!opened) {
-    if (failure) *failure = std::move(opened);
-    return 0;
-  }
+  if (base::Status opened = m_files.Open(path, file); !opened) return opened;
   const std::optional<platform::FileStamp> stamp = file->Stamp();
   if (byContent) {
     std::array<std::uint8_t, 4> head{};
-    if (file->ReadAt(0, head.data(), head.size()) != head.size() || !HasPackedMagic(head)) {
-      return file->ReadAt(offset, buffer, count);
+    std::size_t headRead = 0;
+    if (!file->ReadAt(0, head.data(), head.size(), headRead) || headRead != head.size() ||
+        !HasPackedMagic(head)) {
+      return file->ReadAt(offset, buffer, count, read);
     }
   }
   PositionedContainerBytes container(*file, stamp ? stamp->size : file->Size().value_or(0));
-  return ReadPackedMapBytes(container, m_layouts.Get(path, stamp, container), offset, buffer, count);
+  read = ReadPackedMapBytes(container, m_layouts.Get(path, stamp, container), offset, buffer, count);
+  return {};
 }
 
 }  // namespace orvane

@@ -54,19 +54,19 @@ class PackedMapFileSource final : public MapFileSource {
  public:
   explicit PackedMapFileSource(platform::FileSystem& files) : m_files(files) {}
   base::Status Open(const std::u16string& path, OpenedMapFile& file) const override;
-  std::size_t ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
-                     std::size_t count, base::Status* failure) const override;
+  base::Status ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
+                      std::size_t count, std::size_t& read) const override;
 
   // Opens `path` as a container when its first bytes are the container's
   // magic, as a plain map file otherwise.
   base::Status OpenByContent(const std::u16string& path, OpenedMapFile& file) const;
-  std::size_t ReadAtByContent(const std::u16string& path, std::uint64_t offset, void* buffer,
-                              std::size_t count, base::Status* failure) const;
+  base::Status ReadAtByContent(const std::u16string& path, std::uint64_t offset, void* buffer,
+                               std::size_t count, std::size_t& read) const;
 
  private:
   base::Status Open(const std::u16string& path, bool byContent, OpenedMapFile& file) const;
-  std::size_t ReadAt(const std::u16string& path, bool byContent, std::uint64_t offset, void* buffer,
-                     std::size_t count, base::Status* failure) const;
+  base::Status ReadAt(const std::u16string& path, bool byContent, std::uint64_t offset, void* buffer,
+                      std::size_t count, std::size_t& read) const;
 
   platform::FileSystem& m_files;
   mutable PackedLayoutCache m_layouts;
@@ -80,9 +80,9 @@ class CustomMapFileSource final : public MapFileSource {
   base::Status Open(const std::u16string& path, OpenedMapFile& file) const override {
     return m_packed.OpenByContent(path, file);
   }
-  std::size_t ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
-                     std::size_t count, base::Status* failure) const override {
-    return m_packed.ReadAtByContent(path, offset, buffer, count, failure);
+  base::Status ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
+                      std::size_t count, std::size_t& read) const override {
+    return m_packed.ReadAtByContent(path, offset, buffer, count, read);
   }
 
  private:

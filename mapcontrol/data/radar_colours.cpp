@@ -16,7 +16,8 @@ base::Status LoadRadarColours(platform::FileSystem& files, const std::u16string&
   }
   // Bytes the file does not hold stay zero, so their entries are black.
   std::vector<std::uint8_t> buffer(kRadarColourCount * 2, 0);
-  file->ReadAt(0, buffer.data(), buffer.size());
+  std::size_t read = 0;
+  file->ReadAt(0, buffer.data(), buffer.size(), read);
   file.reset();
   const std::span<const std::uint8_t> bytes(buffer);
   for (std::size_t i = 0; i < kRadarColourCount; ++i) {

@@ -19,9 +19,13 @@ class PositionedFile {
   virtual ~PositionedFile() = default;
 
   // Reads up to `count` bytes starting at byte `offset` into `buffer` and
-  // returns how many were read: fewer near the end of the file, 0 at or past
-  // it or on a failed read. The bytes beyond the returned count are untouched.
-  virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
+  // sets `read` to how many were read: fewer near the end of the file, 0 at
+  // or past it; neither is a failure. Returns the failure (operation "read")
+  // when the system refuses the read or the file is not open; `read` then
+  // holds how many bytes were read before it failed (0 when none). The bytes
+  // beyond `read` are untouched.
+  virtual base::Status ReadAt(std::uint64_t offset, void* buffer, std::size_t count,
+                              std::size_t& read) = 0;
 
   // The file's size in bytes, or nothing when it cannot be read.
   virtual std::optional<std::uint64_t> Size() = 0;
@@ -51,7 +55,8 @@ class SystemPositionedFile final : public PositionedFile {
   void Close() noexcept;
   bool is_open() const noexcept { return m_handle != nullptr; }
 
-  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+  base::Status ReadAt(std::uint64_t offset, void* buffer, std::size_t count,
+                      std::size_t& read) override;
   std::optional<std::uint64_t> Size() override;
   std::optional<FileStamp> Stamp() override;
 

@@ -18,6 +18,14 @@ namespace orvane::platform {
 namespace {
 
 using testing::SharedWriter;
+
+// What a read that must not fail gave.
+std::size_t ReadCount(PositionedFile& file, std::uint64_t offset, void* buffer, std::size_t count) {
+  std::size_t read = count + 1;
+  const base::Status status = file.ReadAt(offset, buffer, count, read);
+  EXPECT_TRUE(status) << base::Utf16ToUtf8(status.ToString());
+  return read;
+}
 using ::orvane::testing::TempDir;
 
 constexpr std::uint8_t kUntouched = 0xA5;
@@ -48,7 +56,7 @@ TEST(PositionedFileTest, ReadsAtOffsetsAndStopsAtTheEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "offset " << c.offset << ", count " << c.count);
     std::vector<std::uint8_t> buffer(c.count + 8, kUntouched);
-    ASSERT_EQ(file.ReadAt(c.offset, buffer.data(), c.count), c.expected);
+    ASSERT_EQ(ReadCount(file, c.offset, buffer.data(), c.count), c.expected);
     for (std::size_t i = 0; i < buffer.size(); ++i) {
       const auto want = i < c.expected ? content[c.offset + i] : kUntouched;
       ASSERT_EQ(buffer[i], want) << "at byte " << i;
@@ -67,9 +75,9 @@ TEST(PositionedFileTest, OffsetsNoFileReachesReadNothing) {
   for (std::uint64_t offset : {kMax, kMax - 1, kMaxSigned, kMaxSigned + 1}) {
     SCOPED_TRACE(offset);
     std::uint8_t bytes[4];
-    ASSERT_EQ(file.ReadAt(10, bytes, sizeof bytes), sizeof bytes);  // a file pointer mid-file
+    ASSERT_EQ(ReadCount(file, 10, bytes, sizeof bytes), sizeof bytes);  // a file pointer mid-file
     std::fill(std::begin(bytes), std::end(bytes), kUntouched);
-    EXPECT_EQ(file.ReadAt(offset, bytes, sizeof bytes), 0u);
+    EXPECT_EQ(ReadCount(file, offset, bytes, sizeof bytes), 0u);
     EXPECT_EQ(bytes[0], kUntouched);
   }
 }
@@ -112,7 +120,7 @@ TEST(PositionedFileTest, ReadsTheSameBytesInAnyOrder) {
   for (std::uint64_t offset : {40, 8, 56, 0, 8}) {
     SCOPED_TRACE(offset);
     std::uint8_t bytes[8];
-    ASSERT_EQ(file.ReadAt(offset, bytes, sizeof bytes), sizeof bytes);
+    ASSERT_EQ(ReadCount(file, offset, bytes, sizeof bytes), sizeof bytes);
     EXPECT_TRUE(std::equal(bytes, bytes + 8, content.begin() + offset));
   }
 }
@@ -123,7 +131,7 @@ TEST(PositionedFileTest, EmptyFileOpensAndReadsNothing) {
   ASSERT_TRUE(file.Open(dir.Write(u"empty.mul", {})));
   EXPECT_EQ(file.Size(), 0u);
   std::uint8_t byte = kUntouched;
-  EXPECT_EQ(file.ReadAt(0, &byte, 1), 0u);
+  EXPECT_EQ(ReadCount(file, 0, &byte, 1), 0u);
   EXPECT_EQ(byte, kUntouched);
 }
 
@@ -158,7 +166,11 @@ TEST(PositionedFileTest, RefusesWhatIsNoExistingFile) {
     EXPECT_FALSE(file.is_open());
     EXPECT_EQ(file.Size(), std::nullopt);
     std::uint8_t byte = kUntouched;
-    EXPECT_EQ(file.ReadAt(0, &byte, 1), 0u);
+    std::size_t read = 1;
+    const base::Status readStatus = file.ReadAt(0, &byte, 1, read);
+    EXPECT_FALSE(readStatus);
+    EXPECT_EQ(readStatus.operation(), u"read");
+    EXPECT_EQ(read, 0u);
     EXPECT_EQ(byte, kUntouched);
   }
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.PathOf(u"missing.mul"))));
@@ -186,13 +198,13 @@ TEST(PositionedFileTest, ReadsWhileAnotherHandleWrites) {
   SystemPositionedFile file;
   ASSERT_TRUE(file.Open(path));
   std::uint8_t bytes[20];
-  ASSERT_EQ(file.ReadAt(0, bytes, sizeof bytes), sizeof bytes);
+  ASSERT_EQ(ReadCount(file, 0, bytes, sizeof bytes), sizeof bytes);
   EXPECT_TRUE(std::equal(bytes, bytes + 20, content.begin()));
 
   // What the writer adds meanwhile is seen by the next read.
   ASSERT_TRUE(writer.Append(added));
   EXPECT_EQ(file.Size(), 30u);
-  ASSERT_EQ(file.ReadAt(15, bytes, sizeof bytes), 15u);
+  ASSERT_EQ(ReadCount(file, 15, bytes, sizeof bytes), 15u);
   EXPECT_TRUE(std::equal(bytes, bytes + 5, content.begin() + 15));
   EXPECT_TRUE(std::equal(bytes + 5, bytes + 15, added.begin()));
 

@@ -91,7 +91,9 @@ TEST(FileKindsTest, OnlyRegularFilesOpen) {
     EXPECT_EQ(static_cast<bool>(positionedStatus), c.opens);
     if (!c.opens) EXPECT_EQ(positionedStatus.kind(), base::StatusKind::kNotARegularFile);
     std::uint8_t buffer[8] = {};
-    EXPECT_EQ(positioned.ReadAt(0, buffer, sizeof buffer), c.opens ? bytes.size() : 0u);
+    std::size_t read = sizeof buffer + 1;
+    EXPECT_EQ(static_cast<bool>(positioned.ReadAt(0, buffer, sizeof buffer, read)), c.opens);
+    EXPECT_EQ(read, c.opens ? bytes.size() : 0u);
   }
   ::unlink(socketPath.c_str());
 }

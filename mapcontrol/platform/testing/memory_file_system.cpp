@@ -28,11 +28,12 @@ class MemoryMappedFile final : public MappedFile {
 class MemoryPositionedFile final : public PositionedFile {
  public:
   MemoryPositionedFile(Bytes bytes, FileStamp stamp) : m_bytes(std::move(bytes)), m_stamp(stamp) {}
-  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
-    if (offset >= m_bytes->size()) return 0;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_bytes->size() - offset));
-    std::memcpy(buffer, m_bytes->data() + offset, n);
-    return n;
+  base::Status ReadAt(std::uint64_t offset, void* buffer, std::size_t count, std::size_t& read) override {
+    read = 0;
+    if (offset >= m_bytes->size()) return {};
+    read = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_bytes->size() - offset));
+    std::memcpy(buffer, m_bytes->data() + offset, read);
+    return {};
   }
   std::optional<std::uint64_t> Size() override { return m_bytes->size(); }
   std::optional<FileStamp> Stamp() override { return m_stamp; }

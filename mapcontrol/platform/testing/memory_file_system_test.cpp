@@ -22,11 +22,14 @@ TEST(MemoryFileSystemTest, ServesTheBytesItWasGiven) {
   std::unique_ptr<PositionedFile> opened;
   ASSERT_TRUE(files.Open(u"/c/a.mul", opened));
   std::uint8_t buffer[4] = {9, 9, 9, 9};
-  EXPECT_EQ(opened->ReadAt(3, buffer, 4), 2u);
+  std::size_t read = 0;
+  ASSERT_TRUE(opened->ReadAt(3, buffer, 4, read));
+  EXPECT_EQ(read, 2u);
   EXPECT_EQ(buffer[0], 4);
   EXPECT_EQ(buffer[1], 5);
   EXPECT_EQ(buffer[2], 9) << "beyond the count untouched";
-  EXPECT_EQ(opened->ReadAt(5, buffer, 1), 0u);
+  ASSERT_TRUE(opened->ReadAt(5, buffer, 1, read));
+  EXPECT_EQ(read, 0u);
   EXPECT_EQ(opened->Size(), 5u);
 
   // A replaced file is new to the next open; what is open keeps its bytes.

@@ -14,6 +14,7 @@ namespace orvane::platform {
 
 struct SystemPositionedFile::Handle {
   HANDLE file = INVALID_HANDLE_VALUE;
+  std::u16string path;
 
   Handle() = default;
   Handle(const Handle&) = delete;
@@ -38,12 +39,15 @@ base::Status SystemPositionedFile::Open(const std::u16string& path, FolderListin
   if (::GetFileType(handle->file) != FILE_TYPE_DISK) {
     return SystemFailure(u"open", path, RefusalCode(Refusal::kNotADiskFile));
   }
+  handle->path = path;
   m_handle = std::move(handle);
   return {};
 }
 
-std::size_t SystemPositionedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
-  if (!m_handle) return 0;
+base::Status SystemPositionedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count,
+                                          std::size_t& read) {
+  read = 0;
+  if (!m_handle) return SystemFailure(u"read", u"", ERROR_INVALID_HANDLE);
   // The largest offsets are not positions to ReadFile: -1 and -2 in an
   // OVERLAPPED ask for the end of the file and the current file pointer.
   constexpr std::uint64_t kMaxOffset = std::numeric_limits<std::int64_t>::max();
@@ -53,15 +57,23 @@ std::size_t SystemPositionedFile::ReadAt(std::uint64_t offset, void* buffer, std
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(position);
     at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 0x40000000));
-    DWORD read = 0;
+    const DWORD chunk = static_cast<DWORD>(
+        std::min<std::uint64_t>({count - done, 0x40000000, kMaxOffset - position}));
+    if (chunk == 0) break;
+    DWORD got = 0;
     // On a handle opened for synchronous access the read completes here;
     // at or past the end it fails with ERROR_HANDLE_EOF or reads nothing.
-    if (!::ReadFile(m_handle->file, static_cast<char*>(buffer) + done, chunk, &read, &at)) break;
-    if (read == 0) break;
-    done += read;
+    if (!::ReadFile(m_handle->file, static_cast<char*>(buffer) + done, chunk, &got, &at)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      read = done;
+      return SystemFailure(u"read", m_handle->path, error);
+    }
+    if (got == 0) break;
+    done += got;
   }
-  return done;
+  read = done;
+  return {};
 }
 
 std::optional<std::uint64_t> SystemPositionedFile::Size() {
