@@ -108,7 +108,8 @@ base::Status ServedFiles::Map(const std::u16string& path, std::unique_ptr<platfo
     std::uint64_t offset = 0;
     for (;;) {
       std::size_t got = 0;
-      if (!source->ReadAt(offset, buffer.data(), buffer.size(), got) || got == 0) break;
+      const bool read = source->ReadAt(offset, buffer.data(), buffer.size(), got).ok();
+      if (got == 0) break;
       std::size_t written = 0;
       while (written < got) {
         const ssize_t n = ::write(copy, buffer.data() + written, got - written);
@@ -119,7 +120,7 @@ base::Status ServedFiles::Map(const std::u16string& path, std::unique_ptr<platfo
         written += static_cast<std::size_t>(n);
       }
       offset += got;
-      if (got < buffer.size()) break;
+      if (!read || got < buffer.size()) break;
     }
     std::lock_guard lock(m_mutex);
     for (auto it = m_copies.begin(); it != m_copies.end();) {
