@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "mapcontrol/data/custom_map_file.h"
 #include "mapcontrol/data/difference_list.h"
 #include "mapcontrol/data/file_table.h"
 #include "mapcontrol/data/map_file_set.h"

@@ -145,29 +145,53 @@ std::string PackedChunkName(int mapNumber, std::uint32_t chunk) {
   return name;
 }
 
+namespace {
+
+// The name rule of map files and their containers: "map<N>.mul" and
+// "map<N>LegacyMUL.uop".
+constexpr std::u16string_view kMapNamePrefix = u"map";
+constexpr std::u16string_view kPlainMapNameSuffix = u".mul";
+constexpr std::u16string_view kPackedMapNameSuffix = u"LegacyMUL.uop";
+
+char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (LowerAscii(text[i]) != LowerAscii(prefix[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::u16string PackedMapFileName(std::u16string_view mapFileName) {
+  if (mapFileName.size() <= kMapNamePrefix.size() + kPlainMapNameSuffix.size() ||
+      mapFileName.substr(0, kMapNamePrefix.size()) != kMapNamePrefix ||
+      mapFileName.substr(mapFileName.size() - kPlainMapNameSuffix.size()) != kPlainMapNameSuffix) {
+    return {};
+  }
+  const std::u16string_view number = mapFileName.substr(
+      kMapNamePrefix.size(), mapFileName.size() - kMapNamePrefix.size() - kPlainMapNameSuffix.size());
+  for (char16_t c : number) {
+    if (c < u'0' || c > u'9') return {};
+  }
+  return std::u16string(kMapNamePrefix) + std::u16string(number) + std::u16string(kPackedMapNameSuffix);
+}
+
 std::optional<int> PackedMapNumberOfName(std::u16string_view path) {
   const std::size_t slash = path.find_last_of(u"/\\");
   const std::u16string_view name = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
-  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-  auto startsWith = [&](std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      if (lower(text[i]) != prefix[i]) return false;
-    }
-    return true;
-  };
-  constexpr std::u16string_view kPrefix = u"map";
-  constexpr std::u16string_view kSuffix = u"legacymul.uop";
-  if (!startsWith(name, kPrefix)) return std::nullopt;
-  std::size_t i = kPrefix.size();
+  if (!StartsWithIgnoringCase(name, kMapNamePrefix)) return std::nullopt;
+  std::size_t i = kMapNamePrefix.size();
   int number = 0;
   const std::size_t digitsStart = i;
   while (i < name.size() && name[i] >= u'0' && name[i] <= u'9' && i - digitsStart < 6) {
     number = number * 10 + (name[i] - u'0');
     ++i;
   }
-  if (i == digitsStart || name.size() - i != kSuffix.size()) return std::nullopt;
-  if (!startsWith(name.substr(i), kSuffix)) return std::nullopt;
+  if (i == digitsStart || name.size() - i != kPackedMapNameSuffix.size()) return std::nullopt;
+  if (!StartsWithIgnoringCase(name.substr(i), kPackedMapNameSuffix)) return std::nullopt;
   return number;
 }
 

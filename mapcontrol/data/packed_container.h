@@ -100,6 +100,15 @@ std::optional<std::vector<std::uint8_t>> ReadPackedEntry(ContainerBytes& file,
 // "build/map<N>legacymul/<chunk as 8 decimal digits>.dat".
 std::string PackedChunkName(int mapNumber, std::uint32_t chunk);
 
+// The container of a map file is named after it: "map<N>.mul" is kept in
+// "map<N>LegacyMUL.uop", N decimal. The two functions below build and read
+// that name.
+
+// The container's name for the map file of the default file name
+// `mapFileName` ("map0.mul" gives "map0LegacyMUL.uop"); empty for a name
+// that is not "map<N>.mul".
+std::u16string PackedMapFileName(std::u16string_view mapFileName);
+
 // The map number a container's file name tells: "map<N>LegacyMUL.uop" in
 // any case, N decimal. `path` may be a whole path; only its last component
 // counts. Nothing for other names.

@@ -1,6 +1,5 @@
 #include "mapcontrol/data/packed_map_file.h"
 
-#include <array>
 #include <vector>
 
 #include "mapcontrol/data/packed_container.h"
@@ -63,21 +62,6 @@ SegmentedBytes SegmentsOf(PackedBytes& held, const PackedMapLayout& layout) {
 
 }  // namespace
 
-std::u16string PackedMapFileName(std::u16string_view mapFileName) {
-  constexpr std::u16string_view kPrefix = u"map", kSuffix = u".mul";
-  if (mapFileName.size() <= kPrefix.size() + kSuffix.size() ||
-      mapFileName.substr(0, kPrefix.size()) != kPrefix ||
-      mapFileName.substr(mapFileName.size() - kSuffix.size()) != kSuffix) {
-    return {};
-  }
-  const std::u16string_view number =
-      mapFileName.substr(kPrefix.size(), mapFileName.size() - kPrefix.size() - kSuffix.size());
-  for (char16_t c : number) {
-    if (c < u'0' || c > u'9') return {};
-  }
-  return std::u16string(kPrefix) + std::u16string(number) + u"LegacyMUL.uop";
-}
-
 const PackedMapLayout& PackedLayoutCache::Get(const std::u16string& path,
                                               const std::optional<platform::FileStamp>& stamp,
                                               ContainerBytes& container) {
@@ -97,43 +81,26 @@ const PackedMapLayout& PackedLayoutCache::Get(const std::u16string& path,
 }
 
 base::Status PackedMapFileSource::Open(const std::u16string& path, OpenedMapFile& file) const {
-  return Open(path, false, file);
+  file = {};
+  std::unique_ptr<platform::MappedFile> mapping;
+  if (base::Status opened = m_files.Map(path, mapping); !opened) return opened;
+  OpenMapped(path, std::move(mapping), file);
+  return {};
 }
 
-base::Status PackedMapFileSource::OpenByContent(const std::u16string& path, OpenedMapFile& file) const {
-  return Open(path, true, file);
+void PackedMapFileSource::OpenMapped(const std::u16string& path,
+                                     std::unique_ptr<platform::MappedFile> mapping,
+                                     OpenedMapFile& file) const {
+  auto held = std::make_unique<PackedBytes>();
+  held->file = std::move(mapping);
+  const std::optional<platform::FileStamp> stamp = held->file->Stamp();
+  SpanContainerBytes container(held->file->bytes());
+  file.bytes = SegmentsOf(*held, m_layouts.Get(path, stamp, container));
+  file.held = std::move(held);
 }
 
 std::size_t PackedMapFileSource::ReadAt(const std::u16string& path, std::uint64_t offset,
                                         void* buffer, std::size_t count,
-                                        base::Status* failure) const {
-  return ReadAt(path, false, offset, buffer, count, failure);
-}
-
-std::size_t PackedMapFileSource::ReadAtByContent(const std::u16string& path, std::uint64_t offset,
-                                                 void* buffer, std::size_t count,
-                                                 base::Status* failure) const {
-  return ReadAt(path, true, offset, buffer, count, failure);
-}
-
-base::Status PackedMapFileSource::Open(const std::u16string& path, bool byContent,
-                                       OpenedMapFile& file) const {
-  file = {};
-  auto held = std::make_unique<PackedBytes>();
-  if (base::Status opened = m_files.Map(path, held->file); !opened) return opened;
-  const std::optional<platform::FileStamp> stamp = held->file->Stamp();
-  if (byContent && !HasPackedMagic(held->file->bytes())) {
-    file.bytes = SegmentedBytes(held->file->bytes());
-  } else {
-    SpanContainerBytes container(held->file->bytes());
-    file.bytes = SegmentsOf(*held, m_layouts.Get(path, stamp, container));
-  }
-  file.held = std::move(held);
-  return {};
-}
-
-std::size_t PackedMapFileSource::ReadAt(const std::u16string& path, bool byContent,
-                                        std::uint64_t offset, void* buffer, std::size_t count,
                                         base::Status* failure) const {
   std::unique_ptr<platform::PositionedFile> file;
   base::Status opened = m_files.Open(path, file);
@@ -141,15 +108,16 @@ std::size_t PackedMapFileSource::ReadAt(const std::u16string& path, bool byConte
     if (failure) *failure = std::move(opened);
     return 0;
   }
-  const std::optional<platform::FileStamp> stamp = file->Stamp();
-  if (byContent) {
-    std::array<std::uint8_t, 4> head{};
-    if (file->ReadAt(0, head.data(), head.size()) != head.size() || !HasPackedMagic(head)) {
-      return file->ReadAt(offset, buffer, count);
-    }
-  }
-  PositionedContainerBytes container(*file, stamp ? stamp->size : file->Size().value_or(0));
-  return ReadPackedMapBytes(container, m_layouts.Get(path, stamp, container), offset, buffer, count);
+  return ReadOpened(path, *file, offset, buffer, count);
+}
+
+std::size_t PackedMapFileSource::ReadOpened(const std::u16string& path,
+                                            platform::PositionedFile& container,
+                                            std::uint64_t offset, void* buffer,
+                                            std::size_t count) const {
+  const std::optional<platform::FileStamp> stamp = container.Stamp();
+  PositionedContainerBytes bytes(container, stamp ? stamp->size : container.Size().value_or(0));
+  return ReadPackedMapBytes(bytes, m_layouts.Get(path, stamp, bytes), offset, buffer, count);
 }
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,13 +16,10 @@
 #include "mapcontrol/data/map_file_source.h"
 #include "mapcontrol/data/packed_container.h"
 #include "mapcontrol/platform/file_info.h"
+#include "mapcontrol/platform/file_mapping.h"
+#include "mapcontrol/platform/positioned_file.h"
 
 namespace orvane {
-
-// The container's name for the map file of the default file name
-// `mapFileName` ("map0.mul" gives "map0LegacyMUL.uop"); empty for a name
-// that is not "map<N>.mul".
-std::u16string PackedMapFileName(std::u16string_view mapFileName);
 
 // The chunk layouts of the last few containers read, each kept while its
 // file's size and modification time stay the same, so that a composition
@@ -57,36 +55,16 @@ class PackedMapFileSource final : public MapFileSource {
   std::size_t ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
                      std::size_t count, base::Status* failure) const override;
 
-  // Opens `path` as a container when its first bytes are the container's
-  // magic, as a plain map file otherwise.
-  base::Status OpenByContent(const std::u16string& path, OpenedMapFile& file) const;
-  std::size_t ReadAtByContent(const std::u16string& path, std::uint64_t offset, void* buffer,
-                              std::size_t count, base::Status* failure) const;
+  // The same, for a container at `path` that the caller has already mapped
+  // (`mapping`, which `file` then holds) or opened (`container`).
+  void OpenMapped(const std::u16string& path, std::unique_ptr<platform::MappedFile> mapping,
+                  OpenedMapFile& file) const;
+  std::size_t ReadOpened(const std::u16string& path, platform::PositionedFile& container,
+                         std::uint64_t offset, void* buffer, std::size_t count) const;
 
  private:
-  base::Status Open(const std::u16string& path, bool byContent, OpenedMapFile& file) const;
-  std::size_t ReadAt(const std::u16string& path, bool byContent, std::uint64_t offset, void* buffer,
-                     std::size_t count, base::Status* failure) const;
-
   platform::FileSystem& m_files;
   mutable PackedLayoutCache m_layouts;
-};
-
-// A map file set by a host: a container when the file starts with the
-// container's magic, a plain map file otherwise.
-class CustomMapFileSource final : public MapFileSource {
- public:
-  explicit CustomMapFileSource(platform::FileSystem& files) : m_packed(files) {}
-  base::Status Open(const std::u16string& path, OpenedMapFile& file) const override {
-    return m_packed.OpenByContent(path, file);
-  }
-  std::size_t ReadAt(const std::u16string& path, std::uint64_t offset, void* buffer,
-                     std::size_t count, base::Status* failure) const override {
-    return m_packed.ReadAtByContent(path, offset, buffer, count, failure);
-  }
-
- private:
-  PackedMapFileSource m_packed;
 };
 
 }  // namespace orvane

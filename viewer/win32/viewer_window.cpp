@@ -19,7 +19,7 @@
 #include "mapcontrol/data/client_files.h"
 #include "mapcontrol/data/file_table.h"
 #include "mapcontrol/data/map_file_set.h"
-#include "mapcontrol/data/packed_map_file.h"
+#include "mapcontrol/data/packed_container.h"
 #include "mapcontrol/data/radar_colours.h"
 #include "mapcontrol/platform/environment.h"
 #include "mapcontrol/platform/file_writer.h"
