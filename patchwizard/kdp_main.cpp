@@ -48,7 +48,7 @@ constexpr HandlerBinding kHandlers[] = {
 
 void ShowResult(ui::TLabel& label, std::u16string_view text, bool good) {
   label.SetCaption(std::u16string(text));
-  label.SetColor(good ? ui::clGreen : ui::clRed);
+  label.SetColour(good ? ui::clGreen : ui::clRed);
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ void TKDPMainForm::FormShow() {
 }
 
 void TKDPMainForm::UOClientPathEditChange() {
-  const std::u16string path = NormalizePath(UOClientPathEdit.Text());
+  const std::u16string path = NormalisePath(UOClientPathEdit.Text());
   const std::array<ui::TLabel*, 3> results = {&UOClientStaIdxResultLabel,
                                               &UOClientStaticsResultLabel, &UOClientMapResultLabel};
   ClientFilesOk = true;
@@ -145,7 +145,7 @@ void TKDPMainForm::UOClientPathEditChange() {
 }
 
 void TKDPMainForm::UOCDPathEditChange() {
-  const std::u16string path = NormalizePath(UOCDPathEdit.Text());
+  const std::u16string path = NormalisePath(UOCDPathEdit.Text());
   const std::array<ui::TLabel*, 3> results = {&UOCDStaIdxResultLabel, &UOCDStaticsResultLabel,
                                               &UOCDMapResultLabel};
   CDFilesOk = true;
@@ -219,7 +219,7 @@ bool TKDPMainForm::IsFileWritable(std::u16string_view fileName) {
   return attributes != ui::faInvalid && (attributes & ui::faReadOnly) == 0;
 }
 
-std::u16string TKDPMainForm::NormalizePath(std::u16string_view path) {
+std::u16string TKDPMainForm::NormalisePath(std::u16string_view path) {
   std::u16string text(path);
   while (!text.empty() && text.back() == u'\\') {
     text.back() = u' ';

@@ -69,7 +69,7 @@ class TKDPMainForm : public ui::TForm {
   static bool IsFileWritable(std::u16string_view fileName);
   // Removes trailing backslashes and the blanks between them, then blanks at
   // both ends; a blank after the last backslash keeps that backslash.
-  static std::u16string NormalizePath(std::u16string_view path);
+  static std::u16string NormalisePath(std::u16string_view path);
 
  private:
   ui::TApplication& m_application;

@@ -41,13 +41,13 @@ struct Wizard {
 
 struct Line {
   std::u16string text;
-  ui::TColor color;
+  ui::TColour colour;
 };
 
 void ExpectLine(const ui::TLabel& label, const Line& expected) {
   SCOPED_TRACE(label.Name());
   EXPECT_EQ(Narrow(label.Caption()), Narrow(expected.text));
-  EXPECT_EQ(label.Color(), expected.color);
+  EXPECT_EQ(label.Colour(), expected.colour);
 }
 
 const Line kWritable{u"Found and writeable!", ui::clGreen};
@@ -248,7 +248,7 @@ TEST_F(KDPMainTest, NormalisationDropsTrailingBackslashes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.in));
-    EXPECT_EQ(Narrow(TKDPMainForm::NormalizePath(c.in)), Narrow(c.out));
+    EXPECT_EQ(Narrow(TKDPMainForm::NormalisePath(c.in)), Narrow(c.out));
   }
 }
 

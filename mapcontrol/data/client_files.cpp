@@ -72,12 +72,7 @@ ClientFiles::ClientFiles(platform::Environment& environment)
   LoadDifferenceLists();
 }
 
-ClientFiles::~ClientFiles() {
-  for (int map = 0; map < kMapCount; ++map) {
-    ClearDifferenceList(m_differenceLists.map[map]);
-    ClearDifferenceList(m_differenceLists.statics[map]);
-  }
-}
+ClientFiles::~ClientFiles() = default;
 
 void ClientFiles::SetClientPath(const std::u16string& pszClientPath) {
   m_directory = NormaliseClientDirectory(pszClientPath);

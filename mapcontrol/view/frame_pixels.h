@@ -9,11 +9,11 @@ namespace orvane {
 
 // The three pixel bytes of a colour 0x00BBGGRR (red in the low byte), in
 // the low three bytes of a little-endian word: blue, green, red.
-constexpr std::uint32_t PixelOfColor(std::uint32_t color) {
+constexpr std::uint32_t PixelOfColour(std::uint32_t color) {
   // 0x??BBGGRR byte-swapped is 0xRRGGBB??; shifted down, 0x00RRGGBB.
   return __builtin_bswap32(color) >> 8;
 }
-static_assert(PixelOfColor(0xFF123456) == 0x563412);
+static_assert(PixelOfColour(0xFF123456) == 0x563412);
 
 inline void StorePixel(std::uint8_t* at, std::uint32_t pixel) {
   at[0] = static_cast<std::uint8_t>(pixel);

@@ -59,7 +59,7 @@ void DrawRect(FrameWriter& out, const ViewGeometry& g, const MapRect& visible, c
   const std::int64_t px1 = px0 + (nx + 1) * ps;  // end of the covered columns
   const std::int64_t y0 = std::max<std::int64_t>(py0, 0);
   const std::int64_t y1 = std::min<std::int64_t>(py0 + (ny + 1) * ps, out.height());
-  const std::uint32_t pixel = PixelOfColor(static_cast<std::uint32_t>(r.color));
+  const std::uint32_t pixel = PixelOfColour(static_cast<std::uint32_t>(r.color));
   const bool orInto = r.mode == kRectOred;
   for (std::int64_t y = y0; y < y1; ++y) {
     const std::int64_t cy = (y - py0) / ps;
@@ -118,7 +118,7 @@ void DrawObject(FrameWriter& out, const ViewGeometry& g, const MapRect& visible,
   if (!ShapeHalfWidths(o.type, s, halfWidths)) return;
   const std::int64_t px = CellToPixel(g, o.x, g.originBlockX);
   const std::int64_t py = CellToPixel(g, o.y, g.originBlockY);
-  const std::uint32_t pixel = PixelOfColor(static_cast<std::uint32_t>(o.color));
+  const std::uint32_t pixel = PixelOfColour(static_cast<std::uint32_t>(o.color));
   for (int row = 0; row < 2 * s + 1; ++row) {
     const int w = halfWidths[static_cast<std::size_t>(row)];
     if (w < 0) continue;

@@ -3,18 +3,18 @@
 namespace orvane {
 namespace {
 
-constexpr std::int32_t kMaxColor = 0xFFFFFF;
+constexpr std::int32_t kMaxColour = 0xFFFFFF;
 
 bool ValidObject(std::int16_t x, std::int16_t y, std::int16_t type, std::int16_t size,
                  std::int32_t color) {
   return x >= 0 && y >= 0 && type >= 0 && type <= 255 && size >= 0 && size <= 255 && color >= 0 &&
-         color <= kMaxColor;
+         color <= kMaxColour;
 }
 
 bool ValidRect(std::int16_t xleft, std::int16_t ytop, std::int16_t width, std::int16_t height,
                std::int16_t mode, std::int32_t color) {
   return xleft >= 0 && ytop >= 0 && width >= 0 && height >= 0 && mode >= 0 && color >= 0 &&
-         color <= kMaxColor;
+         color <= kMaxColour;
 }
 
 template <typename List>

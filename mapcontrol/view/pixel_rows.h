@@ -1,6 +1,6 @@
 #pragma once
 // Rows of samples written into frame rows: each sample a pixel value
-// (blue, green, red in its low three bytes, PixelOfColor) that covers `run`
+// (blue, green, red in its low three bytes, PixelOfColour) that covers `run`
 // consecutive pixels. Nothing is written beyond the last pixel of the row
 // piece.
 //

@@ -72,7 +72,7 @@ inline void ColourTerrain(const std::uint8_t* cells, const std::uint32_t* radar,
   constexpr int kStep = kBlockEdge / kSpb;  // cells between samples
   for (int j = 0; j < kSpb; ++j) {
     const std::uint8_t* row = cells + 3 * (j * kStep * kBlockEdge);
-    auto sample = [&](int i) { return PixelOfColor(radar[CellTileId(row + 3 * i * kStep)]); };
+    auto sample = [&](int i) { return PixelOfColour(radar[CellTileId(row + 3 * i * kStep)]); };
     if constexpr (kSpb >= 4) {
       // Four at a time, from registers.
       for (int i = 0; i < kSpb; i += 4) {
@@ -116,7 +116,7 @@ inline void LayStatics(std::span<const std::uint8_t> run, const std::uint8_t* ce
     best[k] = wins ? alt : best[k];
     const bool shown = wins && ((kSampled >> k) & 1) != 0;
     auto* const sample = target.Sample((k % kBlockEdge) / kStep, k / kBlockEdge / kStep);
-    target.Store(shown ? sample : spare, PixelOfColor(radar[StaticColourIndex(StaticItemId(p))]));
+    target.Store(shown ? sample : spare, PixelOfColour(radar[StaticColourIndex(StaticItemId(p))]));
   }
 }
 

@@ -40,7 +40,7 @@ void SettleSharedPixels(const CompositionFiles& files, const Lanes& columns, con
                                     : files.map.Record(source.record, hint, straddling.data());
         if (record == nullptr) continue;
         // One sample per block, its first cell; no statics this far out.
-        pixel = PixelOfColor(files.sources.radarColours[CellTileId(BlockCells(record))]);
+        pixel = PixelOfColour(files.sources.radarColours[CellTileId(BlockCells(record))]);
         found = true;
       }
     }

@@ -38,10 +38,10 @@ bool TControl::SetTextValue(std::u16string text) {
   return true;
 }
 
-void TControl::SetColorValue(TColor color) {
-  if (m_color == color) return;
-  m_color = color;
-  Changed(ControlChange::Color);
+void TControl::SetColourValue(TColour colour) {
+  if (m_colour == colour) return;
+  m_colour = colour;
+  Changed(ControlChange::Colour);
 }
 
 void TControl::Changed(ControlChange change) {
@@ -87,7 +87,7 @@ void TProgressBar::SetPosition(int position) {
 TForm::TForm(const FormLayout& layout)
     : TControl(this, ControlKind::Form, layout.name), m_formLayout(layout) {
   SetTextValue(std::u16string(layout.caption));
-  SetColorValue(layout.color);
+  SetColourValue(layout.colour);
   for (const ControlLayout& row : layout.controls) {
     std::unique_ptr<TControl> control = Create(row);
     TControl* parent = row.parent.empty() ? this : FindComponent(row.parent);
@@ -103,7 +103,7 @@ TForm::TForm(const FormLayout& layout)
     control->m_height = row.height;
     control->m_tabOrder = row.tabOrder;
     control->m_text = std::u16string(row.text);
-    control->m_color = layout.color;
+    control->m_colour = layout.colour;
     parent->m_controls.push_back(control.get());
     if (row.kind == ControlKind::TabSheet) {
       auto* pages = dynamic_cast<TPageControl*>(parent);

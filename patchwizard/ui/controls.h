@@ -18,7 +18,7 @@ using TNotifyEvent = std::function<void()>;
 class TControl;
 class TForm;
 
-enum class ControlChange { Text, Enabled, Color, ActivePage, Position };
+enum class ControlChange { Text, Enabled, Colour, ActivePage, Position };
 
 // Implemented by a back end that mirrors the controls in real windows.
 class FormObserver {
@@ -52,7 +52,7 @@ class TControl {
 
   bool Enabled() const { return m_enabled; }
   void SetEnabled(bool enabled);
-  TColor Color() const { return m_color; }
+  TColour Colour() const { return m_colour; }
 
   // True when the user can see the control: its form is shown and every page on
   // the way up is its page control's active page.
@@ -62,7 +62,7 @@ class TControl {
   const std::u16string& TextValue() const { return m_text; }
   // Returns whether the text changed.
   bool SetTextValue(std::u16string text);
-  void SetColorValue(TColor color);
+  void SetColourValue(TColour colour);
   void Changed(ControlChange change);
 
  private:
@@ -81,7 +81,7 @@ class TControl {
   int m_height = 0;
   int m_tabOrder = -1;
   bool m_enabled = true;
-  TColor m_color = clBtnFace;
+  TColour m_colour = clBtnFace;
   std::u16string m_text;
 };
 
@@ -91,7 +91,7 @@ class TLabel : public TControl {
   const std::u16string& Caption() const { return TextValue(); }
   void SetCaption(std::u16string caption) { SetTextValue(std::move(caption)); }
   // The background drawn behind the text; the text keeps the form's font colour.
-  void SetColor(TColor color) { SetColorValue(color); }
+  void SetColour(TColour colour) { SetColourValue(colour); }
 };
 
 class TEdit : public TControl {

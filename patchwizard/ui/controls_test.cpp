@@ -27,8 +27,8 @@ constexpr FormLayout kForm = {
     .clientHeight = 140,
     .fontName = u"MS Sans Serif",
     .fontHeight = 11,
-    .fontColor = clWindowText,
-    .color = clBtnFace,
+    .fontColour = clWindowText,
+    .colour = clBtnFace,
     .minimizeBox = true,
     .activePage = "Second",
     .showHandler = "FormShow",
@@ -63,7 +63,7 @@ TEST(ControlsTest, FormIsBuiltFromItsLayout) {
   EXPECT_EQ(field.Left(), 1);
   EXPECT_EQ(field.Top(), 2);
   EXPECT_EQ(field.TabOrder(), 0);
-  EXPECT_EQ(form.Component<TLabel>("Note").Color(), clBtnFace);
+  EXPECT_EQ(form.Component<TLabel>("Note").Colour(), clBtnFace);
   auto& pages = form.Component<TPageControl>("Pages");
   ASSERT_EQ(pages.PageCount(), 2);
   EXPECT_EQ(pages.ActivePage(), form.FindComponent("Second"));
@@ -128,15 +128,15 @@ TEST(ControlsTest, ObserverHearsOfEveryChangeOnce) {
   auto& note = form.Component<TLabel>("Note");
   note.SetCaption(u"Other");
   note.SetCaption(u"Other");
-  note.SetColor(clRed);
-  note.SetColor(clRed);
+  note.SetColour(clRed);
+  note.SetColour(clRed);
   form.Component<TButton>("Outer").SetEnabled(false);
   form.Component<TButton>("Outer").SetEnabled(false);
   form.Component<TPageControl>("Pages").SetActivePage(form.Component<TTabSheet>("First"));
   using C = ControlChange;
   EXPECT_EQ(recorder.changes,
             (std::vector<std::pair<std::string, C>>{
-                {"Note", C::Text}, {"Note", C::Color}, {"Outer", C::Enabled}, {"Pages", C::ActivePage}}));
+                {"Note", C::Text}, {"Note", C::Colour}, {"Outer", C::Enabled}, {"Pages", C::ActivePage}}));
 }
 
 TEST(ControlsTest, HeadlessUserReachesOnlyShowingEnabledControls) {

@@ -10,15 +10,15 @@ namespace orvane::ui {
 
 // Colours in the Windows COLORREF layout (red in bits 0 to 7, green in 8 to 15,
 // blue in 16 to 23); with the top bit set, the low byte names a system colour.
-using TColor = std::uint32_t;
-inline constexpr TColor kSystemColorFlag = 0x80000000u;
-inline constexpr TColor clWindowText = kSystemColorFlag | 8;
-inline constexpr TColor clBtnFace = kSystemColorFlag | 15;
-inline constexpr TColor clGreen = 0x00008000u;
-inline constexpr TColor clRed = 0x000000FFu;
+using TColour = std::uint32_t;
+inline constexpr TColour kSystemColourFlag = 0x80000000u;
+inline constexpr TColour clWindowText = kSystemColourFlag | 8;
+inline constexpr TColour clBtnFace = kSystemColourFlag | 15;
+inline constexpr TColour clGreen = 0x00008000u;
+inline constexpr TColour clRed = 0x000000FFu;
 
-constexpr bool IsSystemColor(TColor color) { return (color & kSystemColorFlag) != 0; }
-constexpr int SystemColorIndex(TColor color) { return static_cast<int>(color & 0xFF); }
+constexpr bool IsSystemColour(TColour colour) { return (colour & kSystemColourFlag) != 0; }
+constexpr int SystemColourIndex(TColour colour) { return static_cast<int>(colour & 0xFF); }
 
 enum class ControlKind {
   Form,
@@ -51,8 +51,8 @@ struct FormLayout {
   int clientHeight;
   std::u16string_view fontName;
   int fontHeight;  // character height in pixels at 96 dpi
-  TColor fontColor;
-  TColor color;
+  TColour fontColour;
+  TColour colour;
   bool minimizeBox;  // the border is always single and fixed; there is never a maximize box
   std::string_view activePage;   // the page active when the form is loaded
   std::string_view showHandler;  // runs when the form is first shown, before it is visible

@@ -31,14 +31,6 @@ std::wstring Hex(HRESULT hr) {
   return text;
 }
 
-template <typename T>
-void ReleaseAndClear(T*& p) {
-  if (p != nullptr) {
-    p->Release();
-    p = nullptr;
-  }
-}
-
 VARIANT I2(short v) {
   VARIANT variant;
   V_VT(&variant) = VT_I2;
@@ -51,9 +43,9 @@ VARIANT I2(short v) {
 bool CMapControl::Create(SettingsFile& settings, std::wstring& error) {
   Close();
   HRESULT hr = CoCreateInstance(CLSID_Orvane, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                reinterpret_cast<void**>(&m_control));
+                                reinterpret_cast<void**>(m_control.Put()));
   if (FAILED(hr)) {
-    m_control = nullptr;
+    m_control.Detach();
     if (hr == REGDB_E_CLASSNOTREG || hr == CO_E_CLASSSTRING) {
       error = L"The Orvane control is not registered.\r\n\r\nRegister ORVANE.OCX once with regsvr32 "
               L"(the " + std::wstring(sizeof(void*) == 8 ? L"64-bit" : L"32-bit") +
@@ -63,7 +55,7 @@ bool CMapControl::Create(SettingsFile& settings, std::wstring& error) {
     }
     return false;
   }
-  hr = m_control->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&m_dispatch));
+  hr = m_control->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(m_dispatch.Put()));
   IPersistPropertyBag* persist = nullptr;
   if (SUCCEEDED(hr)) {
     hr = m_control->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&persist));
@@ -97,9 +89,9 @@ bool CMapControl::Attach(HWND host, MouseListener* listener, std::wstring& error
     error = L"The system's control host (atl.dll) is missing.";
     return false;
   }
-  HRESULT hr = attach(m_control, host, &m_container);
+  HRESULT hr = attach(m_control.get(), host, m_container.Put());
   if (FAILED(hr) || m_container == nullptr) {
-    m_container = nullptr;
+    m_container.Detach();
     error = L"The Orvane control could not be placed in the window (" + Hex(hr) + L").";
     return false;
   }
@@ -111,12 +103,12 @@ bool CMapControl::Attach(HWND host, MouseListener* listener, std::wstring& error
   IConnectionPointContainer* points = nullptr;
   hr = m_control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&points));
   if (SUCCEEDED(hr)) {
-    hr = points->FindConnectionPoint(DIID__DOrvaneEvents, &m_events);
+    hr = points->FindConnectionPoint(DIID__DOrvaneEvents, m_events.Put());
     points->Release();
   }
   if (SUCCEEDED(hr)) {
-    m_sink = CEventSink::Create(DIID__DOrvaneEvents, listener);
-    hr = m_sink == nullptr ? E_OUTOFMEMORY : m_events->Advise(m_sink, &m_cookie);
+    m_sink.Attach(CEventSink::Create(DIID__DOrvaneEvents, listener));
+    hr = m_sink == nullptr ? E_OUTOFMEMORY : m_events->Advise(m_sink.get(), &m_cookie);
   }
   if (FAILED(hr)) {
     error = L"The Orvane control's events could not be connected (" + Hex(hr) + L").";
@@ -140,14 +132,14 @@ void CMapControl::Close() {
   if (m_events != nullptr && m_cookie != 0) m_events->Unadvise(m_cookie);
   m_cookie = 0;
   if (m_sink != nullptr) m_sink->Disconnect();
-  ReleaseAndClear(m_sink);
-  ReleaseAndClear(m_events);
+  m_sink.Reset();
+  m_events.Reset();
   // The host deactivates the control and lets it go when its last
   // reference goes or when its window is destroyed, whichever comes first.
-  ReleaseAndClear(m_container);
+  m_container.Reset();
   m_window = nullptr;
-  ReleaseAndClear(m_dispatch);
-  ReleaseAndClear(m_control);
+  m_dispatch.Reset();
+  m_control.Reset();
 }
 
 HRESULT CMapControl::Invoke(DISPID id, WORD flags, VARIANT* arguments, UINT count, VARIANT* result) {

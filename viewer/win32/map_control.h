@@ -13,6 +13,7 @@
 
 // The control's identities and DISPIDs, made by widl from its type library
 // source.
+#include "mapcontrol/framework/com/com_ptr.h"
 #include "orvane.h"
 #include "tools/render/image_file.h"
 #include "viewer/settings_file.h"
@@ -86,11 +87,11 @@ class CMapControl {
  private:
   HRESULT Invoke(DISPID id, WORD flags, VARIANT* arguments, UINT count, VARIANT* result);
 
-  IUnknown* m_control = nullptr;
-  IDispatch* m_dispatch = nullptr;
-  IUnknown* m_container = nullptr;
-  IConnectionPoint* m_events = nullptr;
-  CEventSink* m_sink = nullptr;
+  com::ComPtr<IUnknown> m_control;
+  com::ComPtr<IDispatch> m_dispatch;
+  com::ComPtr<IUnknown> m_container;
+  com::ComPtr<IConnectionPoint> m_events;
+  com::ComPtr<CEventSink> m_sink;
   DWORD m_cookie = 0;
   HWND m_window = nullptr;
   HMODULE m_atl = nullptr;

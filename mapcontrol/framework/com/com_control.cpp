@@ -48,13 +48,15 @@ CComControl::~CComControl() {
   m_control->SetSite(nullptr);
   m_control.reset();
   m_events.reset();
-  if (m_viewSink) m_viewSink->Release();
-  if (m_oleAdvise) m_oleAdvise->Release();
-  if (m_frame) m_frame->Release();
-  if (m_uiWindow) m_uiWindow->Release();
-  if (m_inPlaceSite) m_inPlaceSite->Release();
-  if (m_clientSite) m_clientSite->Release();
-  if (m_typeLib) m_typeLib->Release();
+  // Released here, in this order and before the module count drops, rather
+  // than with the members afterwards.
+  m_viewSink.Reset();
+  m_oleAdvise.Reset();
+  m_frame.Reset();
+  m_uiWindow.Reset();
+  m_inPlaceSite.Reset();
+  m_clientSite.Reset();
+  m_typeLib.Reset();
   ObjectDestroyed();
 }
 

@@ -17,6 +17,7 @@
 
 #include "mapcontrol/framework/ole_control.h"
 
+#include "mapcontrol/framework/com/com_ptr.h"
 #include "mapcontrol/framework/com/com_support.h"
 
 namespace orvane::com {
@@ -207,12 +208,12 @@ class CComControl : public IDispatch,
   int m_freezeEvents = 0;
 
   // Embedding.
-  IOleClientSite* m_clientSite = nullptr;
-  IOleInPlaceSite* m_inPlaceSite = nullptr;
-  IOleInPlaceFrame* m_frame = nullptr;
-  IOleInPlaceUIWindow* m_uiWindow = nullptr;
-  IOleAdviseHolder* m_oleAdvise = nullptr;
-  IAdviseSink* m_viewSink = nullptr;
+  ComPtr<IOleClientSite> m_clientSite;
+  ComPtr<IOleInPlaceSite> m_inPlaceSite;
+  ComPtr<IOleInPlaceFrame> m_frame;
+  ComPtr<IOleInPlaceUIWindow> m_uiWindow;
+  ComPtr<IOleAdviseHolder> m_oleAdvise;
+  ComPtr<IAdviseSink> m_viewSink;
   DWORD m_viewAspects = 0;
   DWORD m_viewFlags = 0;
   HWND m_hwnd = nullptr;
@@ -222,7 +223,7 @@ class CComControl : public IDispatch,
   // Safety options the container enabled, per interface of the safety table.
   DWORD m_safetyOptions[4] = {};
   SIZEL m_extent;  // HIMETRIC
-  ITypeLib* m_typeLib = nullptr;
+  ComPtr<ITypeLib> m_typeLib;
 };
 
 }  // namespace orvane::com

@@ -90,8 +90,8 @@ HRESULT CComControl::LoadTypeInfo(const GUID& guid, LCID lcid, ITypeInfo** info)
     // The registered library first, as hosts see it; the module's own
     // resource when the control is used without registration.
     HRESULT hr = LoadRegTypeLib(ToGuid(*m_class.libid), m_class.versionMajor, m_class.versionMinor,
-                                lcid, &m_typeLib);
-    if (FAILED(hr)) hr = LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, &m_typeLib);
+                                lcid, m_typeLib.Put());
+    if (FAILED(hr)) hr = LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, m_typeLib.Put());
     if (FAILED(hr)) return hr;
   }
   return m_typeLib->GetTypeInfoOfGuid(guid, info);

@@ -31,15 +31,6 @@ bool EnsureWindowClass() {
   return g_windowClass != 0;
 }
 
-template <typename T>
-void ReleaseAndClear(T*& p) {
-  if (p) {
-    T* old = p;
-    p = nullptr;
-    old->Release();
-  }
-}
-
 }  // namespace
 
 void CComControl::UnregisterWindowClass() {
@@ -50,16 +41,13 @@ void CComControl::UnregisterWindowClass() {
 // IOleObject
 
 STDMETHODIMP CComControl::SetClientSite(IOleClientSite* site) noexcept {
-  if (site) site->AddRef();
-  ReleaseAndClear(m_clientSite);
-  m_clientSite = site;
+  m_clientSite.Reset(site);
   return S_OK;
 }
 
 STDMETHODIMP CComControl::GetClientSite(IOleClientSite** site) noexcept {
   if (site == nullptr) return E_POINTER;
-  *site = m_clientSite;
-  if (m_clientSite) m_clientSite->AddRef();
+  *site = m_clientSite.CopyOut();
   return S_OK;
 }
 
@@ -158,7 +146,7 @@ STDMETHODIMP CComControl::Advise(IAdviseSink* sink, DWORD* cookie) noexcept {
   if (cookie == nullptr) return E_POINTER;
   *cookie = 0;
   if (m_oleAdvise == nullptr) {
-    const HRESULT hr = CreateOleAdviseHolder(&m_oleAdvise);
+    const HRESULT hr = CreateOleAdviseHolder(m_oleAdvise.Put());
     if (FAILED(hr)) return hr;
   }
   return m_oleAdvise->Advise(sink, cookie);
@@ -190,7 +178,7 @@ STDMETHODIMP CComControl::SetColorScheme(LOGPALETTE* palette) noexcept {
 
 HRESULT CComControl::InPlaceActivate(IOleClientSite* activeSite, bool uiActivate) {
   if (m_inPlaceSite == nullptr) {
-    IOleClientSite* site = activeSite ? activeSite : m_clientSite;
+    IOleClientSite* site = activeSite ? activeSite : m_clientSite.get();
     if (site == nullptr) return E_UNEXPECTED;
     IOleInPlaceSite* inPlace = nullptr;
     if (FAILED(site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&inPlace)))) {
@@ -200,7 +188,7 @@ HRESULT CComControl::InPlaceActivate(IOleClientSite* activeSite, bool uiActivate
       inPlace->Release();
       return E_FAIL;
     }
-    m_inPlaceSite = inPlace;
+    m_inPlaceSite.Attach(inPlace);
     m_inPlaceSite->OnInPlaceActivate();
 
     HWND parent = nullptr;
@@ -208,7 +196,7 @@ HRESULT CComControl::InPlaceActivate(IOleClientSite* activeSite, bool uiActivate
     OLEINPLACEFRAMEINFO frameInfo{};
     frameInfo.cb = sizeof frameInfo;
     if (FAILED(m_inPlaceSite->GetWindow(&parent)) ||
-        FAILED(m_inPlaceSite->GetWindowContext(&m_frame, &m_uiWindow, &pos, &clip, &frameInfo)) ||
+        FAILED(m_inPlaceSite->GetWindowContext(m_frame.Put(), m_uiWindow.Put(), &pos, &clip, &frameInfo)) ||
         !EnsureWindowClass()) {
       InPlaceDeactivate();
       return E_FAIL;
@@ -273,10 +261,9 @@ STDMETHODIMP CComControl::InPlaceDeactivate() noexcept {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     DestroyWindow(hwnd);
   }
-  ReleaseAndClear(m_frame);
-  ReleaseAndClear(m_uiWindow);
-  IOleInPlaceSite* site = m_inPlaceSite;
-  m_inPlaceSite = nullptr;
+  m_frame.Reset();
+  m_uiWindow.Reset();
+  IOleInPlaceSite* site = m_inPlaceSite.Detach();
   site->OnInPlaceDeactivate();
   site->Release();
   return S_OK;

@@ -48,9 +48,7 @@ STDMETHODIMP CComControl::Unfreeze(DWORD freeze) noexcept {
 }
 
 STDMETHODIMP CComControl::SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) noexcept {
-  if (sink) sink->AddRef();
-  if (m_viewSink) m_viewSink->Release();
-  m_viewSink = sink;
+  m_viewSink.Reset(sink);
   m_viewAspects = aspects;
   m_viewFlags = flags;
   return S_OK;
@@ -60,8 +58,7 @@ STDMETHODIMP CComControl::GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** 
   if (aspects) *aspects = m_viewAspects;
   if (flags) *flags = m_viewFlags;
   if (sink) {
-    *sink = m_viewSink;
-    if (m_viewSink) m_viewSink->AddRef();
+    *sink = m_viewSink.CopyOut();
   }
   return S_OK;
 }

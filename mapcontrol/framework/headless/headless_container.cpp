@@ -9,7 +9,6 @@ HeadlessContainer::HeadlessContainer(std::unique_ptr<COleControl> control, int w
 
 HeadlessContainer::~HeadlessContainer() {
   m_control->SetSite(nullptr);
-  m_control.reset();
 }
 
 void HeadlessContainer::Resize(int width, int height) {

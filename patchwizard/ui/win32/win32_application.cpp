@@ -32,8 +32,8 @@ constexpr wchar_t kPanelClass[] = L"OrvaneUiPanel";
 // The window object of the form a window belongs to.
 constexpr wchar_t kOwnerProperty[] = L"OrvaneUiFormWindow";
 
-COLORREF Resolve(TColor color) {
-  return IsSystemColor(color) ? GetSysColor(SystemColorIndex(color)) : static_cast<COLORREF>(color);
+COLORREF Resolve(TColour colour) {
+  return IsSystemColour(colour) ? GetSysColor(SystemColourIndex(colour)) : static_cast<COLORREF>(colour);
 }
 
 std::u16string WindowText(HWND hwnd) {
@@ -74,7 +74,7 @@ class FormWindow final : public FormObserver {
     m_form.SetObserver(nullptr);
     m_form.SetShowing(false);
     if (m_hwnd != nullptr) DestroyWindow(m_hwnd);
-    for (auto& [color, brush] : m_brushes) DeleteObject(brush);
+    for (auto& [colour, brush] : m_brushes) DeleteObject(brush);
     DeleteObject(m_font);
   }
 
@@ -140,7 +140,7 @@ class FormWindow final : public FormObserver {
         if (!control.Enabled()) PassFocusOn(hwnd);
         EnableWindow(hwnd, control.Enabled() ? TRUE : FALSE);
         break;
-      case ControlChange::Color:
+      case ControlChange::Colour:
         InvalidateRect(hwnd, nullptr, TRUE);
         break;
       case ControlChange::ActivePage:
@@ -160,7 +160,7 @@ class FormWindow final : public FormObserver {
         if (lParam != 0) return Command(reinterpret_cast<HWND>(lParam), HIWORD(wParam), result);
         return false;
       case WM_CTLCOLORSTATIC:
-        result = ColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        result = ColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         return true;
       default:
         break;
@@ -443,20 +443,20 @@ class FormWindow final : public FormObserver {
     return false;
   }
 
-  LRESULT ColorStatic(HDC dc, HWND child) {
+  LRESULT ColourStatic(HDC dc, HWND child) {
     const TControl* control = ControlOf(child);
     // A label is painted in its own colour; anything else takes the form's.
-    const TColor background =
-        control != nullptr && control->Kind() == ControlKind::Label ? control->Color() : m_form.Color();
-    SetTextColor(dc, Resolve(m_form.FormLayoutData().fontColor));
+    const TColour background =
+        control != nullptr && control->Kind() == ControlKind::Label ? control->Colour() : m_form.Colour();
+    SetTextColor(dc, Resolve(m_form.FormLayoutData().fontColour));
     SetBkColor(dc, Resolve(background));
     SetBkMode(dc, OPAQUE);
     return reinterpret_cast<LRESULT>(Brush(Resolve(background)));
   }
 
-  HBRUSH Brush(COLORREF color) {
-    auto found = m_brushes.find(color);
-    if (found == m_brushes.end()) found = m_brushes.emplace(color, CreateSolidBrush(color)).first;
+  HBRUSH Brush(COLORREF colour) {
+    auto found = m_brushes.find(colour);
+    if (found == m_brushes.end()) found = m_brushes.emplace(colour, CreateSolidBrush(colour)).first;
     return found->second;
   }
 

@@ -72,19 +72,19 @@ COLORREF Background(HWND hwnd) {
   for (COLORREF pixel : image.pixels) ++counts[pixel];
   COLORREF best = CLR_INVALID;
   int bestCount = 0;
-  for (const auto& [color, count] : counts) {
+  for (const auto& [colour, count] : counts) {
     if (count > bestCount) {
-      best = color;
+      best = colour;
       bestCount = count;
     }
   }
   return best;
 }
 
-bool Shows(HWND hwnd, COLORREF color) {
+bool Shows(HWND hwnd, COLORREF colour) {
   const Image image = Capture(hwnd);
   for (COLORREF pixel : image.pixels) {
-    if (pixel == color) return true;
+    if (pixel == colour) return true;
   }
   return false;
 }
@@ -171,14 +171,14 @@ POINT CenterOf(HWND hwnd) {
 
 // What a saved picture must show: a label's background colour over most of
 // the label's place in the picture, and its text in the window-text colour.
-struct LabelColor {
+struct LabelColour {
   HWND label;
-  COLORREF color;
+  COLORREF colour;
 };
 
 // Empty when the picture of `form` shows the form with these labels (and an
 // active caption when `active`); otherwise what is wrong with it.
-std::string CheckPicture(const Image& image, HWND form, const std::vector<LabelColor>& labels,
+std::string CheckPicture(const Image& image, HWND form, const std::vector<LabelColour>& labels,
                          bool active) {
   if (image.pixels.empty()) return "no picture";
   std::map<COLORREF, std::size_t> counts;
@@ -201,7 +201,7 @@ std::string CheckPicture(const Image& image, HWND form, const std::vector<LabelC
   RECT frame;
   GetWindowRect(form, &frame);
   char text[160];
-  for (const LabelColor& expected : labels) {
+  for (const LabelColour& expected : labels) {
     RECT rect;
     GetWindowRect(expected.label, &rect);
     OffsetRect(&rect, -frame.left, -frame.top);
@@ -214,7 +214,7 @@ std::string CheckPicture(const Image& image, HWND form, const std::vector<LabelC
     for (int y = rect.top; y < rect.bottom; ++y) {
       for (int x = rect.left; x < rect.right; ++x) {
         const COLORREF pixel = image.At(x, y);
-        if (pixel == expected.color) ++background;
+        if (pixel == expected.colour) ++background;
         if (pixel == GetSysColor(COLOR_WINDOWTEXT)) hasText = true;
       }
     }
@@ -222,7 +222,7 @@ std::string CheckPicture(const Image& image, HWND form, const std::vector<LabelC
     if (background * 2 < area || !hasText) {
       std::snprintf(text, sizeof(text), "label \"%s\" at %ld,%ld: %zu of %zu pixels in %06lx%s",
                     Narrow(Text(expected.label)).c_str(), rect.left, rect.top, background, area,
-                    static_cast<unsigned long>(expected.color), hasText ? "" : ", no text");
+                    static_cast<unsigned long>(expected.colour), hasText ? "" : ", no text");
       return text;
     }
   }
@@ -234,7 +234,7 @@ std::string CheckPicture(const Image& image, HWND form, const std::vector<LabelC
 // other process (RDW_UPDATENOW sends the paints); what it painted reaches
 // the screen when its thread next waits for input, so the picture is taken
 // again until it shows the form or the time is up.
-Image PaintedCapture(HWND form, const std::vector<LabelColor>& labels, std::string* problem) {
+Image PaintedCapture(HWND form, const std::vector<LabelColour>& labels, std::string* problem) {
   RedrawWindow(form, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   DWORD processId = 0;
@@ -335,18 +335,18 @@ class WizardWindow {
   }
   // The label's text and, once painted, the colour behind it. Input that
   // changes them may still be on its way, so both are waited for.
-  void ExpectLabel(const std::string& name, const std::wstring& text, COLORREF color) const {
+  void ExpectLabel(const std::string& name, const std::wstring& text, COLORREF colour) const {
     SCOPED_TRACE(name);
     HWND label = (*this)[name];
     ASSERT_NE(label, nullptr);
     WaitUntil([&] { return Text(label) == text; });
     EXPECT_EQ(Narrow(Text(label)), Narrow(text));
     // A paint may be half on the screen: background and text are waited for together.
-    const COLORREF textColor = GetSysColor(COLOR_WINDOWTEXT);
-    WaitUntil([&] { return Background(label) == color && Shows(label, textColor); });
-    EXPECT_EQ(Background(label), color)
-        << std::hex << "background " << Background(label) << ", expected " << color;
-    EXPECT_TRUE(Shows(label, textColor)) << "no text in the window-text colour";
+    const COLORREF textColour = GetSysColor(COLOR_WINDOWTEXT);
+    WaitUntil([&] { return Background(label) == colour && Shows(label, textColour); });
+    EXPECT_EQ(Background(label), colour)
+        << std::hex << "background " << Background(label) << ", expected " << colour;
+    EXPECT_TRUE(Shows(label, textColour)) << "no text in the window-text colour";
   }
   // Waits a while for the state, which input still on its way may change.
   void ExpectEnabled(const std::string& name, bool enabled) const {
@@ -358,10 +358,10 @@ class WizardWindow {
   // colours, and fails when it never does (the last picture is saved then).
   void SavePicture(const std::wstring& name,
                    const std::vector<std::pair<std::string, COLORREF>>& labels) const {
-    std::vector<LabelColor> expected;
-    for (const auto& [label, color] : labels) {
+    std::vector<LabelColour> expected;
+    for (const auto& [label, colour] : labels) {
       ASSERT_NE((*this)[label], nullptr) << label;
-      expected.push_back({(*this)[label], color});
+      expected.push_back({(*this)[label], colour});
     }
     std::string problem;
     const Image image = PaintedCapture(m_form, expected, &problem);
