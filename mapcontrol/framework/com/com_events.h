@@ -4,9 +4,7 @@
 
 #include <ocidl.h>
 
-#include <utility>
-#include <vector>
-
+#include "base/fallible_buffer.h"
 #include "mapcontrol/framework/com/com_control.h"
 
 namespace orvane::com {
@@ -29,13 +27,18 @@ class CComControl::CConnectionPoint : public IConnectionPoint {
   STDMETHODIMP EnumConnections(IEnumConnections** out) noexcept override;
 
   const IID& iid() const { return m_iid; }
-  // Calls `dispid` on every sink connected when the call starts.
-  void Fire(DISPID dispid, DISPPARAMS* params);
+  // Calls `dispid` on every sink connected when the call starts. False,
+  // with no sink called, when memory for the list of those sinks ran out.
+  bool Fire(DISPID dispid, DISPPARAMS* params);
 
  private:
+  struct Sink {
+    DWORD cookie;
+    IDispatch* sink;
+  };
   CComControl& m_owner;
   IID m_iid;
-  std::vector<std::pair<DWORD, IDispatch*>> m_sinks;
+  base::FallibleBuffer<Sink> m_sinks;
   DWORD m_nextCookie = 1;
 };
 
