@@ -6,6 +6,7 @@
 
 #include <oleauto.h>
 
+#include "base/malloc_allocated.h"
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/framework/com/variant_com.h"
 
@@ -13,7 +14,7 @@ namespace orvane::com {
 namespace {
 
 // Enumerates the one connection point.
-class CEnumConnectionPoints : public IEnumConnectionPoints {
+class CEnumConnectionPoints : public IEnumConnectionPoints, public base::MallocAllocated {
  public:
   CEnumConnectionPoints(IConnectionPoint* point, ULONG position) : m_point(point), m_position(position) {
     m_point->AddRef();

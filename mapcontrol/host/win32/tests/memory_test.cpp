@@ -172,6 +172,8 @@ struct ExhaustedAnswers {
   HRESULT mouseMove = S_OK;
   int moves = 0;
   HRESULT save = S_OK;
+  HRESULT verbs = S_OK;
+  HRESULT points = S_OK;
 };
 
 // A control with a long custom path in slot 0, a sink on its events, and
@@ -262,6 +264,26 @@ class ControlMemoryExhausted : public ::testing::Test {
 };
 
 constexpr const char* kNoLimit = "the address space has more than 16 GiB free: run under an address-space limit";
+
+TEST_F(ControlMemoryExhausted, EnumeratorsMadeOrRefused) {
+  Ptr<IOleObject> ole;
+  ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IOleObject, ole.OutVoid()));
+  Ptr<IConnectionPointContainer> container;
+  ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IConnectionPointContainer, container.OutVoid()));
+  ExhaustedAnswers a;
+  Ptr<IEnumOLEVERB> verbs;
+  Ptr<IEnumConnectionPoints> points;
+  ASSERT_TRUE(WhileExhausted([&] {
+    a.verbs = ole->EnumVerbs(verbs.Out());
+    a.points = container->EnumConnectionPoints(points.Out());
+  })) << kNoLimit;
+  std::printf("while exhausted EnumVerbs answered 0x%08lX, EnumConnectionPoints 0x%08lX\n",
+              static_cast<unsigned long>(a.verbs), static_cast<unsigned long>(a.points));
+  EXPECT_TRUE(a.verbs == S_OK || a.verbs == E_OUTOFMEMORY) << std::hex << a.verbs;
+  EXPECT_TRUE(a.points == S_OK || a.points == E_OUTOFMEMORY) << std::hex << a.points;
+  EXPECT_EQ(ole->EnumVerbs(verbs.Out()), S_OK);
+  EXPECT_EQ(container->EnumConnectionPoints(points.Out()), S_OK);
+}
 
 TEST_F(ControlMemoryExhausted, StringAnswered) {
   ExhaustedAnswers a;
