@@ -16,8 +16,8 @@ namespace {
 // Enumerates the one connection point.
 class CEnumConnectionPoints : public IEnumConnectionPoints, public base::MallocAllocated {
  public:
-  CEnumConnectionPoints(IConnectionPoint* point, ULONG position) : m_point(point), m_position(position) {
-    m_point->AddRef();
+  CEnumConnectionPoints(IConnectionPoint* point, ULONG position) : m_position(position) {
+    m_point.Reset(point);
     ObjectCreated();
   }
 
@@ -40,8 +40,7 @@ class CEnumConnectionPoints : public IEnumConnectionPoints, public base::MallocA
     if (points == nullptr || (count > 1 && fetched == nullptr)) return E_POINTER;
     ULONG n = 0;
     if (count > 0 && m_position == 0) {
-      points[0] = m_point;
-      m_point->AddRef();
+      points[0] = m_point.CopyOut();
       n = 1;
       m_position = 1;
     }
@@ -59,17 +58,17 @@ class CEnumConnectionPoints : public IEnumConnectionPoints, public base::MallocA
   }
   STDMETHODIMP Clone(IEnumConnectionPoints** out) noexcept override {
     if (out == nullptr) return E_POINTER;
-    *out = new (std::nothrow) CEnumConnectionPoints(m_point, m_position);
+    *out = new (std::nothrow) CEnumConnectionPoints(m_point.get(), m_position);
     return *out ? S_OK : E_OUTOFMEMORY;
   }
 
  private:
   virtual ~CEnumConnectionPoints() {
-    m_point->Release();
+    m_point.Reset();
     ObjectDestroyed();
   }
   ULONG m_refs = 1;
-  IConnectionPoint* m_point;
+  ComPtr<IConnectionPoint> m_point;
   ULONG m_position;
 };
 

@@ -13,6 +13,8 @@ class CComControl::CConnectionPoint : public IConnectionPoint {
  public:
   CConnectionPoint(CComControl& owner, const IID& iid) : m_owner(owner), m_iid(iid) {}
   ~CConnectionPoint();
+  CConnectionPoint(const CConnectionPoint&) = delete;
+  CConnectionPoint& operator=(const CConnectionPoint&) = delete;
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
@@ -32,6 +34,10 @@ class CComControl::CConnectionPoint : public IConnectionPoint {
   bool Fire(DISPID dispid, DISPPARAMS* params);
 
  private:
+  // A connected sink and the reference the list holds to it, released by
+  // Unadvise or the destructor. The list is a malloc-based buffer, so that
+  // Advise answers E_OUTOFMEMORY instead of throwing; its elements are
+  // moved as bytes, hence a plain pointer rather than a ComPtr.
   struct Sink {
     DWORD cookie;
     IDispatch* sink;
