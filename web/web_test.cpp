@@ -281,7 +281,9 @@ TEST_F(ServerTest, RewrittenFileGivesNewPixels) {
 
 // A map file whose reading the system refuses partway is not served cut
 // short: the map is unavailable, with the failed read as the reason, and
-// is read again once the file changes, as a missing file is.
+// is read again once the file changes, as a missing file is. (Only Linux
+// reads the files into copies; elsewhere they are mapped.)
+#ifdef __linux__
 TEST_F(ServerTest, AFailedReadMakesTheMapUnavailableUntilItsFileChanges) {
   Stop();
   auto failing = std::make_unique<platform::testing::FailingReads>();
@@ -305,6 +307,7 @@ TEST_F(ServerTest, AFailedReadMakesTheMapUnavailableUntilItsFileChanges) {
   EXPECT_NE(Get(port, "/api/maps").body.find("{\"map\": 2, \"width\": 2304, \"height\": 1600, \"available\": true"),
             std::string::npos);
 }
+#endif
 
 // The map file cut short and rewritten over and over while tiles are
 // composed: the server answers every request (a tile or an error) and
