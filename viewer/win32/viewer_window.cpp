@@ -211,6 +211,54 @@ std::wstring PicturesFolder() {
   return {};
 }
 
+// What the system's file dialog is asked: to open an existing file or to
+// save one, with the file types it offers (pairs of a name and a pattern,
+// ending in an empty one), the name it suggests and where it starts.
+struct FileQuestion {
+  enum Kind { kOpen, kSave };
+  Kind kind;
+  HWND owner;
+  const wchar_t* title;
+  const wchar_t* filter;
+  // Added to a name typed without an extension; none when null.
+  const wchar_t* defaultExtension = nullptr;
+  const wchar_t* name = L"";
+  // The system's choice when empty.
+  std::wstring folder;
+};
+
+struct FileAnswer {
+  std::wstring path;
+  // The file type chosen, from 1.
+  DWORD filterIndex = 1;
+};
+
+// Asks for a file; nothing when the user cancels. Saving asks before a file
+// is replaced; opening takes only a file that exists.
+std::optional<FileAnswer> AskForFile(const FileQuestion& question) {
+  wchar_t path[MAX_PATH] = {};
+  wcsncpy(path, question.name, MAX_PATH - 1);
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = question.owner;
+  dialog.lpstrFilter = question.filter;
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = MAX_PATH;
+  dialog.lpstrInitialDir = question.folder.empty() ? nullptr : question.folder.c_str();
+  dialog.lpstrTitle = question.title;
+  dialog.lpstrDefExt = question.defaultExtension;
+  dialog.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (question.kind == FileQuestion::kOpen) {
+    dialog.Flags |= OFN_FILEMUSTEXIST;
+    if (!GetOpenFileNameW(&dialog)) return std::nullopt;
+  } else {
+    dialog.Flags |= OFN_OVERWRITEPROMPT;
+    if (!GetSaveFileNameW(&dialog)) return std::nullopt;
+  }
+  return FileAnswer{path, dialog.nFilterIndex};
+}
+
 }  // namespace
 
 bool CViewerWindow::Create(HINSTANCE instance, const ViewerOptions& options, int show) {
@@ -887,20 +935,14 @@ bool CViewerWindow::MarkersCommand(HWND dialog, int id, int notification) {
 }
 
 void CViewerWindow::ImportMarkers(HWND owner) {
-  wchar_t path[MAX_PATH] = L"";
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof(dialog);
-  dialog.hwndOwner = owner;
-  dialog.lpstrFilter = L"Markers (*.csv)\0*.csv\0All files\0*.*\0";
-  dialog.lpstrFile = path;
-  dialog.nMaxFile = MAX_PATH;
-  dialog.lpstrTitle = L"Import markers";
-  dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetOpenFileNameW(&dialog)) return;
+  const auto answer = AskForFile({FileQuestion::kOpen, owner, L"Import markers",
+                                  L"Markers (*.csv)\0*.csv\0All files\0*.*\0"});
+  if (!answer) return;
+  const std::wstring& path = answer->path;
   bool exists = false;
   const auto text = ReadWholeFile(path, exists);
   if (!text) {
-    MessageBoxW(owner, (L"The markers could not be read from " + std::wstring(path) + L".").c_str(), kTitle,
+    MessageBoxW(owner, (L"The markers could not be read from " + path + L".").c_str(), kTitle,
                 MB_OK | MB_ICONWARNING);
     return;
   }
@@ -917,24 +959,16 @@ void CViewerWindow::ImportMarkers(HWND owner) {
 }
 
 void CViewerWindow::ExportMarkers(HWND owner) {
-  wchar_t path[MAX_PATH] = L"markers.csv";
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof(dialog);
-  dialog.hwndOwner = owner;
-  dialog.lpstrFilter = L"Markers (*.csv)\0*.csv\0";
-  dialog.lpstrFile = path;
-  dialog.nMaxFile = MAX_PATH;
-  dialog.lpstrTitle = L"Export markers";
-  dialog.lpstrDefExt = L"csv";
-  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetSaveFileNameW(&dialog)) return;
+  const auto answer = AskForFile(
+      {FileQuestion::kSave, owner, L"Export markers", L"Markers (*.csv)\0*.csv\0", L"csv", L"markers.csv"});
+  if (!answer) return;
+  const std::wstring& path = answer->path;
   // Every map's markers: the file restores them all.
   const std::string text = MarkersCsv(m_markers);
   const base::Status saved = platform::WriteWholeFile(
       FromWide(path), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!saved) {
-    const std::wstring message =
-        L"The markers could not be saved to " + std::wstring(path) + L":\r\n" + Reason(saved);
+    const std::wstring message = L"The markers could not be saved to " + path + L":\r\n" + Reason(saved);
     MessageBoxW(owner, message.c_str(), kTitle, MB_OK | MB_ICONWARNING);
   }
 }
@@ -1020,27 +1054,15 @@ std::optional<std::wstring> CViewerWindow::PickFolder(const std::wstring& title)
 }
 
 void CViewerWindow::SaveView() {
-  wchar_t path[MAX_PATH] = L"map.png";
-  // The first picture goes to the user's pictures, later ones where the
-  // last one went.
-  const std::wstring folder = m_pictureFolder.empty() ? PicturesFolder() : m_pictureFolder;
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof(dialog);
-  dialog.hwndOwner = m_hwnd;
-  dialog.lpstrFilter = L"PNG image (*.png)\0*.png\0BMP image (*.bmp)\0*.bmp\0";
-  dialog.nFilterIndex = 1;
-  dialog.lpstrFile = path;
-  dialog.nMaxFile = MAX_PATH;
-  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  dialog.lpstrTitle = L"Save view as";
-  dialog.lpstrDefExt = L"png";
-  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetSaveFileNameW(&dialog)) return;
-  std::wstring name = path;
+  const auto answer = AskForFile({FileQuestion::kSave, m_hwnd, L"Save view as",
+                                  L"PNG image (*.png)\0*.png\0BMP image (*.bmp)\0*.bmp\0", L"png",
+                                  L"map.png", PictureFolder()});
+  if (!answer) return;
+  std::wstring name = answer->path;
   using render::ImageFormat;
   auto format = render::FormatOfFileName(Narrow(name));
   if (!format) {
-    format = dialog.nFilterIndex == 2 ? ImageFormat::Bmp : ImageFormat::Png;
+    format = answer->filterIndex == 2 ? ImageFormat::Bmp : ImageFormat::Png;
     name += format == ImageFormat::Bmp ? L".bmp" : L".png";
   }
   render::Picture picture;
@@ -1060,22 +1082,17 @@ void CViewerWindow::SaveView() {
   }
 }
 
+// The first picture goes to the user's pictures, later ones where the last
+// one went.
+std::wstring CViewerWindow::PictureFolder() const {
+  return m_pictureFolder.empty() ? PicturesFolder() : m_pictureFolder;
+}
+
 std::optional<std::wstring> CViewerWindow::AskPicturePath(const wchar_t* title, const wchar_t* name) {
-  wchar_t path[MAX_PATH] = {};
-  wcsncpy(path, name, MAX_PATH - 1);
-  const std::wstring folder = m_pictureFolder.empty() ? PicturesFolder() : m_pictureFolder;
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof(dialog);
-  dialog.hwndOwner = m_hwnd;
-  dialog.lpstrFilter = L"PNG image (*.png)\0*.png\0";
-  dialog.lpstrFile = path;
-  dialog.nMaxFile = MAX_PATH;
-  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  dialog.lpstrTitle = title;
-  dialog.lpstrDefExt = L"png";
-  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetSaveFileNameW(&dialog)) return std::nullopt;
-  std::wstring chosen = path;
+  const auto answer = AskForFile(
+      {FileQuestion::kSave, m_hwnd, title, L"PNG image (*.png)\0*.png\0", L"png", name, PictureFolder()});
+  if (!answer) return std::nullopt;
+  std::wstring chosen = answer->path;
   if (render::FormatOfFileName(Narrow(chosen)) != render::ImageFormat::Png) chosen += L".png";
   return chosen;
 }

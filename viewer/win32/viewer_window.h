@@ -76,6 +76,8 @@ class CViewerWindow final : public MouseListener {
   render::Region ExportRegion(int what, int map);
   void UpdateExportSize(HWND dialog);
   std::optional<std::wstring> AskPicturePath(const wchar_t* title, const wchar_t* name);
+  // Where a dialog that saves a picture starts.
+  std::wstring PictureFolder() const;
   bool RunExport(int what, int zoom, const std::wstring& path);
   // The rectangle dragged with Shift, shown as an outline.
   void ShowSelection();

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "mapcontrol/framework/com/com_ptr.h"
 #include "mapcontrol/framework/com/com_support.h"
 
 namespace orvane::com {
@@ -41,11 +42,10 @@ STDMETHODIMP CComClassFactory::LockServer(BOOL lock) noexcept {
 HRESULT GetClassObject(CreateFunction create, REFIID riid, void** ppv) noexcept {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
-  auto* factory = new (std::nothrow) CComClassFactory(create);
-  if (factory == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = factory->QueryInterface(riid, ppv);
-  factory->Release();
-  return hr;
+  ComPtr<CComClassFactory> factory;
+  factory.Attach(new (std::nothrow) CComClassFactory(create));
+  if (!factory) return E_OUTOFMEMORY;
+  return factory->QueryInterface(riid, ppv);
 }
 
 }  // namespace orvane::com

@@ -25,11 +25,10 @@ HRESULT CreateControlObject(const ControlClass& cls, IUnknown* outer, REFIID rii
   return Guarded([&]() -> HRESULT {
     std::unique_ptr<COleControl> control = cls.create();
     if (!control) return E_OUTOFMEMORY;
-    auto* object = new (std::nothrow) CComControl(cls, std::move(control));
-    if (object == nullptr) return E_OUTOFMEMORY;
-    const HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();
-    return hr;
+    ComPtr<CComControl> object;
+    object.Attach(new (std::nothrow) CComControl(cls, std::move(control)));
+    if (!object) return E_OUTOFMEMORY;
+    return object->QueryInterface(riid, ppv);
   });
 }
 

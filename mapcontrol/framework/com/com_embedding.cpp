@@ -180,15 +180,12 @@ HRESULT CComControl::InPlaceActivate(IOleClientSite* activeSite, bool uiActivate
   if (m_inPlaceSite == nullptr) {
     IOleClientSite* site = activeSite ? activeSite : m_clientSite.get();
     if (site == nullptr) return E_UNEXPECTED;
-    IOleInPlaceSite* inPlace = nullptr;
-    if (FAILED(site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&inPlace)))) {
+    ComPtr<IOleInPlaceSite> inPlace;
+    if (FAILED(site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(inPlace.Put())))) {
       return E_NOINTERFACE;
     }
-    if (inPlace->CanInPlaceActivate() != S_OK) {
-      inPlace->Release();
-      return E_FAIL;
-    }
-    m_inPlaceSite.Attach(inPlace);
+    if (inPlace->CanInPlaceActivate() != S_OK) return E_FAIL;
+    m_inPlaceSite = std::move(inPlace);
     m_inPlaceSite->OnInPlaceActivate();
 
     HWND parent = nullptr;
@@ -263,9 +260,9 @@ STDMETHODIMP CComControl::InPlaceDeactivate() noexcept {
   }
   m_frame.Reset();
   m_uiWindow.Reset();
-  IOleInPlaceSite* site = m_inPlaceSite.Detach();
+  // The control is no longer in place when the site hears of it.
+  const ComPtr<IOleInPlaceSite> site = std::move(m_inPlaceSite);
   site->OnInPlaceDeactivate();
-  site->Release();
   return S_OK;
 }
 

@@ -15,8 +15,8 @@ namespace {
 // Enumerates the one connection point.
 class CEnumConnectionPoints : public IEnumConnectionPoints {
  public:
-  CEnumConnectionPoints(IConnectionPoint* point, ULONG position) : m_point(point), m_position(position) {
-    m_point->AddRef();
+  CEnumConnectionPoints(IConnectionPoint* point, ULONG position) : m_position(position) {
+    m_point.Reset(point);
     ObjectCreated();
   }
 
@@ -39,8 +39,7 @@ class CEnumConnectionPoints : public IEnumConnectionPoints {
     if (points == nullptr || (count > 1 && fetched == nullptr)) return E_POINTER;
     ULONG n = 0;
     if (count > 0 && m_position == 0) {
-      points[0] = m_point;
-      m_point->AddRef();
+      points[0] = m_point.CopyOut();
       n = 1;
       m_position = 1;
     }
@@ -58,25 +57,21 @@ class CEnumConnectionPoints : public IEnumConnectionPoints {
   }
   STDMETHODIMP Clone(IEnumConnectionPoints** out) noexcept override {
     if (out == nullptr) return E_POINTER;
-    *out = new (std::nothrow) CEnumConnectionPoints(m_point, m_position);
+    *out = new (std::nothrow) CEnumConnectionPoints(m_point.get(), m_position);
     return *out ? S_OK : E_OUTOFMEMORY;
   }
 
  private:
   virtual ~CEnumConnectionPoints() {
-    m_point->Release();
+    m_point.Reset();
     ObjectDestroyed();
   }
   ULONG m_refs = 1;
-  IConnectionPoint* m_point;
+  ComPtr<IConnectionPoint> m_point;
   ULONG m_position;
 };
 
 }  // namespace
-
-CComControl::CConnectionPoint::~CConnectionPoint() {
-  for (auto& [cookie, sink] : m_sinks) sink->Release();
-}
 
 STDMETHODIMP CComControl::CConnectionPoint::QueryInterface(REFIID riid, void** ppv) noexcept {
   if (ppv == nullptr) return E_POINTER;
@@ -109,18 +104,13 @@ STDMETHODIMP CComControl::CConnectionPoint::Advise(IUnknown* sink, DWORD* cookie
   *cookie = 0;
   if (sink == nullptr) return E_POINTER;
   return Guarded([&]() -> HRESULT {
-    IDispatch* dispatch = nullptr;
+    ComPtr<IDispatch> dispatch;
     // A sink implements the event interface, which is a dispatch interface.
-    if (FAILED(sink->QueryInterface(m_iid, reinterpret_cast<void**>(&dispatch))) &&
-        FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)))) {
+    if (FAILED(sink->QueryInterface(m_iid, reinterpret_cast<void**>(dispatch.Put()))) &&
+        FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.Put())))) {
       return CONNECT_E_CANNOTCONNECT;
     }
-    try {
-      m_sinks.emplace_back(m_nextCookie, dispatch);
-    } catch (...) {
-      dispatch->Release();
-      throw;
-    }
+    m_sinks.emplace_back(m_nextCookie, std::move(dispatch));
     *cookie = m_nextCookie++;
     return S_OK;
   });
@@ -129,9 +119,9 @@ STDMETHODIMP CComControl::CConnectionPoint::Advise(IUnknown* sink, DWORD* cookie
 STDMETHODIMP CComControl::CConnectionPoint::Unadvise(DWORD cookie) noexcept {
   for (auto it = m_sinks.begin(); it != m_sinks.end(); ++it) {
     if (it->first == cookie) {
-      IDispatch* sink = it->second;
+      // Released once the list no longer holds it.
+      const ComPtr<IDispatch> sink = std::move(it->second);
       m_sinks.erase(it);
-      sink->Release();
       return S_OK;
     }
   }
@@ -146,16 +136,13 @@ STDMETHODIMP CComControl::CConnectionPoint::EnumConnections(IEnumConnections** o
 
 void CComControl::CConnectionPoint::Fire(DISPID dispid, DISPPARAMS* params) {
   // A sink may disconnect itself or others while handling the event.
-  std::vector<IDispatch*> sinks;
+  std::vector<ComPtr<IDispatch>> sinks;
   sinks.reserve(m_sinks.size());
-  for (auto& [cookie, sink] : m_sinks) {
-    sink->AddRef();
-    sinks.push_back(sink);
-  }
-  for (IDispatch* sink : sinks) {
+  for (const auto& [cookie, sink] : m_sinks) sinks.push_back(sink);
+  for (ComPtr<IDispatch>& sink : sinks) {
     sink->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, params, nullptr, nullptr,
                  nullptr);
-    sink->Release();
+    sink.Reset();
   }
 }
 

@@ -14,7 +14,6 @@ namespace orvane::com {
 class CComControl::CConnectionPoint : public IConnectionPoint {
  public:
   CConnectionPoint(CComControl& owner, const IID& iid) : m_owner(owner), m_iid(iid) {}
-  ~CConnectionPoint();
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
@@ -35,7 +34,7 @@ class CComControl::CConnectionPoint : public IConnectionPoint {
  private:
   CComControl& m_owner;
   IID m_iid;
-  std::vector<std::pair<DWORD, IDispatch*>> m_sinks;
+  std::vector<std::pair<DWORD, ComPtr<IDispatch>>> m_sinks;
   DWORD m_nextCookie = 1;
 };
 

@@ -66,6 +66,7 @@ class CComPropertyBag : public PropertyBag {
   }
 
  private:
+  // Borrowed for the one Load or Save call, whose caller holds both.
   IPropertyBag* m_bag;
   IErrorLog* m_log;
 };
@@ -132,23 +133,20 @@ STDMETHODIMP CComControl::InitNew(IStorage* storage) noexcept {
 
 STDMETHODIMP CComControl::Load(IStorage* storage) noexcept {
   if (storage == nullptr) return E_POINTER;
-  IStream* stream = nullptr;
-  HRESULT hr = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
+  ComPtr<IStream> stream;
+  const HRESULT hr =
+      storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Put());
   if (FAILED(hr)) return hr;
-  hr = Load(stream);
-  stream->Release();
-  return hr;
+  return Load(stream.get());
 }
 
 STDMETHODIMP CComControl::Save(IStorage* storage, BOOL sameAsLoad) noexcept {
   if (storage == nullptr) return E_POINTER;
-  IStream* stream = nullptr;
-  HRESULT hr = storage->CreateStream(kContentsStream, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE,
-                                     0, 0, &stream);
+  ComPtr<IStream> stream;
+  const HRESULT hr = storage->CreateStream(
+      kContentsStream, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stream.Put());
   if (FAILED(hr)) return hr;
-  hr = Save(stream, sameAsLoad);
-  stream->Release();
-  return hr;
+  return Save(stream.get(), sameAsLoad);
 }
 
 STDMETHODIMP CComControl::SaveCompleted(IStorage*) noexcept { return S_OK; }

@@ -47,10 +47,7 @@ class CComPropertyPage::CDialog : public PageDialog {
 // change the page's objects, or release them, while a put runs.
 class CComPropertyPage::CObjects : public PropertyAccess {
  public:
-  explicit CObjects(const std::vector<IDispatch*>& objects) {
-    m_objects.reserve(objects.size());
-    for (IDispatch* object : objects) m_objects.emplace_back(object);
-  }
+  explicit CObjects(const std::vector<ComPtr<IDispatch>>& objects) : m_objects(objects) {}
   orvane::HRESULT GetProperty(std::u16string_view name, Variant* value) override {
     if (m_objects.empty()) return E_UNEXPECTED;
     IDispatch* first = m_objects[0].get();
@@ -73,7 +70,7 @@ class CComPropertyPage::CObjects : public PropertyAccess {
     if (FAILED(hr)) return hr;
     DISPID put = DISPID_PROPERTYPUT;
     DISPPARAMS params{&arg, &put, 1, 1};
-    for (const KeepAlive<IDispatch>& held : m_objects) {
+    for (const ComPtr<IDispatch>& held : m_objects) {
       IDispatch* object = held.get();
       DISPID id = 0;
       HRESULT one = IdOf(object, name, &id);
@@ -93,7 +90,7 @@ class CComPropertyPage::CObjects : public PropertyAccess {
     LPOLESTR names[] = {wide.data()};
     return object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, id);
   }
-  std::vector<KeepAlive<IDispatch>> m_objects;
+  std::vector<ComPtr<IDispatch>> m_objects;
 };
 
 namespace {
@@ -223,11 +220,10 @@ HRESULT CreatePropertyPageObject(PageFactory create, IUnknown* outer, REFIID rii
   return Guarded([&]() -> HRESULT {
     std::unique_ptr<COlePropertyPage> page = create();
     if (!page) return E_OUTOFMEMORY;
-    auto* object = new (std::nothrow) CComPropertyPage(std::move(page));
-    if (object == nullptr) return E_OUTOFMEMORY;
-    const HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();
-    return hr;
+    ComPtr<CComPropertyPage> object;
+    object.Attach(new (std::nothrow) CComPropertyPage(std::move(page)));
+    if (!object) return E_OUTOFMEMORY;
+    return object->QueryInterface(riid, ppv);
   });
 }
 
@@ -241,7 +237,7 @@ CComPropertyPage::~CComPropertyPage() {
     DestroyWindow(m_dialog);
   }
   ReleaseObjects();
-  if (m_site) m_site->Release();
+  m_site.Reset();
   ObjectDestroyed();
 }
 
@@ -265,8 +261,9 @@ STDMETHODIMP_(ULONG) CComPropertyPage::Release() noexcept {
 }
 
 void CComPropertyPage::ReleaseObjects() {
-  for (IDispatch* object : m_objects) object->Release();
-  m_objects.clear();
+  // Released once the page no longer lists them.
+  std::vector<ComPtr<IDispatch>> objects;
+  objects.swap(m_objects);
 }
 
 void CComPropertyPage::SetDirty(bool dirty) {
@@ -291,9 +288,7 @@ INT_PTR CALLBACK CComPropertyPage::DialogProc(HWND hwnd, UINT message, WPARAM wP
 // IPropertyPage
 
 STDMETHODIMP CComPropertyPage::SetPageSite(IPropertyPageSite* site) noexcept {
-  if (site) site->AddRef();
-  if (m_site) m_site->Release();
-  m_site = site;
+  m_site.Reset(site);
   return S_OK;
 }
 
@@ -351,14 +346,10 @@ STDMETHODIMP CComPropertyPage::SetObjects(ULONG count, IUnknown** objects) noexc
   return Guarded([&]() -> HRESULT {
     ReleaseObjects();
     for (ULONG i = 0; i < count; ++i) {
-      IDispatch* dispatch = nullptr;
-      if (objects[i] && SUCCEEDED(objects[i]->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)))) {
-        try {
-          m_objects.push_back(dispatch);
-        } catch (...) {
-          dispatch->Release();
-          throw;
-        }
+      ComPtr<IDispatch> dispatch;
+      if (objects[i] &&
+          SUCCEEDED(objects[i]->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.Put())))) {
+        m_objects.push_back(std::move(dispatch));
       }
     }
     return S_OK;

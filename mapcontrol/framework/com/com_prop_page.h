@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "mapcontrol/framework/com/com_ptr.h"
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/framework/prop_page.h"
 
@@ -63,8 +64,8 @@ class CComPropertyPage : public IPropertyPage2 {
 
   std::atomic<ULONG> m_refs{1};
   std::unique_ptr<COlePropertyPage> m_page;
-  IPropertyPageSite* m_site = nullptr;
-  std::vector<IDispatch*> m_objects;
+  ComPtr<IPropertyPageSite> m_site;
+  std::vector<ComPtr<IDispatch>> m_objects;
   HWND m_dialog = nullptr;
   bool m_dirty = false;
   bool m_updating = false;  // the page fills its fields: no user change

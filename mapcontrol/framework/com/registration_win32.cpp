@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mapcontrol/framework/com/com_ptr.h"
 #include "mapcontrol/framework/com/com_support.h"
 
 namespace orvane::com {
@@ -82,8 +83,7 @@ bool RegisterServerClass(HINSTANCE instance, const std::wstring& clsidKey, const
 
 class CCatRegister : public CategoryRegister {
  public:
-  explicit CCatRegister(ICatRegister* cat) : m_cat(cat) {}
-  ~CCatRegister() override { m_cat->Release(); }
+  explicit CCatRegister(ComPtr<ICatRegister> cat) : m_cat(std::move(cat)) {}
   orvane::HRESULT RegisterCategory(const CategoryInfo& info) override {
     CATEGORYINFO record{};
     record.catid = ToGuid(info.catid);
@@ -102,7 +102,7 @@ class CCatRegister : public CategoryRegister {
   }
 
  private:
-  ICatRegister* m_cat;
+  ComPtr<ICatRegister> m_cat;
 };
 
 }  // namespace
@@ -112,14 +112,12 @@ bool AfxOleRegisterTypeLib(HINSTANCE instance, const GUID& libid) {
   const DWORD n = GetModuleFileNameW(instance, path.data(), static_cast<DWORD>(path.size()));
   if (n == 0 || n >= path.size()) return false;
   path.resize(n);
-  ITypeLib* lib = nullptr;
-  if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib))) return false;
+  ComPtr<ITypeLib> lib;
+  if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, lib.Put()))) return false;
   TLIBATTR* attr = nullptr;
   bool ok = SUCCEEDED(lib->GetLibAttr(&attr)) && IsEqualGUID(attr->guid, libid);
   if (attr) lib->ReleaseTLibAttr(attr);
-  ok = ok && SUCCEEDED(RegisterTypeLib(lib, path.data(), nullptr));
-  lib->Release();
-  return ok;
+  return ok && SUCCEEDED(RegisterTypeLib(lib.get(), path.data(), nullptr));
 }
 
 bool AfxOleUnregisterTypeLib(const GUID& libid, WORD major, WORD minor, LCID lcid) {
@@ -224,17 +222,12 @@ bool CWin32Registrar::UnregisterClass(const Guid& clsid, const char16_t* progId)
 }
 
 orvane::HRESULT CWin32Registrar::CreateCategoryRegister(std::unique_ptr<CategoryRegister>* out) {
-  ICatRegister* cat = nullptr;
+  ComPtr<ICatRegister> cat;
   const HRESULT hr = CoCreateInstance(CLSID_StdComponentCategoriesMgr, nullptr,
                                       CLSCTX_INPROC_SERVER, IID_ICatRegister,
-                                      reinterpret_cast<void**>(&cat));
+                                      reinterpret_cast<void**>(cat.Put()));
   if (FAILED(hr)) return hr;
-  try {
-    *out = std::make_unique<CCatRegister>(cat);
-  } catch (...) {
-    cat->Release();
-    throw;
-  }
+  *out = std::make_unique<CCatRegister>(std::move(cat));
   return S_OK;
 }
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/framework/com/variant_com.h"
@@ -142,6 +144,81 @@ TEST_F(TypeLibTest, DispatchInterfaceMatchesTheDispatchTable) {
   }
   EXPECT_EQ(properties, vars);
   EXPECT_EQ(methods, funcs);
+}
+
+// The live control, created from the module as a host creates it, against
+// the library it ships: every member the library describes has the
+// library's DISPID by name, and every DISPID the control answers is one the
+// library describes. A call with a named argument probes a DISPID without
+// running it: a member refuses the named argument, an unknown DISPID is no
+// member.
+TEST_F(TypeLibTest, LiveControlAnswersTheLibrarysDispids) {
+  ComApartment apartment;
+  ASSERT_HRESULT_SUCCEEDED(apartment.result());
+  HMODULE module = LoadLibraryW(OcxPath().c_str());
+  ASSERT_NE(module, nullptr);
+  using GetClassObjectFunction = ::HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+  const auto getClassObject =
+      reinterpret_cast<GetClassObjectFunction>(GetProcAddress(module, "DllGetClassObject"));
+  ASSERT_NE(getClassObject, nullptr);
+  Ptr<IClassFactory> factory;
+  ASSERT_HRESULT_SUCCEEDED(getClassObject(ToGuid(kClsidOrvane), IID_IClassFactory, factory.OutVoid()));
+  Ptr<IDispatch> control;
+  ASSERT_HRESULT_SUCCEEDED(factory->CreateInstance(nullptr, IID_IDispatch, control.OutVoid()));
+
+  Ptr<ITypeInfo> info;
+  *info.Out() = Info(kDiidDOrvane);
+  ASSERT_TRUE(info);
+  TYPEATTR* attr = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(info->GetTypeAttr(&attr));
+  std::vector<MEMBERID> members;
+  for (UINT i = 0; i < attr->cFuncs; ++i) {
+    FUNCDESC* func = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(info->GetFuncDesc(i, &func));
+    members.push_back(func->memid);
+    info->ReleaseFuncDesc(func);
+  }
+  for (UINT i = 0; i < attr->cVars; ++i) {
+    VARDESC* var = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(info->GetVarDesc(i, &var));
+    members.push_back(var->memid);
+    info->ReleaseVarDesc(var);
+  }
+  info->ReleaseTypeAttr(attr);
+  ASSERT_FALSE(members.empty());
+
+  std::set<DISPID> described;
+  for (const MEMBERID memid : members) {
+    std::wstring name = Doc(info.get(), memid, false);
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    EXPECT_TRUE(described.insert(memid).second) << "a second member with DISPID " << memid;
+    EXPECT_EQ(IdOf(control.get(), name.c_str()), memid);
+  }
+
+  // Standard DISPIDs lie between -1000 and 0, the control's own above.
+  constexpr DISPID kLowest = -1000;
+  constexpr DISPID kHighest = 1000;
+  EXPECT_GE(*described.begin(), kLowest);
+  EXPECT_LE(*described.rbegin(), kHighest);
+  std::set<DISPID> answered;
+  for (DISPID id = kLowest; id <= kHighest; ++id) {
+    VARIANT argument;
+    VariantInit(&argument);
+    DISPID named = 1;
+    DISPPARAMS params{&argument, &named, 1, 1};
+    const ::HRESULT hr = control->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT,
+                                         DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params, nullptr,
+                                         nullptr, nullptr);
+    if (hr != DISP_E_MEMBERNOTFOUND) {
+      EXPECT_EQ(hr, DISP_E_NONAMEDARGS) << "DISPID " << id;
+      answered.insert(id);
+    }
+  }
+  for (const DISPID id : answered) EXPECT_TRUE(described.count(id)) << "DISPID " << id << " is not in the library";
+  for (const DISPID id : described) EXPECT_TRUE(answered.count(id)) << "DISPID " << id << " is not answered";
+
+  EXPECT_EQ(control.Reset(), 0u);
+  EXPECT_EQ(factory.Reset(), 0u);
 }
 
 TEST_F(TypeLibTest, EventInterfaceMatchesTheEventTable) {
