@@ -8,6 +8,9 @@
 //   floor    the least any composition must do (bench/floor.h): map the six
 //            files afresh, load each 64-byte line the view needs once, write
 //            the frame once;
+//   kept     the floor with the six files mapped once and kept between
+//            frames: floor - kept is what opening and mapping the files and
+//            first touching their pages cost a frame;
 //   plain    the step-by-step composition written from the drawing rules.
 // Repetitions are interleaved: each round times every kind of every case in
 // turn, a few iterations each, so that a shared machine's load falls on all
@@ -15,14 +18,16 @@
 // come from the same run.
 //
 //   taskset -c 2,3 build/native/bench/orvane-bench [--rounds N] [--sample-ms M] [--filter TEXT]
-//       [--sizes WxH,...] [--check FILE] [--strips N,N,...]
+//       [--sizes WxH,...] [--check FILE] [--strips N,N,...] [--cpu]
 //
 // --check FILE compares each row's compose/floor with the worst ratio FILE
 // allows for it (bench/expected-ratios.txt: lines "case ratio", # comments)
 // and fails, naming the rows that got worse. --strips times the composition
 // with each of the given strip widths (block columns per strip, 0 for the
 // shipped table's) instead, with the pool when more than one processor may
-// be used: the measurement the strip width table comes from.
+// be used: the measurement the strip width table comes from. --cpu adds a
+// table of where each kind's time goes: user and system processor time and
+// minor page faults per composition (getrusage over the timed rounds).
 //
 // The client is written on the first run into ORVANE_BENCH_CLIENT_DIR (the
 // environment variable, else the build's demo client). When two builds are
@@ -41,6 +46,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "bench/bench_client.h"
 #include "bench/floor.h"
@@ -69,22 +76,36 @@ struct Case {
   }
 };
 
-enum Kind { kCompose, kPool, kFloor, kPlain, kKinds };
-const char* const kKindNames[kKinds] = {"compose", "pool", "floor", "plain"};
+enum Kind { kCompose, kPool, kFloor, kKept, kPlain, kKinds };
+const char* const kKindNames[kKinds] = {"compose", "pool", "floor", "kept", "plain"};
+
+// Processor time and minor faults of the whole process (the pool's threads too).
+struct Usage {
+  double user = 0, system = 0, faults = 0;
+  static Usage Now() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return {double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) * 1e-6,
+            double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) * 1e-6, double(u.ru_minflt)};
+  }
+};
 
 struct Timings {
   int iterations[kKinds] = {};
   std::vector<double> seconds[kKinds];  // per round, per iteration
+  Usage used[kKinds];                   // over all timed rounds
+  int runs[kKinds] = {};
 };
 
 struct Options {
   int rounds = 7;
   double sampleSeconds = 0.02;
   std::string filter;
-  std::string kinds = "compose,pool,floor,plain";  // the others are not run
+  std::string kinds = "compose,pool,floor,kept,plain";  // the others are not run
   std::vector<std::pair<int, int>> sizes = {{1920, 1080}, {1024, 768}};
   std::string check;                  // file of the worst ratios allowed
   std::vector<std::size_t> strips;    // strip widths to time instead
+  bool cpu = false;                   // the table of processor time and faults
 };
 
 std::vector<std::string> Split(const std::string& list) {
@@ -117,17 +138,20 @@ Options ParseOptions(int argc, char** argv) {
       }
     } else if (arg == "--check" && hasValue) {
       o.check = argv[++i];
+    } else if (arg == "--cpu") {
+      o.cpu = true;
     } else if (arg == "--strips" && hasValue) {
       for (const std::string& n : Split(argv[++i])) o.strips.push_back(std::stoul(n));
     } else {
       std::fprintf(stderr,
                    "usage: %s [--rounds N] [--sample-ms M] [--filter TEXT] [--kinds LIST] [--sizes WxH,...]\n"
-                   "          [--check FILE] [--strips N,N,...]\n"
+                   "          [--check FILE] [--strips N,N,...] [--cpu]\n"
                    "  --filter keeps the cases whose name contains TEXT (e.g. z-3/1920x1080)\n"
-                   "  --kinds  runs only these of compose,pool,floor,plain (for profiling)\n"
+                   "  --kinds  runs only these of compose,pool,floor,kept,plain (for profiling)\n"
                    "  --sizes  the frame sizes (default 1920x1080,1024x768)\n"
                    "  --check  fails when a row's compose/floor is worse than FILE allows\n"
-                   "  --strips times these strip widths (0: the shipped table's) instead\n",
+                   "  --strips times these strip widths (0: the shipped table's) instead\n"
+                   "  --cpu    adds user and system time and minor faults per composition\n",
                    argv[0]);
       std::exit(2);
     }
@@ -247,6 +271,7 @@ int main(int argc, char** argv) {
       case kCompose: ok = Compose(client, v, g, nullptr, frame); break;
       case kPool: ok = Compose(client, v, g, &pool, frame); break;
       case kFloor: ok = ComposeFloor(v, g, client.files, frame); break;
+      case kKept: ok = ComposeFloorKept(v, g, client.files, frame); break;
       case kPlain: ok = ComposePlain(client, v, g, frame); break;
     }
     if (!ok) {
@@ -278,16 +303,23 @@ int main(int argc, char** argv) {
         const int k = (step + round) % kKinds;  // each kind goes first in turn
         if (!runs[k]) continue;
         const int iterations = timings[n].iterations[k];
+        const Usage u0 = Usage::Now();
         const double t0 = Now();
         for (int i = 0; i < iterations; ++i) runOnce(v, g, k);
         timings[n].seconds[k].push_back((Now() - t0) / iterations);
+        const Usage u1 = Usage::Now();
+        Usage& used = timings[n].used[k];
+        used.user += u1.user - u0.user;
+        used.system += u1.system - u0.system;
+        used.faults += u1.faults - u0.faults;
+        timings[n].runs[k] += iterations;
       }
     }
     std::fprintf(stderr, "round %d of %d done\n", round + 1, options.rounds);
   }
 
-  std::printf("\n%-30s %9s %9s %9s %9s %8s %8s %8s %9s\n", "case (medians, ms)", "compose", "pool",
-              "floor", "plain", "c/floor", "p/floor", "c/plain", "floor MB");
+  std::printf("\n%-30s %9s %9s %9s %9s %9s %8s %8s %8s %8s %9s\n", "case (medians, ms)", "compose", "pool",
+              "floor", "kept", "plain", "c/floor", "p/floor", "c/kept", "c/plain", "floor MB");
   double worst = 0;
   const Case* worstCase = nullptr;
   std::vector<std::string> worse;
@@ -299,9 +331,9 @@ int main(int argc, char** argv) {
     const ViewState v = cases[n].View();
     const double megabytes =
         double(FloorLines(v, v.ComputeViewGeometry(cases[n].width, cases[n].height), client.files)) * 64 / 1e6;
-    std::printf("%-30s %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %8.3f %9.1f\n", cases[n].Name().c_str(),
-                m[kCompose] * 1e3, m[kPool] * 1e3, m[kFloor] * 1e3, m[kPlain] * 1e3, perFloor,
-                m[kPool] / m[kFloor], m[kCompose] / m[kPlain], megabytes);
+    std::printf("%-30s %9.3f %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %8.2f %8.3f %9.1f\n", cases[n].Name().c_str(),
+                m[kCompose] * 1e3, m[kPool] * 1e3, m[kFloor] * 1e3, m[kKept] * 1e3, m[kPlain] * 1e3, perFloor,
+                m[kPool] / m[kFloor], m[kCompose] / m[kKept], m[kCompose] / m[kPlain], megabytes);
     if (const auto allowed = expected.find(cases[n].Name()); allowed != expected.end() && perFloor > allowed->second) {
       char line[160];
       std::snprintf(line, sizeof line, "%s: compose/floor %.2f, at most %.2f allowed", cases[n].Name().c_str(),
@@ -311,6 +343,25 @@ int main(int argc, char** argv) {
     if (cases[n].width == 1920 && cases[n].height == 1080 && perFloor > worst) {
       worst = perFloor;
       worstCase = &cases[n];
+    }
+  }
+  if (options.cpu) {
+    // Per composition, averaged over the timed rounds (a whole process's
+    // counts, at the clock's tick: read them on cases of a millisecond or more).
+    std::printf("\n%-30s", "case (per composition)");
+    for (int k : {kCompose, kPool, kFloor, kKept}) {
+      if (runs[k]) std::printf(" %7s:user  sys ms  faults", kKindNames[k]);
+    }
+    std::printf("\n");
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+      std::printf("%-30s", cases[n].Name().c_str());
+      for (int k : {kCompose, kPool, kFloor, kKept}) {
+        if (!runs[k]) continue;
+        const Usage& u = timings[n].used[k];
+        const double count = std::max(timings[n].runs[k], 1);
+        std::printf(" %12.3f %7.3f %7.1f", u.user / count * 1e3, u.system / count * 1e3, u.faults / count);
+      }
+      std::printf("\n");
     }
   }
   std::printf("the pool started %d threads of its own\n", pool.StartedThreads());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "bench/bench_client.h"
 #include "mapcontrol/data/map_records.h"
@@ -190,10 +191,11 @@ CompositionSources SourcesOf(const ViewState& view, const ClientFiles& client) {
 
 }  // namespace
 
-bool ComposeFloor(const ViewState& view, const ViewGeometry& geometry, const ClientFiles& client,
-                  std::vector<std::uint8_t>& frame) {
-  Files files;
-  if (!files.Open(client.fileTable(), kMapFileSets[static_cast<std::size_t>(view.MapFile())])) return false;
+namespace {
+
+// The floor's work once the files are at hand.
+void TouchAndWrite(const ViewState& view, const ViewGeometry& geometry, const Files& files,
+                   const ClientFiles& client, std::vector<std::uint8_t>& frame) {
   const CompositionSources sources = SourcesOf(view, client);
   Touchers t;
   TouchView(view, geometry, files, sources, t);
@@ -202,6 +204,29 @@ bool ComposeFloor(const ViewState& view, const ViewGeometry& geometry, const Cli
                static_cast<std::size_t>(std::max(geometry.frameHeight, 0)) * 3);
   std::memset(frame.data(), 0, frame.size());
   KeepValue(frame.data());
+}
+
+}  // namespace
+
+bool ComposeFloor(const ViewState& view, const ViewGeometry& geometry, const ClientFiles& client,
+                  std::vector<std::uint8_t>& frame) {
+  Files files;
+  if (!files.Open(client.fileTable(), kMapFileSets[static_cast<std::size_t>(view.MapFile())])) return false;
+  TouchAndWrite(view, geometry, files, client, frame);
+  return true;
+}
+
+bool ComposeFloorKept(const ViewState& view, const ViewGeometry& geometry, const ClientFiles& client,
+                      std::vector<std::uint8_t>& frame) {
+  static std::array<std::unique_ptr<Files>, kMapFileSets.size()> kept;
+  const auto n = static_cast<std::size_t>(view.MapFile());
+  if (n >= kept.size()) return false;
+  if (!kept[n]) {
+    auto files = std::make_unique<Files>();
+    if (!files->Open(client.fileTable(), kMapFileSets[n])) return false;
+    kept[n] = std::move(files);
+  }
+  TouchAndWrite(view, geometry, *kept[n], client, frame);
   return true;
 }
 

@@ -19,6 +19,13 @@ namespace orvane::bench {
 bool ComposeFloor(const ViewState& view, const ViewGeometry& geometry, const ClientFiles& client,
                   std::vector<std::uint8_t>& frame);
 
+// The same with the six files mapped once and kept between calls (per map
+// number, for the life of the process): the least a composition that kept
+// its mappings between frames would still do. Compared with ComposeFloor it
+// tells what opening, mapping and first touching the files cost per frame.
+bool ComposeFloorKept(const ViewState& view, const ViewGeometry& geometry, const ClientFiles& client,
+                      std::vector<std::uint8_t>& frame);
+
 // The number of distinct 64-byte lines the floor loads for the view, for
 // checking the floor itself.
 std::uint64_t FloorLines(const ViewState& view, const ViewGeometry& geometry, const ClientFiles& client);

@@ -95,11 +95,16 @@ ClientBuilder& ClientBuilder::Statics(std::string_view indexName, std::string_vi
   return File(dataName, statics.DataBytes());
 }
 
+std::vector<std::uint8_t> DifferenceListBytes(const std::vector<std::uint32_t>& elements) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(elements.size() * 4);
+  for (std::uint32_t element : elements) AppendU32LE(bytes, element);
+  return bytes;
+}
+
 ClientBuilder& ClientBuilder::DifferenceList(std::string_view name,
                                              const std::vector<std::uint32_t>& blocks) {
-  std::vector<std::uint8_t> bytes;
-  for (std::uint32_t b : blocks) AppendU32LE(bytes, b);
-  return File(name, bytes);
+  return File(name, DifferenceListBytes(blocks));
 }
 
 ClientBuilder& ClientBuilder::RadarColours(const std::vector<std::uint16_t>& values) {

@@ -61,6 +61,10 @@ class StaticsBuilder {
   std::map<std::uint32_t, StaticIndexEntry> m_entries;
 };
 
+// The bytes of a difference list file of these elements (block numbers),
+// in file order.
+std::vector<std::uint8_t> DifferenceListBytes(const std::vector<std::uint32_t>& elements);
+
 class ClientBuilder {
  public:
   // Writes into a fresh temporary directory, removed with the builder.

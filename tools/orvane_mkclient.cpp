@@ -3,7 +3,10 @@
 // benchmarks. The same seed always gives the same files. With --packed the
 // map files are written as the packed containers of current clients; with
 // --current the whole layout is a current client's (packed map files only,
-// map 1 with files and a world of its own, no difference files).
+// map 1 with files and a world of its own, no difference files). With
+// --from PLAIN, the plain client of the same seed, what it holds is taken
+// from there instead of being generated again: its map files are packed,
+// its other files linked.
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +25,7 @@ int main(int argc, char** argv) {
   bool quiet = false;
   bool packed = false;
   bool current = false;
+  std::string plainClient;
   app.add_option("DIR", directory, "Directory to write the client files into (created if missing)")
       ->required();
   app.add_option("--seed", seed, "Seed of the generated world")->capture_default_str();
@@ -32,6 +36,10 @@ int main(int argc, char** argv) {
                "Write a current client's layout: map0..3LegacyMUL.uop only, staidx<N>.mul and statics<N>.mul "
                "for N = 0..3 (map 1 its own world), radarcol.mul, no difference files")
       ->excludes("--packed");
+  app.add_option("--from", plainClient,
+                 "Take what the client holds from PLAIN, the complete client written with the same seed and "
+                 "neither --packed nor --current: its map files packed, its other files hard links to PLAIN's "
+                 "(copies where links fail)");
   CLI11_PARSE(app, argc, argv);
 
   const auto start = std::chrono::steady_clock::now();
@@ -50,7 +58,9 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
   };
   using Form = orvane::tools::SyntheticClient::MapFileForm;
-  const bool written = client.Write(directory, progress, current ? Form::kCurrent : packed ? Form::kPacked : Form::kPlain);
+  const Form form = current ? Form::kCurrent : packed ? Form::kPacked : Form::kPlain;
+  const bool written =
+      plainClient.empty() ? client.Write(directory, progress, form) : client.WriteFrom(plainClient, directory, form);
   if (showProgress) std::fputc('\n', stderr);
   if (!written) {
     std::fprintf(stderr, "orvane-mkclient: cannot write the client files into %s\n", directory.c_str());

@@ -51,7 +51,7 @@ Answer Json(int status, std::string body) {
   return a;
 }
 
-// A failed open as a reason that names the file but no folder.
+// A failed open or read as a reason that names the file but no folder.
 std::string Reason(const base::Status& failure) {
   if (failure.ok()) return "the map's files cannot be read";
   const std::string name = base::Utf16ToUtf8(failure.path().substr(failure.path().find_last_of(u"/\\") + 1));
@@ -81,6 +81,11 @@ bool EtagMatches(const std::string& ifNoneMatch, const std::string& etag) {
   return false;
 }
 
+// The answer for a tile of a map whose files did not open or read.
+Answer Unavailable(int map, const base::Status& why) {
+  return Json(404, ErrorJson("map " + std::to_string(map) + " is unavailable: " + Reason(why)));
+}
+
 }  // namespace
 
 class MapService::Environment final : public platform::Environment {
@@ -96,8 +101,9 @@ class MapService::Environment final : public platform::Environment {
   ServedFiles& m_files;
 };
 
-MapService::MapService(const std::u16string& clientDirectory, std::uint64_t tileCacheBytes)
-    : m_served(std::make_unique<ServedFiles>()),
+MapService::MapService(const std::u16string& clientDirectory, std::uint64_t tileCacheBytes,
+                       std::unique_ptr<platform::FileSystem> files)
+    : m_served(std::make_unique<ServedFiles>(std::uint64_t{3} << 30, std::move(files))),
       m_environment(std::make_unique<Environment>(*m_served)),
       m_cacheLimit(tileCacheBytes) {
   m_directory = clientDirectory;
@@ -230,7 +236,7 @@ std::optional<std::vector<std::uint8_t>> MapService::TilePixels(const TileReques
   }
   const std::shared_ptr<OpenedMap> opened = Opened(r.map);
   if (!opened->set) {
-    failure = Json(404, ErrorJson("map " + std::to_string(r.map) + " has no files: " + Reason(opened->why)));
+    failure = Unavailable(r.map, opened->why);
     return std::nullopt;
   }
   failure.etag = Etag(opened->identity, TileKey(r));
@@ -240,7 +246,7 @@ std::optional<std::vector<std::uint8_t>> MapService::TilePixels(const TileReques
 std::optional<Answer> MapService::QuickTile(const TileRequest& r, const std::string& ifNoneMatch) {
   if (!TileOnMap(r)) return Json(404, ErrorJson(kNoSuchTile));
   const std::shared_ptr<OpenedMap> opened = Opened(r.map);
-  if (!opened->set) return Json(404, ErrorJson("map " + std::to_string(r.map) + " has no files: " + Reason(opened->why)));
+  if (!opened->set) return Unavailable(r.map, opened->why);
   const std::string etag = Etag(opened->identity, TileKey(r));
   Answer a;
   a.contentType = "image/png";
@@ -261,7 +267,7 @@ std::optional<Answer> MapService::QuickTile(const TileRequest& r, const std::str
 Answer MapService::Tile(const TileRequest& r, const std::string& ifNoneMatch) {
   if (std::optional<Answer> quick = QuickTile(r, ifNoneMatch)) return *quick;
   const std::shared_ptr<OpenedMap> opened = Opened(r.map);
-  if (!opened->set) return Json(404, ErrorJson("map " + std::to_string(r.map) + " has no files: " + Reason(opened->why)));
+  if (!opened->set) return Unavailable(r.map, opened->why);
   Answer a;
   a.contentType = "image/png";
   a.etag = Etag(opened->identity, TileKey(r));

@@ -52,8 +52,10 @@ std::string EncodePng(std::vector<std::uint8_t> bgr, int width, int height);
 
 class MapService {
  public:
-  // `clientDirectory` empty: the client the registry names.
-  MapService(const std::u16string& clientDirectory, std::uint64_t tileCacheBytes = 64u << 20);
+  // `clientDirectory` empty: the client the registry names. The client's
+  // files are read through `files`, the machine's file system when null.
+  MapService(const std::u16string& clientDirectory, std::uint64_t tileCacheBytes = 64u << 20,
+             std::unique_ptr<platform::FileSystem> files = nullptr);
   ~MapService();
 
   const std::u16string& directory() const { return m_directory; }

@@ -55,7 +55,8 @@ bool Unchanged(const FileNotes& notes) {
   return true;
 }
 
-ServedFiles::ServedFiles(std::uint64_t byteLimit) : m_system(platform::NewSystemFileSystem()), m_byteLimit(byteLimit) {}
+ServedFiles::ServedFiles(std::uint64_t byteLimit, std::unique_ptr<platform::FileSystem> system)
+    : m_system(system ? std::move(system) : platform::NewSystemFileSystem()), m_byteLimit(byteLimit) {}
 
 ServedFiles::~ServedFiles() {
 #ifdef __linux__
@@ -87,6 +88,7 @@ base::Status ServedFiles::Map(const std::u16string& path, std::unique_ptr<platfo
 #ifndef __linux__
   return m_system->Map(path, file);
 #else
+  file.reset();
   std::unique_ptr<platform::PositionedFile> source;
   if (base::Status opened = m_system->Open(path, source); !opened.ok()) return opened;
   int descriptor = -1;
@@ -108,7 +110,13 @@ base::Status ServedFiles::Map(const std::u16string& path, std::unique_ptr<platfo
     std::uint64_t offset = 0;
     for (;;) {
       std::size_t got = 0;
-      const bool read = source->ReadAt(offset, buffer.data(), buffer.size(), got).ok();
+      if (base::Status read = source->ReadAt(offset, buffer.data(), buffer.size(), got); !read) {
+        // A read the system refuses is no end of the file: a copy cut there
+        // would be served as the whole file. None is kept; the map is
+        // unavailable with this reason and read again once the file changes.
+        ::close(copy);
+        return read;
+      }
       if (got == 0) break;
       std::size_t written = 0;
       while (written < got) {
@@ -120,7 +128,7 @@ base::Status ServedFiles::Map(const std::u16string& path, std::unique_ptr<platfo
         written += static_cast<std::size_t>(n);
       }
       offset += got;
-      if (!read || got < buffer.size()) break;
+      if (got < buffer.size()) break;
     }
     std::lock_guard lock(m_mutex);
     for (auto it = m_copies.begin(); it != m_copies.end();) {

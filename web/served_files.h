@@ -4,7 +4,8 @@
 // server never maps a client file: it reads each one with plain reads into
 // memory of its own, kept while the file's identity (size and modification
 // time) stays the same, and maps that. A file cut short while it is read
-// gives fewer bytes, never a fault. Elsewhere (Windows, where a mapped file
+// gives fewer bytes, never a fault; a read the system refuses gives no copy
+// and fails the mapping with that read's failure. Elsewhere (Windows, where a mapped file
 // cannot be cut short) files are mapped as the control maps them.
 //
 // Every file opened is noted, with its identity, in the notes of the
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -56,8 +58,10 @@ bool Unchanged(const FileNotes& notes);
 
 class ServedFiles final : public platform::FileSystem {
  public:
-  // Keeps copies of at most `byteLimit` bytes besides those mapped at the time.
-  explicit ServedFiles(std::uint64_t byteLimit = std::uint64_t{3} << 30);
+  // Keeps copies of at most `byteLimit` bytes besides those mapped at the
+  // time. Reads through `system`, the machine's file system when null.
+  explicit ServedFiles(std::uint64_t byteLimit = std::uint64_t{3} << 30,
+                       std::unique_ptr<platform::FileSystem> system = nullptr);
   ~ServedFiles() override;
 
   base::Status Map(const std::u16string& path, std::unique_ptr<platform::MappedFile>& file) override;

@@ -10,6 +10,7 @@
 #include <boost/asio.hpp>
 
 #include "base/text.h"
+#include "mapcontrol/platform/testing/failing_reads.h"
 #include "mapcontrol/view/whole_image.h"
 #include "testing/client_builder.h"
 #include "web/http_server.h"
@@ -100,8 +101,8 @@ class ServerTest : public ::testing::Test {
     WriteMap2(client, 5);
     Start();
   }
-  void Start(HttpLimits limits = {}) {
-    service = std::make_unique<MapService>(client.ClientDirectory());
+  void Start(HttpLimits limits = {}, std::unique_ptr<platform::FileSystem> files = nullptr) {
+    service = std::make_unique<MapService>(client.ClientDirectory(), 64u << 20, std::move(files));
     server = std::make_unique<HttpServer>([this](const HttpRequest& r) { return Route(*service, r, 60); }, 4, limits,
                                           [this](const HttpRequest& r) { return RouteQuick(*service, r, 60); });
     ASSERT_EQ(server->Listen("127.0.0.1", 0), "");
@@ -277,6 +278,36 @@ TEST_F(ServerTest, RewrittenFileGivesNewPixels) {
   const Raw recoloured = Get(port, "/tiles/2/terrain/0/0/0.png");
   EXPECT_NE(recoloured.body, after.body);
 }
+
+// A map file whose reading the system refuses partway is not served cut
+// short: the map is unavailable, with the failed read as the reason, and
+// is read again once the file changes, as a missing file is. (Only Linux
+// reads the files into copies; elsewhere they are mapped.)
+#ifdef __linux__
+TEST_F(ServerTest, AFailedReadMakesTheMapUnavailableUntilItsFileChanges) {
+  Stop();
+  auto failing = std::make_unique<platform::testing::FailingReads>();
+  platform::testing::FailingReads& reads = *failing;
+  const std::u16string map = client.PathOf("map2.mul");
+  reads.FailReadsOf(map, 3u << 20);  // the tile below lies in the first megabyte
+  Start({}, std::move(failing));
+  const Raw refused = Get(port, "/tiles/2/terrain/0/0/0.png");
+  EXPECT_EQ(refused.status, 404);
+  EXPECT_NE(refused.body.find("map 2 is unavailable: read map2.mul"), std::string::npos) << refused.body;
+  EXPECT_EQ(refused.body.find(client.directory().string()), std::string::npos) << refused.body;
+  const Raw maps = Get(port, "/api/maps");
+  EXPECT_NE(maps.body.find("{\"map\": 2, \"width\": 2304, \"height\": 1600, \"available\": false"),
+            std::string::npos) << maps.body;
+  EXPECT_NE(maps.body.find("\"reason\": \"read map2.mul"), std::string::npos) << maps.body;
+
+  reads.ReadNormally(map);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteMap2(client, 6);
+  EXPECT_EQ(Get(port, "/tiles/2/terrain/0/0/0.png").status, 200);
+  EXPECT_NE(Get(port, "/api/maps").body.find("{\"map\": 2, \"width\": 2304, \"height\": 1600, \"available\": true"),
+            std::string::npos);
+}
+#endif
 
 // The map file cut short and rewritten over and over while tiles are
 // composed: the server answers every request (a tile or an error) and

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/text.h"
+#include "mapcontrol/platform/testing/failing_reads.h"
 #include "mapcontrol/platform/testing/test_environment.h"
 #include "testing/client_builder.h"
 
@@ -191,6 +194,35 @@ TEST(ClientFilesTest, FailedOpensAreReportedAndTheLastIsKept) {
   EXPECT_EQ(files.GetMapHeight(2, 0, 0), 0);
   EXPECT_EQ(files.lastFailure().path(), client.PathOf("map2.mul"));
   EXPECT_EQ(environment.failures().size(), before + 6);
+}
+
+// A difference list whose file the system fails to read is empty, as one
+// whose file cannot be opened, and the failed read is reported (on the
+// debug channel with ORVANE_DEBUG=1); the map still opens, from its base
+// files, and the list loads again once its file reads.
+TEST(ClientFilesTest, AFailedReadOfADifferenceListIsReportedAndLeavesItEmpty) {
+  ClientBuilder client;
+  WriteMapTwo(client);
+  client.DifferenceList("mapdifl2.mul", {0, 2, 1});
+  platform::testing::FailingReads failing;
+  platform::testing::TestEnvironment environment(failing);
+  const std::u16string list = client.PathOf("mapdifl2.mul");
+  failing.FailReadsOf(list, 4);
+  ClientFiles files(environment);
+  files.SetClientPath(client.ClientDirectory());
+  EXPECT_TRUE(files.differenceLists().map[2].empty());
+  EXPECT_EQ(files.differenceLists().statics[2].size(), 2u);
+  const auto& failures = environment.failures();
+  const auto failed = std::find_if(failures.begin(), failures.end(),
+                                   [&](const base::Status& f) { return f.path() == list; });
+  ASSERT_NE(failed, failures.end());
+  EXPECT_EQ(failed->operation(), u"read");
+  EXPECT_EQ(failed->systemError(), platform::testing::ReadFaultCode());
+  EXPECT_TRUE(files.OpenMapFileSet(2));
+
+  failing.ReadNormally(list);
+  ASSERT_TRUE(files.SetCustomMulPath(69, list));
+  EXPECT_EQ(files.differenceLists().map[2].size(), 3u);
 }
 
 TEST_F(OpenMapFileSetTest, PathsAreTakenAtEachOpening) {

@@ -1,6 +1,5 @@
 #include "mapcontrol/data/difference_list.h"
 
-#include <algorithm>
 #include <limits>
 #include <span>
 #include <vector>
@@ -33,7 +32,10 @@ base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16strin
   bool full = false;
   while (!full) {
     std::size_t got = 0;
-    const bool read = file->ReadAt(offset, chunk.data(), chunk.size(), got).ok();
+    // A read the system refuses leaves the list empty, as a file that cannot
+    // be opened does: a list cut where the disk failed would apply some of
+    // the client's patches and not others, and say nothing of it.
+    if (base::Status read = file->ReadAt(offset, chunk.data(), chunk.size(), got); !read) return read;
     const std::size_t whole = got - got % kDifferenceListElementSize;
     const std::span<const std::uint8_t> bytes(chunk.data(), whole);
     for (std::size_t at = 0; at < whole; at += kDifferenceListElementSize) {
@@ -48,9 +50,8 @@ base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16strin
       }
       ++position;
     }
-    // A short read is the end of the file; a fragment there is dropped. A
-    // failed read ends the list with the elements read before it.
-    if (!read || got < chunk.size()) break;
+    // A short read is the end of the file; a fragment there is dropped.
+    if (got < chunk.size()) break;
     offset += got;
   }
   file.reset();
@@ -65,16 +66,6 @@ base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16strin
 void ClearDifferenceList(DifferenceList& list) {
   list.clear();
   list.shrink_to_fit();
-}
-
-void InsertDifferenceEntry(DifferenceList& list, std::uint32_t blockNumber, std::int32_t position) {
-  auto it = std::lower_bound(list.begin(), list.end(), blockNumber,
-                             [](const DifferenceEntry& e, std::uint32_t b) { return e.blockNumber < b; });
-  if (it != list.end() && it->blockNumber == blockNumber) {
-    it->position = position;
-    return;
-  }
-  list.insert(it, DifferenceEntry{position, blockNumber});
 }
 
 std::int32_t FindDifferencePosition(const DifferenceList& list, std::uint32_t blockNumber) {

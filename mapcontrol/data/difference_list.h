@@ -34,19 +34,17 @@ using DifferenceList = std::vector<DifferenceEntry>;
 // up, so it is not stored; the positions of the others stay those of the
 // file. The list thus costs memory in proportion to the map, never to the
 // file: at most `blockCount` entries, and a table of `blockCount` positions
-// while loading. A file that cannot be opened leaves the list empty and
-// gives the failure; a trailing fragment of 1 to 3 bytes is dropped. The
-// file is opened through `files` for reading only, shared with readers and
-// writers, and closed before returning.
+// while loading. A file that cannot be opened, or whose reading the system
+// refuses partway, leaves the list empty and gives the failure (operation
+// "open" or "read"); a file that merely ends is read to its end, and a
+// trailing fragment of 1 to 3 bytes is dropped. The file is opened through
+// `files` for reading only, shared with readers and writers, and closed
+// before returning.
 base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16string& path,
                                 DifferenceList& list, std::uint32_t blockCount);
 
 // Frees every entry; the list is empty afterwards.
 void ClearDifferenceList(DifferenceList& list);
-
-// Adds (blockNumber, position) at its sorted place, replacing the entry of
-// the same block if there is one.
-void InsertDifferenceEntry(DifferenceList& list, std::uint32_t blockNumber, std::int32_t position);
 
 // The position of the entry for `blockNumber`, or -1 when the block is not
 // listed. A binary search that allocates nothing.

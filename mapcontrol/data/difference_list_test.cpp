@@ -5,8 +5,9 @@
 #include <map>
 #include <random>
 
-#include "base/little_endian.h"
+#include "base/text.h"
 #include "mapcontrol/platform/environment.h"
+#include "mapcontrol/platform/testing/failing_reads.h"
 #include "mapcontrol/platform/testing/memory_file_system.h"
 #include "mapcontrol/platform/testing/test_files.h"
 #include "testing/client_builder.h"
@@ -15,14 +16,9 @@ namespace orvane {
 namespace {
 
 using testing::ClientBuilder;
+using testing::DifferenceListBytes;
 // The lists are bytes; only reading one held open for writing needs a disk.
 using Files = platform::testing::MemoryFileSystem;
-
-std::vector<std::uint8_t> ListBytes(const std::vector<std::uint32_t>& blocks) {
-  std::vector<std::uint8_t> bytes;
-  for (std::uint32_t b : blocks) base::AppendU32LE(bytes, b);
-  return bytes;
-}
 
 std::vector<std::pair<std::uint32_t, std::int32_t>> Entries(const DifferenceList& list) {
   std::vector<std::pair<std::uint32_t, std::int32_t>> out;
@@ -35,7 +31,7 @@ constexpr std::uint32_t kBlocks = 896 * 512;
 
 DifferenceList Loaded(Files& files, const std::vector<std::uint32_t>& blocks,
                       std::uint32_t blockCount = kBlocks) {
-  files.Write(u"/client/list.mul", ListBytes(blocks));
+  files.Write(u"/client/list.mul", DifferenceListBytes(blocks));
   DifferenceList list;
   LoadDifferenceList(files, u"/client/list.mul", list, blockCount);
   return list;
@@ -92,7 +88,7 @@ TEST(DifferenceListTest, EmptyListFindsNothing) {
 TEST(DifferenceListTest, ReloadDiscardsThePreviousEntries) {
   Files files;
   DifferenceList list = Loaded(files, {1, 2, 3});
-  files.Write(u"/client/other.mul", ListBytes({4}));
+  files.Write(u"/client/other.mul", DifferenceListBytes({4}));
   EXPECT_TRUE(LoadDifferenceList(files, u"/client/other.mul", list, kBlocks));
   EXPECT_EQ(Entries(list), (decltype(Entries(list)){{4, 0}}));
 
@@ -118,7 +114,7 @@ TEST(DifferenceListTest, TrailingFragmentIsDropped) {
   }
 }
 
-TEST(DifferenceListTest, LoadingEqualsInsertingInFileOrder) {
+TEST(DifferenceListTest, LoadingKeepsTheLastPositionOfEachBlockInBlockOrder) {
   // Large enough to take several reads, with many repeated blocks.
   std::mt19937 random(42);
   std::vector<std::uint32_t> blocks(50000);
@@ -126,28 +122,55 @@ TEST(DifferenceListTest, LoadingEqualsInsertingInFileOrder) {
   Files files;
   const DifferenceList loaded = Loaded(files, blocks);
 
-  DifferenceList inserted;
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (blocks[i] < kBlocks) InsertDifferenceEntry(inserted, blocks[i], static_cast<std::int32_t>(i));
-  }
-  EXPECT_EQ(Entries(loaded), Entries(inserted));
   std::map<std::uint32_t, std::int32_t> last;
   for (std::size_t i = 0; i < blocks.size(); ++i) last[blocks[i]] = static_cast<std::int32_t>(i);
+  std::vector<std::pair<std::uint32_t, std::int32_t>> expected;
+  for (const auto& [block, position] : last) {
+    if (block < kBlocks) expected.emplace_back(block, position);
+  }
+  EXPECT_EQ(Entries(loaded), expected);
   for (const auto& [block, position] : last) {
     ASSERT_EQ(FindDifferencePosition(loaded, block), block < kBlocks ? position : -1) << block;
   }
 }
 
-TEST(DifferenceListTest, InsertReplacesTheEntryOfTheSameBlock) {
-  DifferenceList list;
-  InsertDifferenceEntry(list, 9, 0);
-  InsertDifferenceEntry(list, 3, 1);
-  InsertDifferenceEntry(list, 9, 2);
-  InsertDifferenceEntry(list, 6, 3);
+TEST(DifferenceListTest, ClearEmptiesTheList) {
+  Files files;
+  DifferenceList list = Loaded(files, {9, 3, 9, 6});
   EXPECT_EQ(Entries(list), (decltype(Entries(list)){{3, 1}, {6, 3}, {9, 2}}));
   ClearDifferenceList(list);
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(FindDifferencePosition(list, 9), -1);
+}
+
+// A read that the system refuses, at the start, inside the first read, at
+// the start of a later one or inside an element, fails the load with the
+// read's failure and leaves the list empty, as a file that cannot be opened
+// does; a fault past the file's end is never reached.
+TEST(DifferenceListTest, AFailedReadFailsTheLoad) {
+  Files memory;
+  platform::testing::FailingReads files(memory);
+  std::vector<std::uint32_t> blocks(40000);
+  for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<std::uint32_t>(i * 7 % kBlocks);
+  memory.Write(u"/client/list.mul", DifferenceListBytes(blocks));
+  const std::uint64_t size = blocks.size() * kDifferenceListElementSize;
+  for (const std::uint64_t from : std::vector<std::uint64_t>{0, 4, 4096, 64 * 1024, 64 * 1024 + 2, 150000, size - 1}) {
+    SCOPED_TRACE(from);
+    DifferenceList list = Loaded(memory, {1, 2, 3});
+    memory.Write(u"/client/list.mul", DifferenceListBytes(blocks));
+    files.FailReadsOf(u"/client/list.mul", from);
+    const base::Status status = LoadDifferenceList(files, u"/client/list.mul", list, kBlocks);
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(status.operation(), u"read");
+    EXPECT_EQ(status.path(), u"/client/list.mul");
+    EXPECT_EQ(status.systemError(), platform::testing::ReadFaultCode());
+    EXPECT_TRUE(list.empty()) << list.size() << " entries";
+  }
+  files.FailReadsOf(u"/client/list.mul", size);
+  DifferenceList list;
+  const base::Status status = LoadDifferenceList(files, u"/client/list.mul", list, kBlocks);
+  EXPECT_TRUE(status.ok()) << base::Utf16ToUtf8(status.ToString());
+  EXPECT_EQ(list.size(), blocks.size());
 }
 
 TEST(DifferenceListTest, ReadsAFileHeldOpenForWriting) {

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "testing/client_builder.h"
+#include "testing/difference_list_file.h"
 
 namespace orvane {
 namespace {
 
+using testing::ListedDifferences;
 using testing::MapFileBuilder;
 using testing::StaticsBuilder;
 
@@ -64,10 +66,11 @@ TEST(EffectiveRecordsTest, BlockComesFromTheDifferenceFileWhenListed) {
   MapFileBuilder dif(2);
   dif.FillBlock(0, {10, 0}).FillBlock(1, {11, 0});
   const MapFileBytes files{.mapFile = map.bytes(), .mapDifferenceFile = dif.bytes()};
-  DifferenceList list;
-  InsertDifferenceEntry(list, 2, 1);  // block 2 from record 1
-  InsertDifferenceEntry(list, 3, 5);  // record 5 the difference file lacks
-  InsertDifferenceEntry(list, 9, 0);  // a block beyond the map file, patched
+  const DifferenceList list = ListedDifferences({
+      {2, 1},  // block 2 from record 1
+      {3, 5},  // record 5 the difference file lacks
+      {9, 0},  // a block beyond the map file, patched
+  });
 
   struct Case {
     std::uint32_t block;
@@ -85,8 +88,11 @@ TEST(EffectiveRecordsTest, BlockComesFromTheDifferenceFileWhenListed) {
 
 TEST(EffectiveRecordsTest, NegativePositionIsAbsent) {
   const MapFileBuilder map(4);
-  DifferenceList list;
-  InsertDifferenceEntry(list, 1, -2);
+  // No list file gives a position below -1 (a load never stores a negative
+  // one); one set in a list in memory is absent all the same.
+  DifferenceList list = ListedDifferences({{1, 0}});
+  ASSERT_EQ(list.size(), 1u);
+  list[0].position = -2;
   const MapFileBytes files{.mapFile = map.bytes(), .mapDifferenceFile = map.bytes()};
   EXPECT_FALSE(Effective(files).Block(list, 1));
   EXPECT_TRUE(EffectiveRecordSource(1, -2).absent);
@@ -110,10 +116,11 @@ TEST(EffectiveRecordsTest, StaticObjects) {
                      .staticsFile = baseData,
                      .staticIndexDifferenceFile = difIndex,
                      .staticsDifferenceFile = difData};
-  DifferenceList list;
-  InsertDifferenceEntry(list, 4, 0);  // block 4 takes record 0 of the difference files
-  InsertDifferenceEntry(list, 5, 1);  // block 5 takes the empty entry
-  InsertDifferenceEntry(list, 6, 3);  // no such difference entry
+  const DifferenceList list = ListedDifferences({
+      {4, 0},  // block 4 takes record 0 of the difference files
+      {5, 1},  // block 5 takes the empty entry
+      {6, 3},  // no such difference entry
+  });
 
   using Items_ = std::vector<std::uint16_t>;
   struct Case {
@@ -218,8 +225,12 @@ TEST(EffectiveRecordsTest, RecordsOfASegmentedFile) {
 // The cursor answers as the binary search does for blocks in increasing
 // order, from wherever it starts.
 TEST(EffectiveRecordsTest, DifferenceCursorFollowsTheList) {
-  DifferenceList list;
-  for (std::uint32_t b : {3u, 4u, 9u, 200u, 0xFFFFFFFFu}) InsertDifferenceEntry(list, b, static_cast<std::int32_t>(b % 97));
+  // Up to the last block of the largest map, the largest a list holds.
+  constexpr std::uint32_t kLast = testing::kLargestMapBlocks - 1;
+  std::vector<testing::Listed> listed;
+  for (std::uint32_t b : {3u, 4u, 9u, 200u, kLast}) listed.push_back({b, b % 97});
+  const DifferenceList list = ListedDifferences(listed);
+  ASSERT_EQ(list.size(), 5u);
   for (std::uint32_t first : {0u, 4u, 5u, 201u}) {
     SCOPED_TRACE(first);
     DifferenceCursor cursor(list, first);
@@ -232,6 +243,7 @@ TEST(EffectiveRecordsTest, DifferenceCursorFollowsTheList) {
         EXPECT_EQ(FindDifferencePosition(list, u), -1) << u;
       }
     }
+    EXPECT_EQ(cursor.Advance(list, kLast), FindDifferencePosition(list, kLast));
     EXPECT_EQ(cursor.Advance(list, 0xFFFFFFFF), FindDifferencePosition(list, 0xFFFFFFFF));
   }
   DifferenceCursor empty(DifferenceList{}, 0);

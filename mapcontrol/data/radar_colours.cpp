@@ -17,7 +17,9 @@ base::Status LoadRadarColours(platform::FileSystem& files, const std::u16string&
   // Bytes the file does not hold stay zero, so their entries are black.
   std::vector<std::uint8_t> buffer(kRadarColourCount * 2, 0);
   std::size_t read = 0;
-  file->ReadAt(0, buffer.data(), buffer.size(), read);
+  // A read the system refuses is no short file: the table stays black, as
+  // for a file that cannot be opened, rather than colouring some tiles.
+  if (base::Status status = file->ReadAt(0, buffer.data(), buffer.size(), read); !status) return status;
   file.reset();
   const std::span<const std::uint8_t> bytes(buffer);
   for (std::size_t i = 0; i < kRadarColourCount; ++i) {

@@ -41,7 +41,7 @@ constexpr std::uint16_t StaticColourIndex(std::uint16_t itemId) {
 // Fills `table` from clientDirectory + "radarcol.mul", opened through
 // `files` and read once from its start, shared with readers and writers.
 // Values the file does not hold (short file) and every entry when it cannot
-// be opened are 0, black; the failure is returned then.
+// be opened or its read fails are 0, black; the failure is returned then.
 base::Status LoadRadarColours(platform::FileSystem& files, const std::u16string& clientDirectory,
                               RadarColourTable& table);
 

@@ -6,6 +6,7 @@
 
 #include "base/little_endian.h"
 #include "mapcontrol/platform/environment.h"
+#include "mapcontrol/platform/testing/failing_reads.h"
 #include "mapcontrol/platform/testing/memory_file_system.h"
 #include "mapcontrol/platform/testing/test_files.h"
 #include "testing/client_builder.h"
@@ -59,6 +60,25 @@ TEST(RadarColoursTest, MissingFileGivesAnAllBlackTable) {
   table->fill(0xDEADBEEF);
   EXPECT_TRUE(LoadRadarColours(files, u"/client/", *table).IsNotFound());
   for (std::size_t i = 0; i < kRadarColourCount; ++i) ASSERT_EQ((*table)[i], 0u) << i;
+}
+
+// A read the system refuses, at the start or partway, is a failure, and
+// the table is all black as for a missing file.
+TEST(RadarColoursTest, AFailedReadGivesAnAllBlackTableAndTheFailure) {
+  platform::testing::MemoryFileSystem memory;
+  memory.Write(u"/client/radarcol.mul", std::vector<std::uint8_t>(kRadarColourCount * 2, 0xFF));
+  platform::testing::FailingReads files(memory);
+  for (const std::uint64_t from : {std::uint64_t{0}, std::uint64_t{1000}}) {
+    SCOPED_TRACE(from);
+    files.FailReadsOf(u"/client/radarcol.mul", from);
+    auto table = std::make_unique<RadarColourTable>();
+    table->fill(0xDEADBEEF);
+    const base::Status status = LoadRadarColours(files, u"/client/", *table);
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(status.operation(), u"read");
+    EXPECT_EQ(status.path(), u"/client/radarcol.mul");
+    for (std::size_t i = 0; i < kRadarColourCount; ++i) ASSERT_EQ((*table)[i], 0u) << i;
+  }
 }
 
 TEST(RadarColoursTest, ReadsOnlyTheFirst65536Values) {

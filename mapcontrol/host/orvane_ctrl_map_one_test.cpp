@@ -6,16 +6,18 @@
 
 #include <random>
 
-#include "mapcontrol/framework/headless/headless_container.h"
-#include "mapcontrol/host/orvane_ctrl.h"
 #include "testing/client_builder.h"
+#include "testing/painted_client.h"
 #include "tools/synthetic_client/packed_container_writer.h"
 
 namespace orvane {
 namespace {
 
 using testing::ClientBuilder;
+using testing::ClientHeight;
 using testing::MapFileBuilder;
+using testing::NewClientControl;
+using testing::PaintClient;
 using testing::StaticsBuilder;
 
 // The first 48 block columns of maps 0 and 1 (512 blocks each); the rest
@@ -40,41 +42,6 @@ StaticsBuilder Statics(std::uint32_t every) {
   return statics;
 }
 
-std::vector<std::uint16_t> Colours() {
-  std::vector<std::uint16_t> colours(0x4000 + 16, 0);
-  for (std::uint16_t i = 1; i < 16; ++i) {
-    colours[i] = static_cast<std::uint16_t>(((i * 2) << 10) | ((31 - i * 2) << 5) | ((i * 7) % 32));
-    colours[0x4000 + i] = static_cast<std::uint16_t>(0x7FFF - colours[i]);
-  }
-  return colours;
-}
-
-std::unique_ptr<HeadlessContainer> NewControl(const ClientBuilder& client, int map) {
-  auto h = std::make_unique<HeadlessContainer>(std::make_unique<COrvaneCtrl>(), 200, 150);
-  EXPECT_EQ(h->Call(u"SetClientPath", {Variant::Str(client.ClientDirectory())}), kS_OK);
-  EXPECT_EQ(h->Put(u"MapFile", Variant::I2(static_cast<std::int16_t>(map))), kS_OK);
-  return h;
-}
-
-std::vector<std::uint8_t> Paint(HeadlessContainer& h, int zoom, int x, int y) {
-  h.Put(u"ZoomLevel", Variant::I2(static_cast<std::int16_t>(zoom)));
-  h.Put(u"DrawStatics", Variant::Bool(true));
-  h.Call(u"SetCenter", {Variant::I2(static_cast<std::int16_t>(x)), Variant::I2(static_cast<std::int16_t>(y))});
-  platform::MemoryDeviceContext dc(200, 150, 0x123456);
-  h.Paint(dc);
-  EXPECT_EQ(dc.blitCount(), 1);
-  return dc.bgr();
-}
-
-std::int16_t Height(HeadlessContainer& h, int x, int y) {
-  Variant result;
-  EXPECT_EQ(h.Call(u"GetMapHeight", {Variant::I2(static_cast<std::int16_t>(x)),
-                                      Variant::I2(static_cast<std::int16_t>(y))},
-                   &result),
-            kS_OK);
-  return result.GetI2();
-}
-
 TEST(MapOneClientTest, ACurrentClientsMapOneIsItsOwnWorld) {
   const MapFileBuilder zero = World(1), one = World(2);
   const StaticsBuilder zeroStatics = Statics(5), oneStatics = Statics(3);
@@ -84,22 +51,22 @@ TEST(MapOneClientTest, ACurrentClientsMapOneIsItsOwnWorld) {
       .File("map1LegacyMUL.uop", tools::PackMapFile(one.bytes(), 1, {}))
       .Statics("staidx0.mul", "statics0.mul", zeroStatics)
       .Statics("staidx1.mul", "statics1.mul", oneStatics)
-      .RadarColours(Colours());
+      .RadarColours(testing::SixteenRadarColours());
   // Map 1's data laid out as map 0 of another client.
   ClientBuilder asMapZero;
   asMapZero.File("map0LegacyMUL.uop", tools::PackMapFile(one.bytes(), 0, {}))
       .Statics("staidx0.mul", "statics0.mul", oneStatics)
-      .RadarColours(Colours());
+      .RadarColours(testing::SixteenRadarColours());
 
-  auto mapOne = NewControl(current, 1);
-  auto mapZero = NewControl(current, 0);
-  auto reference = NewControl(asMapZero, 0);
+  auto mapOne = NewClientControl(current, 1);
+  auto mapZero = NewClientControl(current, 0);
+  auto reference = NewClientControl(asMapZero, 0);
   for (int zoom : {-3, 0, 2}) {
     for (const auto& c : {std::array{200, 300}, std::array{8, 4000}, std::array{380, 2048}}) {
       SCOPED_TRACE(::testing::Message() << "zoom " << zoom << " centre " << c[0] << "," << c[1]);
-      const std::vector<std::uint8_t> expected = Paint(*reference, zoom, c[0], c[1]);
-      EXPECT_EQ(Paint(*mapOne, zoom, c[0], c[1]), expected);
-      EXPECT_NE(Paint(*mapZero, zoom, c[0], c[1]), expected);
+      const std::vector<std::uint8_t> expected = PaintClient(*reference, zoom, true, c[0], c[1]);
+      EXPECT_EQ(PaintClient(*mapOne, zoom, true, c[0], c[1]), expected);
+      EXPECT_NE(PaintClient(*mapZero, zoom, true, c[0], c[1]), expected);
     }
   }
   std::mt19937 random(4);
@@ -107,8 +74,8 @@ TEST(MapOneClientTest, ACurrentClientsMapOneIsItsOwnWorld) {
   for (int i = 0; i < 200; ++i) {
     const int x = static_cast<int>(random() % 384), y = static_cast<int>(random() % 4096);
     SCOPED_TRACE(::testing::Message() << "cell " << x << "," << y);
-    EXPECT_EQ(Height(*mapOne, x, y), Height(*reference, x, y));
-    differing += Height(*mapOne, x, y) != Height(*mapZero, x, y);
+    EXPECT_EQ(ClientHeight(*mapOne, x, y), ClientHeight(*reference, x, y));
+    differing += ClientHeight(*mapOne, x, y) != ClientHeight(*mapZero, x, y);
   }
   EXPECT_GT(differing, 150);
 }

@@ -5,16 +5,18 @@
 
 #include <random>
 
-#include "mapcontrol/framework/headless/headless_container.h"
-#include "mapcontrol/host/orvane_ctrl.h"
 #include "testing/client_builder.h"
+#include "testing/painted_client.h"
 #include "tools/synthetic_client/packed_container_writer.h"
 
 namespace orvane {
 namespace {
 
 using testing::ClientBuilder;
+using testing::ClientHeight;
 using testing::MapFileBuilder;
+using testing::NewClientControl;
+using testing::PaintClient;
 using tools::PackOptions;
 using testing::StaticsBuilder;
 
@@ -46,41 +48,10 @@ void WriteRest(ClientBuilder& client) {
   for (std::uint32_t b = 0; b < kBlocks; b += 7) {
     statics.Add(b, {static_cast<std::uint16_t>(b % 16), static_cast<std::uint8_t>(b % 8), 3, 100, 0});
   }
-  std::vector<std::uint16_t> colours(0x4000 + 16, 0);
-  for (std::uint16_t i = 1; i < 16; ++i) {
-    colours[i] = static_cast<std::uint16_t>(((i * 2) << 10) | ((31 - i * 2) << 5) | ((i * 7) % 32));
-    colours[0x4000 + i] = static_cast<std::uint16_t>(0x7FFF - colours[i]);
-  }
   client.Statics("staidx2.mul", "statics2.mul", statics)
       .Map("mapdif2.mul", MapFileBuilder(1, {4, -20}))
       .DifferenceList("mapdifl2.mul", {125 * 200 + 100})
-      .RadarColours(colours);
-}
-
-std::unique_ptr<HeadlessContainer> NewControl(const ClientBuilder& client) {
-  auto h = std::make_unique<HeadlessContainer>(std::make_unique<COrvaneCtrl>(), 200, 150);
-  EXPECT_EQ(h->Call(u"SetClientPath", {Variant::Str(client.ClientDirectory())}), kS_OK);
-  EXPECT_EQ(h->Put(u"MapFile", Variant::I2(2)), kS_OK);
-  return h;
-}
-
-std::vector<std::uint8_t> Paint(HeadlessContainer& h, int zoom, bool statics, int x, int y) {
-  h.Put(u"ZoomLevel", Variant::I2(static_cast<std::int16_t>(zoom)));
-  h.Put(u"DrawStatics", Variant::Bool(statics));
-  h.Call(u"SetCenter", {Variant::I2(static_cast<std::int16_t>(x)), Variant::I2(static_cast<std::int16_t>(y))});
-  platform::MemoryDeviceContext dc(200, 150, 0x123456);
-  h.Paint(dc);
-  EXPECT_EQ(dc.blitCount(), 1);
-  return dc.bgr();
-}
-
-std::int16_t Height(HeadlessContainer& h, int x, int y) {
-  Variant result;
-  EXPECT_EQ(h.Call(u"GetMapHeight", {Variant::I2(static_cast<std::int16_t>(x)),
-                                      Variant::I2(static_cast<std::int16_t>(y))},
-                   &result),
-            kS_OK);
-  return result.GetI2();
+      .RadarColours(testing::SixteenRadarColours());
 }
 
 // Centres whose views take in block columns that straddle two chunks of
@@ -104,25 +75,25 @@ TEST(PackedClientTest, DrawsAndAnswersHeightsAsThePlainClientAtEveryZoomLevel) {
   options.zlib = true;
   oddChunks.File("Map2LegacyMUL.uop", tools::PackMapFile(map.bytes(), 2, options));
 
-  auto reference = NewControl(plain);
+  auto reference = NewClientControl(plain, 2);
   for (const ClientBuilder* client : {&packed, &oddChunks}) {
-    auto h = NewControl(*client);
+    auto h = NewClientControl(*client, 2);
     for (int zoom = -4; zoom <= 8; ++zoom) {
       for (bool statics : {false, true}) {
         for (const auto& c : kCentres) {
           SCOPED_TRACE(::testing::Message() << "zoom " << zoom << (statics ? " statics" : "")
                                             << " centre " << c[0] << "," << c[1]);
-          const std::vector<std::uint8_t> expected = Paint(*reference, zoom, statics, c[0], c[1]);
-          ASSERT_EQ(Paint(*h, zoom, statics, c[0], c[1]), expected);
+          const std::vector<std::uint8_t> expected = PaintClient(*reference, zoom, statics, c[0], c[1]);
+          ASSERT_EQ(PaintClient(*h, zoom, statics, c[0], c[1]), expected);
         }
       }
     }
     std::mt19937 random(9);
     for (int i = 0; i < 400; ++i) {
       const int x = static_cast<int>(random() % 2304), y = static_cast<int>(random() % 1600);
-      ASSERT_EQ(Height(*h, x, y), Height(*reference, x, y)) << x << "," << y;
+      ASSERT_EQ(ClientHeight(*h, x, y), ClientHeight(*reference, x, y)) << x << "," << y;
     }
-    EXPECT_EQ(Height(*h, 125 * 8, 100 * 8), -20) << "the patched block";
+    EXPECT_EQ(ClientHeight(*h, 125 * 8, 100 * 8), -20) << "the patched block";
   }
 }
 
@@ -137,12 +108,12 @@ TEST(PackedClientTest, BlocksOfAMissingChunkAreAbsent) {
   WriteRest(packed);
   plain.Map("map2.mul", MapTwo(20480, 24576));
   packed.File("map2LegacyMUL.uop", tools::PackEntries(chunks));
-  auto reference = NewControl(plain);
-  auto h = NewControl(packed);
+  auto reference = NewClientControl(plain, 2);
+  auto h = NewClientControl(packed, 2);
   for (int zoom = -4; zoom <= 8; ++zoom) {
     SCOPED_TRACE(zoom);
-    const std::vector<std::uint8_t> got = Paint(*h, zoom, false, 20480 / 200 * 8, 800);
-    const std::vector<std::uint8_t> expected = Paint(*reference, zoom, false, 20480 / 200 * 8, 800);
+    const std::vector<std::uint8_t> got = PaintClient(*h, zoom, false, 20480 / 200 * 8, 800);
+    const std::vector<std::uint8_t> expected = PaintClient(*reference, zoom, false, 20480 / 200 * 8, 800);
     ASSERT_EQ(got.size(), expected.size());
     // At zoom level -4 two blocks share pixel column 0 and row 0, where an
     // absent block lets the other show and a black one does not.
@@ -154,9 +125,9 @@ TEST(PackedClientTest, BlocksOfAMissingChunkAreAbsent) {
     }
     EXPECT_EQ(differing, 0);
   }
-  EXPECT_EQ(Height(*h, 103 * 8, 0), 0);  // column 103: blocks 20600 to 20799
-  EXPECT_NE(Height(*reference, 103 * 8, 0), 0);
-  EXPECT_EQ(Height(*h, 24576 / 200 * 8 + 8, 0), Height(*reference, 24576 / 200 * 8 + 8, 0));
+  EXPECT_EQ(ClientHeight(*h, 103 * 8, 0), 0);  // column 103: blocks 20600 to 20799
+  EXPECT_NE(ClientHeight(*reference, 103 * 8, 0), 0);
+  EXPECT_EQ(ClientHeight(*h, 24576 / 200 * 8 + 8, 0), ClientHeight(*reference, 24576 / 200 * 8 + 8, 0));
 }
 
 }  // namespace

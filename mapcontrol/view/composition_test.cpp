@@ -9,10 +9,12 @@
 #include "mapcontrol/view/composition_work_split.h"
 #include "mapcontrol/view/worker_pool.h"
 #include "testing/client_builder.h"
+#include "testing/difference_list_file.h"
 
 namespace orvane {
 namespace {
 
+using testing::ListedDifferences;
 using testing::MapFileBuilder;
 using testing::StaticsBuilder;
 
@@ -21,6 +23,8 @@ using testing::StaticsBuilder;
 constexpr int kMap = 2;
 constexpr std::uint32_t kBlocksDown = 200;
 constexpr std::uint32_t kBlocks = 16 * kBlocksDown;
+// The blocks of the whole map, which its difference lists may name.
+constexpr std::uint32_t kMapBlocks = 288 * kBlocksDown;
 
 std::uint32_t Block(int bx, int by) { return static_cast<std::uint32_t>(bx) * kBlocksDown + by; }
 
@@ -231,11 +235,11 @@ TEST(ComposeMapImageTest, PatchedBlocksAndPatchedStatics) {
   c.staticsDifference.emplace(2);
   c.staticsDifference->Add(0, {0x0700, 3, 0, 0, 0})
       .SetEntry(1, {0xFFFFFFFF, 0, 0});  // takes away what the base index lists
-  InsertDifferenceEntry(c.mapList, Block(1, 2), 1);
-  InsertDifferenceEntry(c.mapList, Block(3, 1), 2);
-  InsertDifferenceEntry(c.mapList, Block(4, 1), 7);  // beyond the difference file: absent
-  InsertDifferenceEntry(c.staticsList, Block(1, 1), 0);
-  InsertDifferenceEntry(c.staticsList, Block(2, 1), 1);
+  c.mapList = ListedDifferences({{Block(1, 2), 1},
+                                 {Block(3, 1), 2},
+                                 {Block(4, 1), 7}},  // beyond the difference file: absent
+                                kMapBlocks);
+  c.staticsList = ListedDifferences({{Block(1, 1), 0}, {Block(2, 1), 1}}, kMapBlocks);
   c.Write();
   const std::vector<std::uint8_t> frame = c.Compose(c.View(0, true));
   EXPECT_EQ(c.At(frame, 0, 8), Terrain(0x0600));
@@ -254,8 +258,8 @@ TEST(ComposeMapImageTest, LaterBlockAtZoomMinus4WinsTheSharedPixels) {
   auto tile = [](int bx, int by) { return static_cast<std::uint16_t>(bx * 256 + by); };
   for (int bx = 0; bx < 16; ++bx)
     for (int by = 0; by < 200; ++by) c.map.SetCell(Block(bx, by), 0, {tile(bx, by), 0});
-  InsertDifferenceEntry(c.mapList, Block(2, 93), 1000);  // beyond the difference file: absent
-  InsertDifferenceEntry(c.mapList, Block(2, 99), 1000);
+  // Both beyond the difference file (there is none): absent.
+  c.mapList = ListedDifferences({{Block(2, 93), 1000}, {Block(2, 99), 1001}}, kMapBlocks);
   c.Write();
   const ViewState v = c.View(-4, false, 8 * 9, 800);
   const ViewGeometry g = v.ComputeViewGeometry(8, 8);  // 16 x 16 blocks
@@ -299,10 +303,15 @@ TEST(ComposeMapImageTest, MatchesThePlainCompositionOnRandomViews) {
     for (std::uint32_t p = 0; p < 30; ++p) c.mapDifference->FillBlock(p, {static_cast<std::uint16_t>(p), 0});
     c.staticsDifference.emplace(30);
     for (std::uint32_t p = 0; p < 30; p += 2) c.staticsDifference->Add(p, {0x0800, 1, 1, 127, 0});
+    // Lists of 40 elements: the last ten name records the difference files
+    // lack, and a block may be named more than once.
+    std::vector<std::uint32_t> mapElements, staticsElements;
     for (int n = 0; n < 40; ++n) {
-      InsertDifferenceEntry(c.mapList, static_cast<std::uint32_t>(uniform(0, blocks)), uniform(0, 35));
-      InsertDifferenceEntry(c.staticsList, static_cast<std::uint32_t>(uniform(0, blocks)), uniform(0, 35));
+      mapElements.push_back(static_cast<std::uint32_t>(uniform(0, blocks)));
+      staticsElements.push_back(static_cast<std::uint32_t>(uniform(0, blocks)));
     }
+    c.mapList = testing::LoadedDifferences(mapElements, kMapBlocks);
+    c.staticsList = testing::LoadedDifferences(staticsElements, kMapBlocks);
     c.Write();
     std::vector<FileSegment> segments;
     const std::vector<std::uint8_t>& whole = c.contents[0];
@@ -390,11 +399,18 @@ TEST(ComposeMapImageTest, TruncatedFilesAreNeverReadPastTheirEnd) {
   c.mapDifference.emplace(4, MapCell{9, 0});
   c.staticsDifference.emplace(4);
   for (std::uint32_t p = 0; p < 4; ++p) c.staticsDifference->Add(p, {0x0A00, 4, 4, 100, 0});
+  std::vector<testing::Listed> mapListed, staticsListed;
   for (std::uint32_t p = 0; p < 4; ++p) {
-    InsertDifferenceEntry(c.mapList, Block(1 + p, 1 + p), static_cast<std::int32_t>(p));
-    InsertDifferenceEntry(c.staticsList, Block(2 + p, 1), static_cast<std::int32_t>(p));
+    mapListed.push_back({Block(1 + p, 1 + p), p});
+    staticsListed.push_back({Block(2 + p, 1), p});
   }
-  InsertDifferenceEntry(c.mapList, Block(3, 3), -5);
+  c.mapList = ListedDifferences(mapListed, kMapBlocks);
+  c.staticsList = ListedDifferences(staticsListed, kMapBlocks);
+  // No list file gives a position below -1; both compositions take one set
+  // in memory as absent.
+  for (DifferenceEntry& e : c.mapList) {
+    if (e.blockNumber == Block(3, 3)) e.position = -5;
+  }
   c.Write();
   const std::vector<std::uint8_t>(&original)[6] = c.contents;
   const std::size_t recordSize[6] = {196, 12, 7, 196, 12, 7};
@@ -440,7 +456,7 @@ TEST(ComposeMapImageTest, SegmentedMapFileComposesLikeTheWholeFile) {
   }
   c.statics.Add(Block(2, 3), {0x0B00, 1, 1, 100, 0});
   c.mapDifference.emplace(2, MapCell{0x0C00, 0});
-  InsertDifferenceEntry(c.mapList, Block(3, 3), 1);
+  c.mapList = ListedDifferences({{Block(3, 3), 1}}, kMapBlocks);
   c.Write();
   const std::vector<std::uint8_t>& whole = c.contents[0];
   const CompositionSources sources{c.mapList, c.staticsList, kColours};

@@ -9,6 +9,24 @@ std::u16string FileErrorText(const base::Status& failure) {
   return text + u"error " + std::u16string(number.begin(), number.end());
 }
 
+base::Status ReadFileSize(FileSystem& files, std::u16string_view fileName, std::uint64_t* size) {
+  *size = 0;
+  std::unique_ptr<OpenedFile> file;
+  const base::Status opened = files.OpenForReading(fileName, &file);
+  if (!opened) return opened;
+  std::uint64_t bytes = 0;
+  const base::Status measured = file->Size(&bytes);
+  const base::Status closed = file->Close();
+  if (!measured) return measured;
+  if (!closed) return closed;
+  *size = bytes;
+  return {};
+}
+
+base::Status ReadFileSize(std::u16string_view fileName, std::uint64_t* size) {
+  return ReadFileSize(SystemFileSystem(), fileName, size);
+}
+
 namespace {
 
 bool IsBlank(char16_t c) { return c <= u' '; }

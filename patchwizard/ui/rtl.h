@@ -4,6 +4,7 @@
 // separator, as on Windows; back ends that need another separator translate.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +37,36 @@ bool FileExists(std::u16string_view fileName);
 // gives), whoever runs the program.
 std::uint32_t FileGetAttr(std::u16string_view fileName);
 
-// Opens an existing file for reading only, takes its size in bytes into
-// `*size` and closes it again. On failure the status says which operation
-// failed ("open", "read the size of", "close") and `*size` is 0.
+// A file opened for reading only, to be measured.
+class OpenedFile {
+ public:
+  virtual ~OpenedFile() = default;
+  // The file's size in bytes into `*size`; a failure has the operation
+  // "read the size of".
+  virtual base::Status Size(std::uint64_t* size) = 0;
+  // Closes the file; a failure has the operation "close". A file not closed
+  // is closed when destroyed.
+  virtual base::Status Close() = 0;
+};
+
+// Where the files the wizard measures are opened: the machine's own
+// (SystemFileSystem()), or a test's, whose files may have a size and no bytes.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing file for reading only, never creating one; a failure
+  // has the operation "open" and leaves `*file` empty.
+  virtual base::Status OpenForReading(std::u16string_view fileName, std::unique_ptr<OpenedFile>* file) = 0;
+};
+
+// The machine's file system, through the back end of this build.
+FileSystem& SystemFileSystem();
+
+// Opens an existing file of `files` for reading only, takes its size in
+// bytes into `*size` and closes it again. On failure the status says which
+// operation failed ("open", "read the size of", "close") and `*size` is 0.
+base::Status ReadFileSize(FileSystem& files, std::u16string_view fileName, std::uint64_t* size);
+// The same on the machine's file system.
 base::Status ReadFileSize(std::u16string_view fileName, std::uint64_t* size);
 
 // A failed file operation as the wizard tells it:

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/testing/temp_dir.h"
@@ -126,7 +131,7 @@ TEST(RtlTest, BackslashesSeparateDirectoriesOnEveryPlatform) {
 
 TEST(RtlTest, ReadFileSizeReportsTheSizeOrWhatFailed) {
   TempDir dir;
-  const std::uintmax_t sizes[] = {0, 1, 19'171'873, 21'971'754, 5'000'000'000ull};
+  const std::uintmax_t sizes[] = {0, 1, 19'171'873, 21'971'754};
   for (std::uintmax_t size : sizes) {
     SCOPED_TRACE(size);
     const std::string name = "size" + std::to_string(size) + ".mul";
@@ -145,6 +150,91 @@ TEST(RtlTest, ReadFileSizeReportsTheSizeOrWhatFailed) {
   const std::u16string text = FileErrorText(result);
   EXPECT_EQ(text.rfind(u"Cannot open file \"" + missing + u"\": ", 0), 0u);
   EXPECT_GT(text.size(), (u"Cannot open file \"" + missing + u"\": ").size());
+}
+
+// Files that have a size and no bytes, each told whether it was closed, or
+// failing at the step a test names.
+class SizedFiles final : public FileSystem {
+ public:
+  struct File {
+    std::uint64_t size = 0;
+    const char16_t* failing = nullptr;  // "open", "read the size of", "close" or none
+    bool open = false;
+  };
+  std::map<std::u16string, File> files;
+
+  base::Status OpenForReading(std::u16string_view fileName, std::unique_ptr<OpenedFile>* file) override {
+    const auto found = files.find(std::u16string(fileName));
+    if (found == files.end()) return Failed(base::StatusKind::kNotFound, u"open", fileName);
+    if (Fails(found->second, u"open")) return Failed(base::StatusKind::kOther, u"open", fileName);
+    found->second.open = true;
+    *file = std::make_unique<Opened>(found->second, std::u16string(fileName));
+    return {};
+  }
+
+ private:
+  static bool Fails(const File& file, std::u16string_view step) {
+    return file.failing != nullptr && file.failing == step;
+  }
+  static base::Status Failed(base::StatusKind kind, std::u16string_view step, std::u16string_view fileName) {
+    return base::Status::Failure(kind, step, fileName, 5, u"Access is denied.");
+  }
+  class Opened final : public OpenedFile {
+   public:
+    Opened(File& file, std::u16string name) : m_file(file), m_name(std::move(name)) {}
+    base::Status Size(std::uint64_t* size) override {
+      if (Fails(m_file, u"read the size of")) {
+        return Failed(base::StatusKind::kOther, u"read the size of", m_name);
+      }
+      *size = m_file.size;
+      return {};
+    }
+    base::Status Close() override {
+      m_file.open = false;
+      if (Fails(m_file, u"close")) return Failed(base::StatusKind::kOther, u"close", m_name);
+      return {};
+    }
+
+   private:
+    File& m_file;
+    std::u16string m_name;
+  };
+};
+
+TEST(RtlTest, ReadFileSizeTakesSizesOfFourGigabytesAndMoreWhole) {
+  // The second's lower 32 bits are the size of a known statics file: cut to
+  // 32 bits it would pass for that file.
+  const std::uint64_t sizes[] = {5'000'000'000ull, (std::uint64_t{1} << 32) + 19'171'873, ~std::uint64_t{0}};
+  SizedFiles files;
+  for (std::uint64_t size : sizes) {
+    SCOPED_TRACE(size);
+    const std::string number = std::to_string(size);
+    const std::u16string name = u"C:\\UO\\" + std::u16string(number.begin(), number.end()) + u".mul";
+    files.files[name].size = size;
+    std::uint64_t read = 7;
+    EXPECT_TRUE(ReadFileSize(files, name, &read));
+    EXPECT_EQ(read, size);
+    EXPECT_FALSE(files.files[name].open);
+  }
+}
+
+TEST(RtlTest, ReadFileSizeNamesTheStepThatFailedAndClosesTheFile) {
+  const char16_t* const steps[] = {u"open", u"read the size of", u"close"};
+  for (const char16_t* step : steps) {
+    const std::u16string text(step);
+    SCOPED_TRACE(std::string(text.begin(), text.end()));
+    SizedFiles files;
+    const std::u16string name = u"C:\\UO\\Statics0.mul";
+    files.files[name] = {19'171'873, step};
+    std::uint64_t read = 7;
+    const base::Status result = ReadFileSize(files, name, &read);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.operation(), text);
+    EXPECT_EQ(result.path(), name);
+    EXPECT_EQ(read, 0u);
+    EXPECT_FALSE(files.files[name].open);
+    EXPECT_EQ(FileErrorText(result).rfind(u"Cannot " + text + u" file \"" + name + u"\": ", 0), 0u);
+  }
 }
 
 TEST(RtlTest, ReadFileSizeOpensReadOnlyFiles) {

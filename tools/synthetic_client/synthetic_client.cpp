@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <span>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "base/little_endian.h"
 #include "mapcontrol/data/map_file_set.h"
@@ -356,6 +360,35 @@ constexpr int kMapOneTerrain = 3;
 
 int TerrainOf(int mapNumber) { return mapNumber <= 1 ? 0 : mapNumber - 1; }
 
+// How the container of map `map` is laid out for the client of `seed`.
+PackOptions PackedMapOptions(std::uint32_t seed, int map) {
+  PackOptions options;
+  // Small table blocks, so that every map's container has several.
+  options.tableCapacity = 8;
+  options.seed = seed + static_cast<std::uint32_t>(map);
+  return options;
+}
+
+bool ReadWhole(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return false;
+  bytes.resize(static_cast<std::size_t>(size));
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return in && in.gcount() == static_cast<std::streamsize>(bytes.size());
+}
+
+// `to` made the same file as `from`: a hard link, or a copy where the file
+// system has none.
+bool LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error;
+  std::filesystem::remove(to, error);
+  std::filesystem::create_hard_link(from, to, error);
+  if (!error) return true;
+  return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+}
+
 }  // namespace
 
 struct SyntheticClient::Generator {
@@ -377,10 +410,61 @@ struct SyntheticClient::Generator {
     }
     return *mapOne;
   }
+  // Writes the map file (in `form`), the static index and the statics of
+  // map `map`, telling `cellsDone` how many of its cells are done so far.
+  bool WriteBaseFiles(const std::filesystem::path& directory, int map, MapFileForm form,
+                      const std::function<void(const std::string&, double)>& cellsDone);
+
   std::uint32_t seed;
   std::array<std::unique_ptr<TerrainGenerator>, 3> terrain;
   std::unique_ptr<TerrainGenerator> mapOne;
 };
+
+bool SyntheticClient::Generator::WriteBaseFiles(const std::filesystem::path& directory, int map, MapFileForm form,
+                                                const std::function<void(const std::string&, double)>& cellsDone) {
+  // One block column after the other: the blocks of a column are
+  // consecutive in the files.
+  const MapFileSet& set = kMapFileSets[static_cast<std::size_t>(map)];
+  const TerrainGenerator& generator = TerrainOfMap(map, form);
+  const std::string suffix = std::to_string(map) + ".mul";
+  const std::string mapName = "map" + suffix;
+
+  std::vector<std::uint8_t> mapBytes(std::size_t{set.blockCount()} * kMapBlockSize);
+  std::vector<std::uint8_t> indexBytes(std::size_t{set.blockCount()} * kStaticIndexEntrySize);
+  std::vector<std::uint8_t> staticsBytes;
+  std::vector<StaticRecord> records;
+  MapBlock block;
+  const int reportEvery = std::max(1, set.blocksAcross() / 50);
+  for (int bx = 0; bx < set.blocksAcross(); ++bx) {
+    for (int by = 0; by < set.blocksDown(); ++by) {
+      const std::size_t b = BlockNumber(bx, by, set.blocksDown());
+      for (int k = 0; k < kCellsPerBlock; ++k) {
+        block.cells[static_cast<std::size_t>(k)] = generator.Cell(bx * 8 + k % 8, by * 8 + k / 8);
+      }
+      PutMapBlock(mapBytes.data() + b * kMapBlockSize, block);
+      records.clear();
+      BlockStatics(generator.seed(), bx, by, block.cells, records);
+      StaticIndexEntry entry;
+      if (!records.empty()) {
+        entry = {static_cast<std::uint32_t>(staticsBytes.size()),
+                 static_cast<std::uint32_t>(records.size() * kStaticRecordSize), 0};
+        AppendStatics(staticsBytes, records);
+      }
+      PutStaticIndexEntry(indexBytes.data() + b * kStaticIndexEntrySize, entry);
+    }
+    if (bx % reportEvery == 0) cellsDone(mapName, 64.0 * bx * set.blocksDown());
+  }
+  cellsDone(mapName, static_cast<double>(set.width) * set.height);
+  if (form != MapFileForm::kPlain) {
+    const std::vector<std::uint8_t> packed = PackMapFile(mapBytes, map, PackedMapOptions(seed, map));
+    mapBytes = {};
+    if (!WriteWhole(directory / PackedMapFileName(map), packed)) return false;
+  } else if (!WriteWhole(directory / mapName, mapBytes)) {
+    return false;
+  }
+  return WriteWhole(directory / ("staidx" + suffix), indexBytes) &&
+         WriteWhole(directory / ("statics" + suffix), staticsBytes);
+}
 
 SyntheticClient::SyntheticClient(std::uint32_t seed) : m_generator(std::make_unique<Generator>(seed)) {}
 SyntheticClient::~SyntheticClient() = default;
@@ -429,56 +513,13 @@ bool SyntheticClient::Write(const std::filesystem::path& directory,
   }
   double doneCells = 0;
 
-  // The base files, one block column after the other: the blocks of a
-  // column are consecutive in the files.
   for (const int map : maps) {
+    const bool written = m_generator->WriteBaseFiles(directory, map, form, [&](const std::string& step, double cells) {
+      report(step, (doneCells + cells) / totalCells * 0.95);
+    });
+    if (!written) return false;
     const MapFileSet& set = kMapFileSets[static_cast<std::size_t>(map)];
-    const TerrainGenerator& terrain = m_generator->TerrainOfMap(map, form);
-    const std::string suffix = std::to_string(map) + ".mul";
-    const std::string mapName = "map" + suffix;
-
-    std::vector<std::uint8_t> mapBytes(std::size_t{set.blockCount()} * kMapBlockSize);
-    std::vector<std::uint8_t> indexBytes(std::size_t{set.blockCount()} * kStaticIndexEntrySize);
-    std::vector<std::uint8_t> staticsBytes;
-    std::vector<StaticRecord> records;
-    MapBlock block;
-    const int reportEvery = std::max(1, set.blocksAcross() / 50);
-    for (int bx = 0; bx < set.blocksAcross(); ++bx) {
-      for (int by = 0; by < set.blocksDown(); ++by) {
-        const std::size_t b = BlockNumber(bx, by, set.blocksDown());
-        for (int k = 0; k < kCellsPerBlock; ++k) {
-          block.cells[static_cast<std::size_t>(k)] = terrain.Cell(bx * 8 + k % 8, by * 8 + k / 8);
-        }
-        PutMapBlock(mapBytes.data() + b * kMapBlockSize, block);
-        records.clear();
-        BlockStatics(terrain.seed(), bx, by, block.cells, records);
-        StaticIndexEntry entry;
-        if (!records.empty()) {
-          entry = {static_cast<std::uint32_t>(staticsBytes.size()),
-                   static_cast<std::uint32_t>(records.size() * kStaticRecordSize), 0};
-          AppendStatics(staticsBytes, records);
-        }
-        PutStaticIndexEntry(indexBytes.data() + b * kStaticIndexEntrySize, entry);
-      }
-      if (bx % reportEvery == 0) {
-        report(mapName, (doneCells + 64.0 * bx * set.blocksDown()) / totalCells * 0.95);
-      }
-    }
     doneCells += static_cast<double>(set.width) * set.height;
-    report(mapName, doneCells / totalCells * 0.95);
-    if (form != MapFileForm::kPlain) {
-      // Small table blocks, so that every map's container has several.
-      PackOptions options;
-      options.tableCapacity = 8;
-      options.seed = m_generator->seed + static_cast<std::uint32_t>(map);
-      const std::vector<std::uint8_t> packed = PackMapFile(mapBytes, map, options);
-      mapBytes = {};
-      if (!WriteWhole(directory / PackedMapFileName(map), packed)) return false;
-    } else if (!WriteWhole(directory / mapName, mapBytes)) {
-      return false;
-    }
-    if (!WriteWhole(directory / ("staidx" + suffix), indexBytes)) return false;
-    if (!WriteWhole(directory / ("statics" + suffix), staticsBytes)) return false;
   }
 
   // The difference files of each map number. The first listed block comes
@@ -540,6 +581,45 @@ bool SyntheticClient::Write(const std::filesystem::path& directory,
   for (std::uint16_t c : RadarColours()) base::AppendU16LE(colours, c);
   if (!WriteWhole(directory / "radarcol.mul", colours)) return false;
   report("done", 1.0);
+  return true;
+}
+
+bool SyntheticClient::WriteFrom(const std::filesystem::path& plainClient, const std::filesystem::path& directory,
+                                MapFileForm form) const {
+  std::error_code error;
+  // "radarcol.mul" comes last in both: only a complete client is taken, and
+  // only a complete one is left.
+  if (!std::filesystem::is_regular_file(plainClient / "radarcol.mul", error)) return false;
+  std::filesystem::create_directories(directory, error);
+  const bool current = form == MapFileForm::kCurrent;
+  // The plain client's files that are not taken as they are.
+  std::vector<std::string> made;
+  std::vector<std::uint8_t> mapBytes;
+  for (const int map : kTerrainMaps) {
+    const std::string mapName = "map" + std::to_string(map) + ".mul";
+    if (form == MapFileForm::kPlain) break;
+    made.push_back(mapName);
+    if (!ReadWhole(plainClient / mapName, mapBytes)) return false;
+    if (!WriteWhole(directory / PackedMapFileName(map),
+                    PackMapFile(mapBytes, map, PackedMapOptions(m_generator->seed, map)))) {
+      return false;
+    }
+  }
+  if (current && !m_generator->WriteBaseFiles(directory, 1, form, [](const std::string&, double) {})) return false;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(plainClient, error)) {
+    const std::string name = entry.path().filename().string();
+    const bool difference = name.starts_with("mapdif") || name.starts_with("stadif");
+    if (name != "radarcol.mul" && std::find(made.begin(), made.end(), name) == made.end() &&
+        !(current && difference)) {
+      names.push_back(name);
+    }
+  }
+  if (error) return false;
+  names.push_back("radarcol.mul");
+  for (const std::string& name : names) {
+    if (!LinkOrCopy(plainClient / name, directory / name)) return false;
+  }
   return true;
 }
 

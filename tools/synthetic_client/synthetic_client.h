@@ -62,6 +62,16 @@ class SyntheticClient {
   // file order (the first one appears again at the end).
   std::vector<std::uint32_t> MapDifferenceBlocks(int mapNumber) const;
 
+  // Writes into `directory` what Write writes in `form`, taken from
+  // `plainClient`, a complete client that Write wrote with the same seed in
+  // MapFileForm::kPlain: its map files are read and packed instead of being
+  // generated again, and every other file it holds that `form` has is a
+  // hard link to its copy there (a copy where the file system has no
+  // links). Only map 1's own world of MapFileForm::kCurrent is generated.
+  // Returns false when a file cannot be read or written.
+  bool WriteFrom(const std::filesystem::path& plainClient, const std::filesystem::path& directory,
+                 MapFileForm form) const;
+
  private:
   struct Generator;
   std::unique_ptr<Generator> m_generator;

@@ -4,7 +4,7 @@
 // same client served by a plain static server. Screenshots go to --out.
 //
 //   node browser_test.cjs --serve orvane-serve --render orvane-render \
-//     --mkclient orvane-mkclient --modules DIR/node_modules --out DIR [--chromium PATH]
+//     --client FULL-CLIENT --modules DIR/node_modules --out DIR [--chromium PATH]
 "use strict";
 const { spawn, execFileSync } = require("child_process");
 const fs = require("fs");
@@ -25,10 +25,19 @@ function check(ok, what) {
   console.log((ok ? "ok   " : "FAIL ") + what);
 }
 
-// A full-size synthetic client without the files of map 3.
+// The full-size synthetic client of --client without the files of map 3:
+// hard links to its other files (copies where links fail), so that the
+// shared client itself stays whole.
 const client = path.join(out, "client");
-execFileSync(args.mkclient, ["-q", "--seed", "11", client]);
-for (const f of ["map3.mul", "staidx3.mul", "statics3.mul"]) fs.rmSync(path.join(client, f), { force: true });
+fs.mkdirSync(client);
+for (const f of fs.readdirSync(args.client)) {
+  if (["map3.mul", "staidx3.mul", "statics3.mul"].includes(f)) continue;
+  try {
+    fs.linkSync(path.join(args.client, f), path.join(client, f));
+  } catch {
+    fs.copyFileSync(path.join(args.client, f), path.join(client, f));
+  }
+}
 
 function startServer() {
   return new Promise((resolve, reject) => {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "base/system_error.h"
 #include "base/text.h"
@@ -59,20 +60,57 @@ std::uint32_t FileGetAttr(std::u16string_view fileName) {
   return attributes == 0 ? faNormal : attributes;
 }
 
-base::Status ReadFileSize(std::u16string_view fileName, std::uint64_t* size) {
-  *size = 0;
-  // Non-blocking, so that a named pipe cannot hold the program.
-  const int fd = ::open(NativePath(fileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return base::SystemFailure(u"open", fileName, static_cast<std::uint32_t>(errno));
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const base::Status failure = base::SystemFailure(u"read the size of", fileName, static_cast<std::uint32_t>(errno));
-    ::close(fd);
-    return failure;
+namespace {
+
+class PosixOpenedFile final : public OpenedFile {
+ public:
+  PosixOpenedFile(int fd, std::u16string_view fileName) : m_fd(fd), m_fileName(fileName) {}
+  ~PosixOpenedFile() override {
+    if (m_fd >= 0) ::close(m_fd);
   }
-  if (::close(fd) != 0) return base::SystemFailure(u"close", fileName, static_cast<std::uint32_t>(errno));
-  *size = static_cast<std::uint64_t>(st.st_size);
-  return {};
+  PosixOpenedFile(const PosixOpenedFile&) = delete;
+  PosixOpenedFile& operator=(const PosixOpenedFile&) = delete;
+
+  base::Status Size(std::uint64_t* size) override {
+    struct stat st;
+    // Sizes of 4 GB and more are whole on every target.
+    static_assert(sizeof(st.st_size) >= sizeof(std::uint64_t));
+    if (::fstat(m_fd, &st) != 0) {
+      return base::SystemFailure(u"read the size of", m_fileName, static_cast<std::uint32_t>(errno));
+    }
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return {};
+  }
+
+  base::Status Close() override {
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) return base::SystemFailure(u"close", m_fileName, static_cast<std::uint32_t>(errno));
+    return {};
+  }
+
+ private:
+  int m_fd;
+  std::u16string m_fileName;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  base::Status OpenForReading(std::u16string_view fileName, std::unique_ptr<OpenedFile>* file) override {
+    file->reset();
+    // Non-blocking, so that a named pipe cannot hold the program.
+    const int fd = ::open(NativePath(fileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return base::SystemFailure(u"open", fileName, static_cast<std::uint32_t>(errno));
+    *file = std::make_unique<PosixOpenedFile>(fd, fileName);
+    return {};
+  }
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+  static PosixFileSystem files;
+  return files;
 }
 
 }  // namespace orvane::ui

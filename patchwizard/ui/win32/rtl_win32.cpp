@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "base/system_error.h"
 #include "patchwizard/ui/rtl.h"
 #include "patchwizard/ui/win32/wide.h"
@@ -44,21 +46,53 @@ std::uint32_t FileGetAttr(std::u16string_view fileName) {
   return attributes == INVALID_FILE_ATTRIBUTES ? faInvalid : attributes;
 }
 
-base::Status ReadFileSize(std::u16string_view fileName, std::uint64_t* size) {
-  *size = 0;
-  const HANDLE file = CreateFileW(ToWide(fileName).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return base::SystemFailure(u"open", fileName, GetLastError());
-  LARGE_INTEGER bytes;
-  if (!GetFileSizeEx(file, &bytes)) {
-    const base::Status failure = base::SystemFailure(u"read the size of", fileName, GetLastError());
-    CloseHandle(file);
-    return failure;
+namespace {
+
+class Win32OpenedFile final : public OpenedFile {
+ public:
+  Win32OpenedFile(HANDLE file, std::u16string_view fileName) : m_file(file), m_fileName(fileName) {}
+  ~Win32OpenedFile() override {
+    if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
   }
-  if (!CloseHandle(file)) return base::SystemFailure(u"close", fileName, GetLastError());
-  *size = static_cast<std::uint64_t>(bytes.QuadPart);
-  return {};
+  Win32OpenedFile(const Win32OpenedFile&) = delete;
+  Win32OpenedFile& operator=(const Win32OpenedFile&) = delete;
+
+  base::Status Size(std::uint64_t* size) override {
+    LARGE_INTEGER bytes;
+    if (!GetFileSizeEx(m_file, &bytes)) return base::SystemFailure(u"read the size of", m_fileName, GetLastError());
+    *size = static_cast<std::uint64_t>(bytes.QuadPart);
+    return {};
+  }
+
+  base::Status Close() override {
+    const HANDLE file = m_file;
+    m_file = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(file)) return base::SystemFailure(u"close", m_fileName, GetLastError());
+    return {};
+  }
+
+ private:
+  HANDLE m_file;
+  std::u16string m_fileName;
+};
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  base::Status OpenForReading(std::u16string_view fileName, std::unique_ptr<OpenedFile>* file) override {
+    file->reset();
+    const HANDLE handle = CreateFileW(ToWide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return base::SystemFailure(u"open", fileName, GetLastError());
+    *file = std::make_unique<Win32OpenedFile>(handle, fileName);
+    return {};
+  }
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+  static Win32FileSystem files;
+  return files;
 }
 
 }  // namespace orvane::ui

@@ -1,6 +1,9 @@
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
+#include "mapcontrol/platform/testing/failing_reads.h"
 #include "mapcontrol/platform/testing/test_files.h"
 
 namespace orvane::platform::testing {
@@ -24,5 +27,7 @@ bool SharedWriter::Append(std::span<const std::uint8_t> bytes) {
                     static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(m_impl->out.flush());
 }
+
+std::uint32_t ReadFaultCode() { return EIO; }
 
 }  // namespace orvane::platform::testing

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "mapcontrol/platform/testing/failing_reads.h"
 #include "mapcontrol/platform/testing/test_files.h"
 #include "mapcontrol/platform/win32/wide_string.h"
 
@@ -29,5 +30,7 @@ bool SharedWriter::Append(std::span<const std::uint8_t> bytes) {
                      nullptr) &&
          written == bytes.size() && ::FlushFileBuffers(m_impl->file);
 }
+
+std::uint32_t ReadFaultCode() { return ERROR_READ_FAULT; }
 
 }  // namespace orvane::platform::testing
