@@ -91,7 +91,7 @@ bool ClientFiles::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string
   return true;
 }
 
-std::u16string ClientFiles::GetCustomMulPath(std::int16_t sFileIndex) const {
+std::u16string_view ClientFiles::GetCustomMulPath(std::int16_t sFileIndex) const {
   return m_fileTable.GetCustomMulPath(sFileIndex);
 }
 

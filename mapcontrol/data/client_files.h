@@ -52,7 +52,7 @@ class ClientFiles {
   // FileTable::SetCustomMulPath; when the slot is a difference list file,
   // that list is reloaded from the new path.
   bool SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath);
-  std::u16string GetCustomMulPath(std::int16_t sFileIndex) const;
+  std::u16string_view GetCustomMulPath(std::int16_t sFileIndex) const;
 
   // Reads the radar colour table again from the client directory and the
   // eight difference lists from their slots' current paths.

@@ -92,7 +92,7 @@ bool FileTable::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& 
   return true;
 }
 
-std::u16string FileTable::GetCustomMulPath(std::int16_t sFileIndex) const {
+std::u16string_view FileTable::GetCustomMulPath(std::int16_t sFileIndex) const {
   if (!IsHostFileIndex(sFileIndex)) return {};
   return m_paths[static_cast<std::size_t>(sFileIndex)];
 }

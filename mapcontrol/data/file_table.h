@@ -33,9 +33,9 @@ class FileTable {
   // Refuses (false, nothing changed) an index below 0, above 78 or from 19 to
   // 29, and an empty path.
   bool SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath);
-  // A copy of slot `sFileIndex`; empty for an empty slot and for the indexes
-  // that SetCustomMulPath refuses.
-  std::u16string GetCustomMulPath(std::int16_t sFileIndex) const;
+  // Slot `sFileIndex` as kept, valid until the table changes; empty for an
+  // empty slot and for the indexes that SetCustomMulPath refuses.
+  std::u16string_view GetCustomMulPath(std::int16_t sFileIndex) const;
 
   // Slot `fileIndex`, which must lie in 0 to 78; an empty slot opens nothing.
   const std::u16string& Path(int fileIndex) const;

@@ -104,14 +104,14 @@ HRESULT RunCall(COleControl& control, const DispatchCall& call, std::span<Varian
     if (converted.m_plainFailure) return converted.m_failure;
     if (excep) {
       excep->scode = converted.m_failure;
-      excep->description = std::move(converted.m_failureDescription);
+      excep->description = converted.m_failureDescription;
     }
     return kDISP_E_EXCEPTION;
   }
   for (std::size_t i = 0; i < call.count; ++i) {
     if (call.params[i].byRef) WriteBack(args[i], converted.m_refI2[i]);
   }
-  if (result) *result = converted.m_result;
+  if (result) *result = std::move(converted.m_result);
   return kS_OK;
 }
 

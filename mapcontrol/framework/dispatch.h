@@ -40,7 +40,7 @@ class DispatchArgs {
   std::int16_t I2(int i) const { return m_values[i].GetI2(); }
   std::int32_t I4(int i) const { return m_values[i].GetI4(); }
   bool Bool(int i) const { return m_values[i].GetBool(); }
-  const std::u16string& Str(int i) const { return m_values[i].AsString(); }
+  std::u16string_view Str(int i) const { return m_values[i].AsString(); }
   // A by-reference 16-bit argument; written back after the handler returns.
   std::int16_t& RefI2(int i) { return m_refI2[i]; }
 
@@ -49,10 +49,12 @@ class DispatchArgs {
 
   // Refuses the call with an automation error: the caller gets
   // DISP_E_EXCEPTION carrying `scode` and `description`, and no result or
-  // by-reference value is written back. The handler must have changed nothing.
-  void Fail(HRESULT scode, std::u16string description) {
+  // by-reference value is written back. The handler must have changed
+  // nothing. `description` is kept as it is, not copied: a text that lives
+  // as long as the module (a literal).
+  void Fail(HRESULT scode, std::u16string_view description) {
     m_failure = scode;
-    m_failureDescription = std::move(description);
+    m_failureDescription = description;
   }
   // Refuses the call with `result` itself as the call's result code (an
   // answer such as E_OUTOFMEMORY), with no exception information and
@@ -70,7 +72,7 @@ class DispatchArgs {
   Variant m_result;
   HRESULT m_failure = kS_OK;
   bool m_plainFailure = false;
-  std::u16string m_failureDescription;
+  std::u16string_view m_failureDescription;
 };
 
 using MethodHandler = void (*)(COleControl& control, DispatchArgs& args);
@@ -92,11 +94,12 @@ struct DispatchEntry {
 
 using DispatchTable = std::span<const DispatchEntry>;
 
-// What a failed call tells beyond its result code.
+// What a failed call tells beyond its result code. The description is a
+// text that lives as long as the module (a literal), so that telling it
+// needs no memory.
 struct ExceptionInfo {
   HRESULT scode = kS_OK;
-  std::u16string source;
-  std::u16string description;
+  std::u16string_view description;
 };
 
 // The row with `dispid`, or null.

@@ -42,7 +42,7 @@ const DispatchEntry kEntries[] = {
     {4, u"Name", DispatchKind::Method, VarType::BStr, {{{VarType::BStr, false, u"s"}}}, 1,
      [](COleControl& c, DispatchArgs& a) {
        Self(c).text = a.Str(0);
-       a.SetResult(Variant::Str(a.Str(0) + u"!"));
+       a.SetResult(Variant::Str(std::u16string(a.Str(0)) + u"!"));
      },
      nullptr, nullptr, nullptr},
     // Refuses negative values with an error of its own, writing nothing back.

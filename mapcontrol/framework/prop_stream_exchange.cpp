@@ -16,41 +16,53 @@ namespace {
 constexpr std::array<std::uint8_t, 4> kMagic = {'O', 'R', 'V', 'P'};
 constexpr std::size_t kMaxNameLength = 255;
 
-using base::AppendU16LE;
-using base::AppendU32LE;
 using base::ReadU16LE;
 using base::ReadU32LE;
 
-void AppendUnits(std::vector<std::uint8_t>& out, std::u16string_view s) {
-  for (char16_t c : s) AppendU16LE(out, static_cast<std::uint16_t>(c));
-}
+// The save: each exchanged property is appended to the record as it
+// comes, in the bytes the layout gives; nothing but the record is
+// allocated, and a failed allocation ends the save.
+class CStreamSaveExchange : public CPropExchange {
+ public:
+  explicit CStreamSaveExchange(base::FallibleBuffer<std::uint8_t>& out) : m_out(out) {}
 
-void AppendValue(std::vector<std::uint8_t>& out, const Variant& value) {
-  switch (value.type()) {
-    case VarType::I2:
-      AppendU16LE(out, static_cast<std::uint16_t>(VarType::I2));
-      AppendU16LE(out, static_cast<std::uint16_t>(value.GetI2()));
-      return;
-    case VarType::I4:
-      AppendU16LE(out, static_cast<std::uint16_t>(VarType::I4));
-      AppendU32LE(out, static_cast<std::uint32_t>(value.GetI4()));
-      return;
-    case VarType::Bool:
-      AppendU16LE(out, static_cast<std::uint16_t>(VarType::Bool));
-      AppendU16LE(out, value.GetBool() ? 0xFFFF : 0);
-      return;
-    default: {
-      // The exchange writes only the types above; anything else is kept
-      // as its text, which loads back through conversion.
-      Variant text;
-      if (Failed(ChangeType(value, VarType::BStr, &text))) text = Variant::Str(u"");
-      AppendU16LE(out, static_cast<std::uint16_t>(VarType::BStr));
-      AppendU32LE(out, static_cast<std::uint32_t>(text.AsString().size()));
-      AppendUnits(out, text.AsString());
-      return;
-    }
+  bool IsLoading() const override { return false; }
+  bool ExchangeVersion(std::uint32_t* version, std::uint32_t, bool) override {
+    return Entry(kVersionPropertyName, VarType::I4) && U32(*version);
   }
-}
+  bool ExchangeBool(const char16_t* name, bool* value, bool) override {
+    return Entry(name, VarType::Bool) && U16(*value ? 0xFFFF : 0);
+  }
+  bool ExchangeShort(const char16_t* name, std::int16_t* value, std::int16_t) override {
+    return Entry(name, VarType::I2) && U16(static_cast<std::uint16_t>(*value));
+  }
+
+  bool ok() const { return m_ok; }
+  std::uint16_t count() const { return m_count; }
+
+ private:
+  bool U16(std::uint16_t v) {
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+    return m_ok = m_ok && m_out.TryAppend(bytes, 2);
+  }
+  bool U32(std::uint32_t v) { return U16(static_cast<std::uint16_t>(v)) && U16(static_cast<std::uint16_t>(v >> 16)); }
+  // The name and the value's type of the next entry.
+  bool Entry(const char16_t* name, VarType type) {
+    const std::u16string_view n(name);
+    assert(!n.empty() && n.size() <= kMaxNameLength);
+    if (!U16(static_cast<std::uint16_t>(n.size()))) return false;
+    for (char16_t c : n) {
+      if (!U16(static_cast<std::uint16_t>(c))) return false;
+    }
+    if (!U16(static_cast<std::uint16_t>(type))) return false;
+    ++m_count;
+    return true;
+  }
+
+  base::FallibleBuffer<std::uint8_t>& m_out;
+  bool m_ok = true;
+  std::uint16_t m_count = 0;
+};
 
 // Reads the payload's entries front to back; every read checks the bytes
 // left first.
@@ -168,26 +180,26 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
   return crc ^ 0xFFFFFFFFu;
 }
 
-std::vector<std::uint8_t> SaveToStream(COleControl& control) {
-  MemoryPropertyBag bag;
-  CPropertyBagExchange px(bag, false);
+HRESULT SaveToStream(COleControl& control, base::FallibleBuffer<std::uint8_t>* record) {
+  base::FallibleBuffer<std::uint8_t>& out = *record;
+  if (!out.TryResize(0) || !out.TryResize(kPropStreamHeaderSize, 0)) return kE_OUTOFMEMORY;
+  CStreamSaveExchange px(out);
   control.DoPropExchange(px);
-
-  std::vector<std::uint8_t> out(kPropStreamHeaderSize, 0);
-  for (const MemoryPropertyBag::Entry& entry : bag.entries()) {
-    assert(!entry.first.empty() && entry.first.size() <= kMaxNameLength);
-    AppendU16LE(out, static_cast<std::uint16_t>(entry.first.size()));
-    AppendUnits(out, entry.first);
-    AppendValue(out, entry.second);
-  }
+  if (!px.ok()) return kE_OUTOFMEMORY;
   const std::span<const std::uint8_t> payload(out.data() + kPropStreamHeaderSize,
                                               out.size() - kPropStreamHeaderSize);
   std::copy(kMagic.begin(), kMagic.end(), out.begin());
   base::StoreU16LE(out.data() + 4, kPropStreamFormatVersion);
-  base::StoreU16LE(out.data() + 6, static_cast<std::uint16_t>(bag.entries().size()));
+  base::StoreU16LE(out.data() + 6, px.count());
   base::StoreU32LE(out.data() + 8, static_cast<std::uint32_t>(payload.size()));
   base::StoreU32LE(out.data() + 12, Crc32(payload));
-  return out;
+  return kS_OK;
+}
+
+std::vector<std::uint8_t> SaveToStream(COleControl& control) {
+  base::FallibleBuffer<std::uint8_t> record;
+  if (Failed(SaveToStream(control, &record))) throw std::bad_alloc();
+  return std::vector<std::uint8_t>(record.begin(), record.end());
 }
 
 HRESULT GetPropStreamRecordSize(std::span<const std::uint8_t> header, std::size_t* size) {

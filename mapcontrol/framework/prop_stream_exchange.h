@@ -26,6 +26,7 @@
 #include <span>
 #include <vector>
 
+#include "base/fallible_buffer.h"
 #include "mapcontrol/framework/types.h"
 
 namespace orvane {
@@ -43,7 +44,12 @@ inline constexpr HRESULT kSTG_E_READFAULT = Hr(0x8003001E);       // record cut 
 inline constexpr HRESULT kSTG_E_OLDDLL = Hr(0x80030105);          // newer format version
 inline constexpr HRESULT kSTG_E_DOCFILECORRUPT = Hr(0x80030109);  // not a valid record
 
-// The control's properties as one record. Throws only std::bad_alloc.
+// The control's properties as one record, into `*record` (emptied first).
+// S_OK, or E_OUTOFMEMORY when memory for the record ran out; nothing
+// throws. A control exchanges each property once.
+HRESULT SaveToStream(COleControl& control, base::FallibleBuffer<std::uint8_t>* record);
+// The same as a vector, for callers that are no host's call; throws
+// std::bad_alloc when memory runs out.
 std::vector<std::uint8_t> SaveToStream(COleControl& control);
 
 // The size of the whole record (header and payload) that starts with

@@ -3,22 +3,25 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
+#include <string>
 
 namespace orvane {
 namespace {
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-std::u16string Trim(const std::u16string& s) {
+std::u16string_view Trim(std::u16string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && IsSpace(s[b])) ++b;
   while (e > b && IsSpace(s[e - 1])) --e;
   return s.substr(b, e - b);
 }
 
-bool EqualsIgnoreCase(const std::u16string& s, const char* ascii) {
+bool EqualsIgnoreCase(std::u16string_view s, const char* ascii) {
   std::size_t i = 0;
   for (; ascii[i] != 0; ++i) {
     if (i >= s.size()) return false;
@@ -33,14 +36,17 @@ bool EqualsIgnoreCase(const std::u16string& s, const char* ascii) {
 
 // A decimal number in text: optional sign, digits with an optional
 // fraction, an optional exponent. Anything else is no number.
-std::optional<double> ParseNumber(const std::u16string& text) {
-  const std::u16string t = Trim(text);
+std::optional<double> ParseNumber(std::u16string_view text) {
+  const std::u16string_view t = Trim(text);
   if (t.empty() || t.size() > 64) return std::nullopt;
-  std::string ascii;
-  for (char16_t c : t) {
-    if (c > 0x7F) return std::nullopt;
-    ascii.push_back(static_cast<char>(c));
+  // At most 64 characters: a fixed buffer, so a conversion needs no memory.
+  char buffer[65];
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    if (t[k] > 0x7F) return std::nullopt;
+    buffer[k] = static_cast<char>(t[k]);
   }
+  buffer[t.size()] = 0;
+  const std::string_view ascii(buffer, t.size());
   std::size_t i = 0;
   if (ascii[i] == '+' || ascii[i] == '-') ++i;
   bool digits = false;
@@ -58,7 +64,7 @@ std::optional<double> ParseNumber(const std::u16string& text) {
     if (!expDigits) return std::nullopt;
   }
   if (i != ascii.size()) return std::nullopt;
-  return std::strtod(ascii.c_str(), nullptr);
+  return std::strtod(buffer, nullptr);
 }
 
 enum class NumberKind { Integer, Real, Fail };
@@ -113,18 +119,31 @@ std::optional<std::int64_t> RoundToInteger(double d) {
   return static_cast<std::int64_t>(std::nearbyint(d));
 }
 
-std::u16string IntegerText(std::int64_t value) {
+// Numbers as text, in a caller's buffer of 64 units.
+std::u16string_view IntegerText(std::int64_t value, char16_t (&out)[64]) {
   char buf[32];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
   (void)ec;
-  return std::u16string(buf, end);
+  std::size_t n = 0;
+  for (const char* c = buf; c != end; ++c) out[n++] = static_cast<char16_t>(*c);
+  return std::u16string_view(out, n);
 }
 
-std::u16string RealText(double value) {
+std::u16string_view RealText(double value, char16_t (&out)[64]) {
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
   if (ec != std::errc()) return u"0";
-  return std::u16string(buf, end);
+  std::size_t n = 0;
+  for (const char* c = buf; c != end; ++c) out[n++] = static_cast<char16_t>(*c);
+  return std::u16string_view(out, n);
+}
+
+// A string result of a conversion; E_OUTOFMEMORY when it cannot be held.
+HRESULT StringResult(std::u16string_view text, Variant* out) {
+  std::optional<Variant> v = Variant::TryStr(text);
+  if (!v) return kE_OUTOFMEMORY;
+  *out = std::move(*v);
+  return kS_OK;
 }
 
 }  // namespace
@@ -141,10 +160,78 @@ Variant Variant::R4(float v) {
   return r;
 }
 
-Variant Variant::Str(std::u16string s) {
+struct Variant::Text {
+  std::size_t refs;
+  std::size_t size;
+  char16_t units[1];
+};
+
+Variant::Variant(const Variant& other) noexcept
+    : m_type(other.m_type), m_int(other.m_int), m_real(other.m_real), m_text(other.m_text), m_ref(other.m_ref) {
+  if (m_text) ++m_text->refs;
+}
+
+Variant::Variant(Variant&& other) noexcept
+    : m_type(other.m_type), m_int(other.m_int), m_real(other.m_real), m_text(other.m_text), m_ref(other.m_ref) {
+  other.m_text = nullptr;
+}
+
+Variant& Variant::operator=(const Variant& other) noexcept {
+  if (this != &other) {
+    if (other.m_text) ++other.m_text->refs;
+    ReleaseText();
+    m_type = other.m_type;
+    m_int = other.m_int;
+    m_real = other.m_real;
+    m_text = other.m_text;
+    m_ref = other.m_ref;
+  }
+  return *this;
+}
+
+Variant& Variant::operator=(Variant&& other) noexcept {
+  if (this != &other) {
+    ReleaseText();
+    m_type = other.m_type;
+    m_int = other.m_int;
+    m_real = other.m_real;
+    m_text = other.m_text;
+    m_ref = other.m_ref;
+    other.m_text = nullptr;
+  }
+  return *this;
+}
+
+Variant::~Variant() { ReleaseText(); }
+
+void Variant::ReleaseText() noexcept {
+  if (m_text && --m_text->refs == 0) std::free(m_text);
+  m_text = nullptr;
+}
+
+std::optional<Variant> Variant::TryStr(std::u16string_view s) noexcept {
   Variant r(VarType::BStr, 0);
-  r.m_str = std::move(s);
+  if (s.empty()) return r;
+  constexpr std::size_t kMaxUnits = (SIZE_MAX - sizeof(Text)) / sizeof(char16_t);
+  if (s.size() > kMaxUnits) return std::nullopt;
+  void* block = std::malloc(sizeof(Text) + s.size() * sizeof(char16_t));
+  if (block == nullptr) return std::nullopt;
+  r.m_text = static_cast<Text*>(block);
+  r.m_text->refs = 1;
+  r.m_text->size = s.size();
+  std::memcpy(r.m_text->units, s.data(), s.size() * sizeof(char16_t));
   return r;
+}
+
+Variant Variant::Str(std::u16string_view s) {
+  std::optional<Variant> r = TryStr(s);
+  if (!r) throw std::bad_alloc();
+  return std::move(*r);
+}
+
+std::u16string_view Variant::AsString() const noexcept {
+  if (m_text == nullptr) return {};
+  return std::u16string_view(m_text->units, m_text->size);
 }
 
 Variant Variant::RefI2(std::int16_t* target) {
@@ -161,7 +248,7 @@ Variant Variant::RefVariant(Variant* target) {
 
 bool operator==(const Variant& a, const Variant& b) {
   return a.m_type == b.m_type && a.m_int == b.m_int && a.m_real == b.m_real &&
-         a.m_str == b.m_str && a.m_ref == b.m_ref;
+         a.AsString() == b.AsString() && a.m_ref == b.m_ref;
 }
 
 HRESULT ChangeType(const Variant& in, VarType to, Variant* out) {
@@ -178,13 +265,14 @@ HRESULT ChangeType(const Variant& in, VarType to, Variant* out) {
   }
 
   if (to == VarType::BStr) {
+    char16_t text[64];
     switch (in.type()) {
-      case VarType::Empty: *out = Variant::Str(u""); return kS_OK;
+      case VarType::Empty: return StringResult(u"", out);
       case VarType::BStr: *out = in; return kS_OK;
-      case VarType::Bool: *out = Variant::Str(in.GetBool() ? u"True" : u"False"); return kS_OK;
-      case VarType::R4: case VarType::R8: *out = Variant::Str(RealText(in.AsReal())); return kS_OK;
+      case VarType::Bool: return StringResult(in.GetBool() ? u"True" : u"False", out);
+      case VarType::R4: case VarType::R8: return StringResult(RealText(in.AsReal(), text), out);
       case VarType::Null: case VarType::Error: return kDISP_E_TYPEMISMATCH;
-      default: *out = Variant::Str(IntegerText(in.AsInteger())); return kS_OK;
+      default: return StringResult(IntegerText(in.AsInteger(), text), out);
     }
   }
 

@@ -2,8 +2,10 @@
 // The automation value: what hosts pass as arguments and get back as
 // results, with conversion to a declared type as VariantChangeType does.
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <optional>
+#include <string_view>
 
 #include "mapcontrol/framework/types.h"
 
@@ -20,6 +22,12 @@ enum class VarType : std::uint16_t {
 class Variant {
  public:
   Variant() = default;
+  // Copies share a string's units: copying never allocates.
+  Variant(const Variant& other) noexcept;
+  Variant(Variant&& other) noexcept;
+  Variant& operator=(const Variant& other) noexcept;
+  Variant& operator=(Variant&& other) noexcept;
+  ~Variant();
   static Variant I2(std::int16_t v) { return Variant(VarType::I2, v); }
   static Variant I4(std::int32_t v) { return Variant(VarType::I4, v); }
   static Variant I8(std::int64_t v) { return Variant(VarType::I8, v); }
@@ -28,7 +36,11 @@ class Variant {
   static Variant R8(double v);
   static Variant R4(float v);
   static Variant Bool(bool v) { return Variant(VarType::Bool, v ? -1 : 0); }
-  static Variant Str(std::u16string s);
+  // A string value. Str throws std::bad_alloc when memory runs out, for
+  // callers that are no host's call; TryStr answers nothing instead, and is
+  // what every path a host reaches uses.
+  static Variant Str(std::u16string_view s);
+  static std::optional<Variant> TryStr(std::u16string_view s) noexcept;
   static Variant Null() { return Variant(VarType::Null, 0); }
   // An error value; DISP_E_PARAMNOTFOUND marks a missing optional argument.
   static Variant Error(HRESULT scode) { return Variant(VarType::Error, scode); }
@@ -43,7 +55,7 @@ class Variant {
   // Raw access; valid for the matching type only.
   std::int64_t AsInteger() const { return m_int; }  // integer types, Bool (-1/0), Error
   double AsReal() const { return m_real; }          // R4, R8
-  const std::u16string& AsString() const { return m_str; }
+  std::u16string_view AsString() const noexcept;
   std::int16_t* RefI2Target() const { return static_cast<std::int16_t*>(m_ref); }
   Variant* RefVariantTarget() const { return static_cast<Variant*>(m_ref); }
 
@@ -56,11 +68,15 @@ class Variant {
 
  private:
   Variant(VarType type, std::int64_t value) : m_type(type), m_int(value) {}
+  // The units of a string value, shared by its copies and freed with the
+  // last; from malloc. An empty string has none.
+  struct Text;
+  void ReleaseText() noexcept;
 
   VarType m_type = VarType::Empty;
   std::int64_t m_int = 0;
   double m_real = 0;
-  std::u16string m_str;
+  Text* m_text = nullptr;
   void* m_ref = nullptr;
 };
 
@@ -68,7 +84,8 @@ class Variant {
 // value type `to` (I2, I4, Bool or BStr) into `*out`. Returns S_OK,
 // DISP_E_OVERFLOW for a number outside the target's range,
 // DISP_E_TYPEMISMATCH for a value that is no number (text that does not
-// parse, Null, Error), or DISP_E_BADVARTYPE for an unsupported target.
+// parse, Null, Error), DISP_E_BADVARTYPE for an unsupported target, or
+// E_OUTOFMEMORY when a string result cannot be held (nothing throws).
 // `*out` is untouched on failure.
 HRESULT ChangeType(const Variant& in, VarType to, Variant* out);
 

@@ -5,6 +5,23 @@
 namespace orvane {
 namespace {
 
+// Copies of a string value share its units and each keeps them after the
+// others are gone (a copy needs no memory of its own).
+TEST(VariantTest, StringCopiesOutliveEachOther) {
+  std::optional<Variant> made = Variant::TryStr(u"a text longer than any small-string buffer");
+  ASSERT_TRUE(made);
+  Variant copy = *made;
+  Variant assigned;
+  assigned = copy;
+  made.reset();
+  EXPECT_EQ(copy.AsString(), u"a text longer than any small-string buffer");
+  copy = Variant::I2(3);
+  EXPECT_EQ(assigned.AsString(), u"a text longer than any small-string buffer");
+  Variant moved = std::move(assigned);
+  EXPECT_EQ(moved, Variant::Str(u"a text longer than any small-string buffer"));
+  EXPECT_EQ(Variant::TryStr(u"")->AsString(), u"");
+}
+
 TEST(ChangeTypeTest, ToI2) {
   struct Case {
     const char* what;

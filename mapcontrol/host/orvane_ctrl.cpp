@@ -150,9 +150,9 @@ void COrvaneCtrl::RemoveDrawRects() {
 // script must not point the control at files of its choosing (it could read
 // them back through heights, or reach a network share with the user's
 // credentials), so an untrusted caller changes nothing.
-bool COrvaneCtrl::SetClientPath(const std::u16string& pszClientPath) {
+bool COrvaneCtrl::SetClientPath(std::u16string_view pszClientPath) {
   if (IsCallerUntrusted()) return false;
-  m_clientFiles.SetClientPath(pszClientPath);
+  m_clientFiles.SetClientPath(std::u16string(pszClientPath));
   Invalidate();
   return true;
 }
@@ -168,12 +168,12 @@ void COrvaneCtrl::OnCallerTrustChanged() {
 
 // A custom path is read at the next composition or height query; it does
 // not invalidate by itself.
-bool COrvaneCtrl::SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath) {
+bool COrvaneCtrl::SetCustomMulPath(std::int16_t sFileIndex, std::u16string_view pszFilePath) {
   if (IsCallerUntrusted()) return false;
-  return m_clientFiles.SetCustomMulPath(sFileIndex, pszFilePath);
+  return m_clientFiles.SetCustomMulPath(sFileIndex, std::u16string(pszFilePath));
 }
 
-std::u16string COrvaneCtrl::GetCustomMulPath(std::int16_t sFileIndex) const {
+std::u16string_view COrvaneCtrl::GetCustomMulPath(std::int16_t sFileIndex) const {
   return m_clientFiles.GetCustomMulPath(sFileIndex);
 }
 

@@ -87,9 +87,10 @@ class COrvaneCtrl : public COleControl {
   // callers untrusted, neither the client directory nor any path can be
   // changed: SetClientPath returns false and SetCustomMulPath FALSE, with
   // nothing changed.
-  bool SetClientPath(const std::u16string& pszClientPath);
-  bool SetCustomMulPath(std::int16_t sFileIndex, const std::u16string& pszFilePath);
-  std::u16string GetCustomMulPath(std::int16_t sFileIndex) const;
+  bool SetClientPath(std::u16string_view pszClientPath);
+  bool SetCustomMulPath(std::int16_t sFileIndex, std::u16string_view pszFilePath);
+  // The path as the control keeps it, valid until the next change of a path.
+  std::u16string_view GetCustomMulPath(std::int16_t sFileIndex) const;
   std::int16_t GetMapHeight(std::int16_t x, std::int16_t y) const;
 
   // The most pixels a frame has: a paint whose bounds hold more (a printer's

@@ -28,7 +28,7 @@ class ControlClientTest : public ::testing::Test {
   static std::u16string PathOf(HeadlessContainer& h, std::int16_t index) {
     Variant v;
     EXPECT_EQ(h.Call(u"GetCustomMulPath", {Variant::I2(index)}, &v), kS_OK);
-    return v.AsString();
+    return std::u16string(v.AsString());
   }
 
   platform::testing::TestEnvironment m_environment;

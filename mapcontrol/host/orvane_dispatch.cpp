@@ -153,7 +153,13 @@ const DispatchEntry kDispatchTable[] = {
            },
            u"Points one client file elsewhere"),
     Method(29, u"GetCustomMulPath", VarType::BStr, {I2(u"sFileIndex")}, 1,
-           [](COleControl& c, DispatchArgs& a) { a.SetResult(Variant::Str(Ctrl(c).GetCustomMulPath(a.I2(0)))); },
+           [](COleControl& c, DispatchArgs& a) {
+             if (std::optional<Variant> path = Variant::TryStr(Ctrl(c).GetCustomMulPath(a.I2(0)))) {
+               a.SetResult(std::move(*path));
+             } else {
+               a.FailWith(kE_OUTOFMEMORY);
+             }
+           },
            u"The path of one client file"),
 };
 

@@ -9,22 +9,15 @@
 #include <memory>
 #include <new>
 
+#include "base/malloc_allocated.h"
+
 namespace orvane {
 
-class CDrawItem {
+// Records come from malloc, so that `new (std::nothrow)` answers null when
+// memory runs out.
+class CDrawItem : public base::MallocAllocated {
  public:
   virtual ~CDrawItem() = default;
-  // Records come from malloc, so that `new (std::nothrow)` answers null when
-  // memory runs out without raising and catching an exception on the way
-  // (the library's own nothrow form does, and a runtime out of memory may
-  // not manage to raise one).
-  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size); }
-  static void* operator new(std::size_t size) {
-    if (void* p = std::malloc(size)) return p;
-    throw std::bad_alloc();
-  }
-  static void operator delete(void* p) noexcept { std::free(p); }
-  static void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 };
 
 class CDrawObject : public CDrawItem {

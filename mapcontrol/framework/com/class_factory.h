@@ -3,13 +3,14 @@
 
 #include <unknwn.h>
 
+#include "base/malloc_allocated.h"
 #include "mapcontrol/framework/com/com_support.h"
 
 namespace orvane::com {
 
 using CreateFunction = HRESULT (*)(IUnknown* outer, REFIID riid, void** ppv);
 
-class CComClassFactory : public IClassFactory {
+class CComClassFactory : public IClassFactory, public base::MallocAllocated {
  public:
   explicit CComClassFactory(CreateFunction create);
 

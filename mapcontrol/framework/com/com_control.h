@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "base/malloc_allocated.h"
 #include "mapcontrol/framework/ole_control.h"
 
 #include "mapcontrol/framework/com/com_ptr.h"
@@ -51,6 +52,7 @@ class CComControl : public IDispatch,
                     public ISpecifyPropertyPages,
                     public IPointerInactive,
                     public IObjectSafety,
+                    public base::MallocAllocated,
                     private ControlSite {
  public:
   CComControl(const ControlClass& cls, std::unique_ptr<COleControl> control);

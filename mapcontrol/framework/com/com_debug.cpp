@@ -78,7 +78,11 @@ HRESULT Answered(HRESULT hr, const wchar_t* method, const wchar_t* format, ...) 
     std::swprintf(result, std::size(result), L"0x%08lX", static_cast<unsigned long>(hr));
     answer = result;
   }
-  ComTrace(std::wstring(method) + L"(" + arguments + L") -> " + answer);
+  // Composed in place: an answer of E_OUTOFMEMORY is told while memory
+  // has run out.
+  wchar_t line[400] = {};
+  std::swprintf(line, std::size(line), L"ORVANE: %ls(%ls) -> %ls\r\n", method, arguments, answer);
+  OutputDebugStringW(line);
   return hr;
 }
 

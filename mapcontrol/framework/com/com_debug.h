@@ -29,7 +29,8 @@ void TraceNoInterface(const wchar_t* object, REFIID riid);
 
 // Reports `method` (Interface::Method) with its arguments, formatted as
 // printf does, answered with `hr` (E_NOTIMPL, or a refusal such as E_FAIL,
-// E_INVALIDARG, E_NOINTERFACE, OLEOBJ_S_INVALIDVERB), and returns `hr`.
+// E_INVALIDARG, E_NOINTERFACE, E_OUTOFMEMORY, OLEOBJ_S_INVALIDVERB), and
+// returns `hr`. Needs no memory of the heap.
 HRESULT Answered(HRESULT hr, const wchar_t* method, const wchar_t* format = L"", ...);
 
 

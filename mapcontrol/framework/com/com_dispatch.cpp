@@ -160,7 +160,7 @@ STDMETHODIMP CComControl::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPP
           if (argError) *argError = slot;
           return hr;
         }
-        values[i] = converted[i].value;
+        values[i] = std::move(converted[i].value);
       }
       Variant value;
       unsigned failedArg = 0;
@@ -181,7 +181,8 @@ STDMETHODIMP CComControl::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPP
     if (hr == DISP_E_EXCEPTION && excep != nullptr) {
       *excep = EXCEPINFO{};
       excep->scode = info.scode;
-      excep->bstrSource = SysAllocString(LoadModuleString(m_class.userTypeNameId).c_str());
+      const std::wstring_view source = LoadModuleString(m_class.userTypeNameId);
+      excep->bstrSource = SysAllocStringLen(source.data(), static_cast<UINT>(source.size()));
       excep->bstrDescription = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(info.description.data()),
                                                  static_cast<UINT>(info.description.size()));
     }

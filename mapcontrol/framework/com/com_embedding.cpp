@@ -8,6 +8,7 @@
 #include "mapcontrol/framework/com/com_control.h"
 #include "mapcontrol/framework/com/com_debug.h"
 #include "mapcontrol/framework/com/com_support.h"
+#include "base/fallible_buffer.h"
 #include "mapcontrol/platform/win32/hdc_device_context.h"
 
 namespace orvane::com {
@@ -117,7 +118,7 @@ STDMETHODIMP CComControl::GetUserType(DWORD, LPOLESTR* type) noexcept {
   if (type == nullptr) return E_POINTER;
   *type = nullptr;
   return Guarded([&]() -> HRESULT {
-    const std::wstring name = LoadModuleString(m_class.userTypeNameId);
+    const std::wstring_view name = LoadModuleString(m_class.userTypeNameId);
     if (name.empty()) return OleRegGetUserType(ToGuid(*m_class.clsid), USERCLASSTYPE_FULL, type);
     *type = CoTaskString(name);
     return *type ? S_OK : E_OUTOFMEMORY;
@@ -226,11 +227,13 @@ HRESULT CComControl::UIActivate() {
 
 HRESULT CComControl::ShowProperties(HWND parent) {
   if (m_class.propertyPages.empty()) return S_OK;
-  std::vector<GUID> pages;
-  for (const Guid& g : m_class.propertyPages) pages.push_back(ToGuid(g));
+  base::FallibleBuffer<GUID> pages;
+  if (!pages.TryReserve(m_class.propertyPages.size())) return E_OUTOFMEMORY;
+  for (const Guid& g : m_class.propertyPages) pages.TryPushBack(ToGuid(g));
   IUnknown* self = static_cast<IDispatch*>(this);
-  const std::wstring caption = LoadModuleString(m_class.userTypeNameId);
-  return OleCreatePropertyFrame(parent ? parent : m_hwnd, 0, 0, caption.c_str(), 1, &self,
+  wchar_t caption[256] = {};
+  LoadStringW(ModuleInstance(), m_class.userTypeNameId, caption, 256);
+  return OleCreatePropertyFrame(parent ? parent : m_hwnd, 0, 0, caption, 1, &self,
                                 static_cast<ULONG>(pages.size()), pages.data(),
                                 LOCALE_USER_DEFAULT, 0, nullptr);
 }

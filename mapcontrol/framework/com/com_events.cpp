@@ -6,6 +6,7 @@
 
 #include <oleauto.h>
 
+#include "base/malloc_allocated.h"
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/framework/com/variant_com.h"
 
@@ -13,7 +14,7 @@ namespace orvane::com {
 namespace {
 
 // Enumerates the one connection point.
-class CEnumConnectionPoints : public IEnumConnectionPoints {
+class CEnumConnectionPoints : public IEnumConnectionPoints, public base::MallocAllocated {
  public:
   CEnumConnectionPoints(IConnectionPoint* point, ULONG position) : m_position(position) {
     m_point.Reset(point);
@@ -73,6 +74,10 @@ class CEnumConnectionPoints : public IEnumConnectionPoints {
 
 }  // namespace
 
+CComControl::CConnectionPoint::~CConnectionPoint() {
+  for (const Sink& s : m_sinks) s.sink->Release();
+}
+
 STDMETHODIMP CComControl::CConnectionPoint::QueryInterface(REFIID riid, void** ppv) noexcept {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
@@ -103,25 +108,26 @@ STDMETHODIMP CComControl::CConnectionPoint::Advise(IUnknown* sink, DWORD* cookie
   if (cookie == nullptr) return E_POINTER;
   *cookie = 0;
   if (sink == nullptr) return E_POINTER;
-  return Guarded([&]() -> HRESULT {
-    ComPtr<IDispatch> dispatch;
-    // A sink implements the event interface, which is a dispatch interface.
-    if (FAILED(sink->QueryInterface(m_iid, reinterpret_cast<void**>(dispatch.Put()))) &&
-        FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.Put())))) {
-      return CONNECT_E_CANNOTCONNECT;
-    }
-    m_sinks.emplace_back(m_nextCookie, std::move(dispatch));
-    *cookie = m_nextCookie++;
-    return S_OK;
-  });
+  IDispatch* dispatch = nullptr;
+  // A sink implements the event interface, which is a dispatch interface.
+  if (FAILED(sink->QueryInterface(m_iid, reinterpret_cast<void**>(&dispatch))) &&
+      FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)))) {
+    return CONNECT_E_CANNOTCONNECT;
+  }
+  if (!m_sinks.TryPushBack(Sink{m_nextCookie, dispatch})) {
+    dispatch->Release();
+    return Answered(E_OUTOFMEMORY, L"IConnectionPoint::Advise");
+  }
+  *cookie = m_nextCookie++;
+  return S_OK;
 }
 
 STDMETHODIMP CComControl::CConnectionPoint::Unadvise(DWORD cookie) noexcept {
-  for (auto it = m_sinks.begin(); it != m_sinks.end(); ++it) {
-    if (it->first == cookie) {
-      // Released once the list no longer holds it.
-      const ComPtr<IDispatch> sink = std::move(it->second);
-      m_sinks.erase(it);
+  for (std::size_t i = 0; i < m_sinks.size(); ++i) {
+    if (m_sinks[i].cookie == cookie) {
+      IDispatch* sink = m_sinks[i].sink;
+      m_sinks.Erase(i);
+      sink->Release();
       return S_OK;
     }
   }
@@ -134,16 +140,28 @@ STDMETHODIMP CComControl::CConnectionPoint::EnumConnections(IEnumConnections** o
   return Answered(E_NOTIMPL, L"IConnectionPoint::EnumConnections");
 }
 
-void CComControl::CConnectionPoint::Fire(DISPID dispid, DISPPARAMS* params) {
-  // A sink may disconnect itself or others while handling the event.
-  std::vector<ComPtr<IDispatch>> sinks;
-  sinks.reserve(m_sinks.size());
-  for (const auto& [cookie, sink] : m_sinks) sinks.push_back(sink);
-  for (ComPtr<IDispatch>& sink : sinks) {
-    sink->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, params, nullptr, nullptr,
-                 nullptr);
-    sink.Reset();
+bool CComControl::CConnectionPoint::Fire(DISPID dispid, DISPPARAMS* params) {
+  // A sink may disconnect itself or others while handling the event: the
+  // ones connected now are called, each held until its call returns. One
+  // sink, the common case, needs no list.
+  IDispatch* one[1];
+  base::FallibleBuffer<IDispatch*> many;
+  IDispatch** sinks = one;
+  const std::size_t count = m_sinks.size();
+  if (count > 1) {
+    if (!many.TryResize(count)) return false;
+    sinks = many.data();
   }
+  for (std::size_t i = 0; i < count; ++i) {
+    sinks[i] = m_sinks[i].sink;
+    sinks[i]->AddRef();
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    sinks[i]->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, params, nullptr, nullptr,
+                     nullptr);
+    sinks[i]->Release();
+  }
+  return true;
 }
 
 // IConnectionPointContainer
@@ -165,20 +183,33 @@ STDMETHODIMP CComControl::FindConnectionPoint(REFIID riid, IConnectionPoint** ou
 
 // ControlSite: events reach every sink before the control's handler goes on.
 
+// An event that cannot be told without memory that ran out is not fired;
+// the debug channel says so. Nothing of it needs the heap otherwise.
 void CComControl::FireEvent(orvane::DISPID dispid, std::span<const Variant> args) {
   if (m_freezeEvents > 0) return;
-  std::vector<VARIANT> values(args.size());
-  // Automation passes arguments last first.
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    VARIANT& v = values[args.size() - 1 - i];
-    VariantInit(&v);
-    ToComValue(args[i], &v);
+  // Events carry at most as many arguments as an event table row has.
+  constexpr std::size_t kMaxArgs = std::tuple_size_v<decltype(EventEntry::params)>;
+  if (args.size() > kMaxArgs) {
+    Answered(E_INVALIDARG, L"FireEvent", L"dispid=%ld, %u arguments", static_cast<long>(dispid),
+             static_cast<unsigned>(args.size()));
+    return;
   }
-  DISPPARAMS params{values.empty() ? nullptr : values.data(), nullptr,
-                    static_cast<UINT>(values.size()), 0};
-  const KeepAlive<CComControl> alive(this);
-  m_events->Fire(dispid, &params);
-  for (VARIANT& v : values) VariantClear(&v);
+  VARIANT values[kMaxArgs];
+  const std::size_t count = args.size();
+  HRESULT hr = S_OK;
+  // Automation passes arguments last first.
+  for (std::size_t i = 0; i < count; ++i) {
+    VARIANT& v = values[count - 1 - i];
+    VariantInit(&v);
+    if (SUCCEEDED(hr)) hr = ToComValue(args[i], &v);
+  }
+  DISPPARAMS params{count == 0 ? nullptr : values, nullptr, static_cast<UINT>(count), 0};
+  if (SUCCEEDED(hr)) {
+    const KeepAlive<CComControl> alive(this);
+    if (!m_events->Fire(dispid, &params)) hr = E_OUTOFMEMORY;
+  }
+  if (FAILED(hr)) Answered(hr, L"FireEvent (the event is not fired)", L"dispid=%ld", static_cast<long>(dispid));
+  for (std::size_t i = 0; i < count; ++i) VariantClear(&values[i]);
 }
 
 }  // namespace orvane::com

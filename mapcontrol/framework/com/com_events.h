@@ -4,9 +4,7 @@
 
 #include <ocidl.h>
 
-#include <utility>
-#include <vector>
-
+#include "base/fallible_buffer.h"
 #include "mapcontrol/framework/com/com_control.h"
 
 namespace orvane::com {
@@ -14,6 +12,9 @@ namespace orvane::com {
 class CComControl::CConnectionPoint : public IConnectionPoint {
  public:
   CConnectionPoint(CComControl& owner, const IID& iid) : m_owner(owner), m_iid(iid) {}
+  ~CConnectionPoint();
+  CConnectionPoint(const CConnectionPoint&) = delete;
+  CConnectionPoint& operator=(const CConnectionPoint&) = delete;
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
@@ -28,13 +29,22 @@ class CComControl::CConnectionPoint : public IConnectionPoint {
   STDMETHODIMP EnumConnections(IEnumConnections** out) noexcept override;
 
   const IID& iid() const { return m_iid; }
-  // Calls `dispid` on every sink connected when the call starts.
-  void Fire(DISPID dispid, DISPPARAMS* params);
+  // Calls `dispid` on every sink connected when the call starts. False,
+  // with no sink called, when memory for the list of those sinks ran out.
+  bool Fire(DISPID dispid, DISPPARAMS* params);
 
  private:
+  // A connected sink and the reference the list holds to it, released by
+  // Unadvise or the destructor. The list is a malloc-based buffer, so that
+  // Advise answers E_OUTOFMEMORY instead of throwing; its elements are
+  // moved as bytes, hence a plain pointer rather than a ComPtr.
+  struct Sink {
+    DWORD cookie;
+    IDispatch* sink;
+  };
   CComControl& m_owner;
   IID m_iid;
-  std::vector<std::pair<DWORD, ComPtr<IDispatch>>> m_sinks;
+  base::FallibleBuffer<Sink> m_sinks;
   DWORD m_nextCookie = 1;
 };
 

@@ -4,10 +4,11 @@
 // the control's property exchange.
 
 #include "mapcontrol/framework/com/com_control.h"
+#include "mapcontrol/framework/com/com_debug.h"
 
 #include <oleauto.h>
 
-#include <vector>
+#include "base/fallible_buffer.h"
 
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/framework/com/variant_com.h"
@@ -81,16 +82,17 @@ STDMETHODIMP CComControl::Load(LPSTREAM stream) noexcept {
   if (stream == nullptr) return E_POINTER;
   const KeepAlive<CComControl> alive(this);
   return Guarded([&]() -> HRESULT {
-    std::vector<std::uint8_t> record(kPropStreamHeaderSize);
+    base::FallibleBuffer<std::uint8_t> record;
+    if (!record.TryResize(kPropStreamHeaderSize)) return Answered(E_OUTOFMEMORY, L"IPersistStreamInit::Load");
     HRESULT hr = ReadExactly(stream, record.data(), record.size());
     if (FAILED(hr)) return hr;
     std::size_t size = 0;
-    hr = GetPropStreamRecordSize(record, &size);
+    hr = GetPropStreamRecordSize(record.span(), &size);
     if (FAILED(hr)) return hr;
-    record.resize(size);
+    if (!record.TryResize(size)) return Answered(E_OUTOFMEMORY, L"IPersistStreamInit::Load");
     hr = ReadExactly(stream, record.data() + kPropStreamHeaderSize, size - kPropStreamHeaderSize);
     if (FAILED(hr)) return hr;
-    return LoadFromStream(*m_control, record);
+    return LoadFromStream(*m_control, record.span());
   });
 }
 
@@ -98,7 +100,8 @@ STDMETHODIMP CComControl::Save(LPSTREAM stream, BOOL clearDirty) noexcept {
   if (stream == nullptr) return E_POINTER;
   const KeepAlive<CComControl> alive(this);
   return Guarded([&]() -> HRESULT {
-    const std::vector<std::uint8_t> record = SaveToStream(*m_control);
+    base::FallibleBuffer<std::uint8_t> record;
+    if (FAILED(SaveToStream(*m_control, &record))) return Answered(E_OUTOFMEMORY, L"IPersistStreamInit::Save");
     ULONG written = 0;
     const HRESULT hr = stream->Write(record.data(), static_cast<ULONG>(record.size()), &written);
     if (FAILED(hr)) return hr;
@@ -111,7 +114,9 @@ STDMETHODIMP CComControl::Save(LPSTREAM stream, BOOL clearDirty) noexcept {
 STDMETHODIMP CComControl::GetSizeMax(ULARGE_INTEGER* size) noexcept {
   if (size == nullptr) return E_POINTER;
   return Guarded([&] {
-    size->QuadPart = SaveToStream(*m_control).size();
+    base::FallibleBuffer<std::uint8_t> record;
+    if (FAILED(SaveToStream(*m_control, &record))) return Answered(E_OUTOFMEMORY, L"IPersistStreamInit::GetSizeMax");
+    size->QuadPart = record.size();
     return S_OK;
   });
 }

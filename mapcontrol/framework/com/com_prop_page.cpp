@@ -325,17 +325,25 @@ STDMETHODIMP CComPropertyPage::Deactivate() noexcept {
 STDMETHODIMP CComPropertyPage::GetPageInfo(PROPPAGEINFO* info) noexcept {
   if (info == nullptr) return E_POINTER;
   return Guarded([&]() -> HRESULT {
-    const std::wstring title = LoadModuleString(static_cast<UINT>(m_page->GetCaptionId()));
+    const std::wstring_view title = LoadModuleString(static_cast<UINT>(m_page->GetCaptionId()));
     const std::u16string& doc = m_page->GetHelpDescription();
     const std::u16string& help = m_page->GetHelpFile();
     // The frame makes this much room for the page: the dialog's size in
     // pixels of its own font, as the dialog manager will lay it out.
     const SIZE size = DialogPixelSize(m_page->GetDialogId());
+    LPOLESTR texts[3] = {
+        CoTaskString(title),
+        CoTaskString(std::wstring_view(reinterpret_cast<const wchar_t*>(doc.data()), doc.size())),
+        CoTaskString(std::wstring_view(reinterpret_cast<const wchar_t*>(help.data()), help.size()))};
+    if (texts[0] == nullptr || texts[1] == nullptr || texts[2] == nullptr) {
+      for (LPOLESTR text : texts) CoTaskMemFree(text);
+      return Answered(E_OUTOFMEMORY, L"IPropertyPage::GetPageInfo");
+    }
     info->cb = sizeof(PROPPAGEINFO);
     info->size = size;
-    info->pszTitle = CoTaskString(title);
-    info->pszDocString = CoTaskString(std::wstring(doc.begin(), doc.end()));
-    info->pszHelpFile = CoTaskString(std::wstring(help.begin(), help.end()));
+    info->pszTitle = texts[0];
+    info->pszDocString = texts[1];
+    info->pszHelpFile = texts[2];
     info->dwHelpContext = m_page->GetHelpContext();
     return S_OK;
   });

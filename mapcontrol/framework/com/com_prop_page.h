@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/malloc_allocated.h"
 #include "mapcontrol/framework/com/com_ptr.h"
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/framework/prop_page.h"
@@ -27,7 +28,7 @@ HRESULT CreatePropertyPageObject(PageFactory create, IUnknown* outer, REFIID rii
 // system font for a dialog without one).
 SIZE DialogPixelSize(int dialogId);
 
-class CComPropertyPage : public IPropertyPage2 {
+class CComPropertyPage : public IPropertyPage2, public base::MallocAllocated {
  public:
   explicit CComPropertyPage(std::unique_ptr<COlePropertyPage> page);
   CComPropertyPage(const CComPropertyPage&) = delete;

@@ -48,12 +48,12 @@ std::wstring ModulePath() {
   }
 }
 
-std::wstring LoadModuleString(UINT id) {
+std::wstring_view LoadModuleString(UINT id) {
   const wchar_t* text = nullptr;
   // With a zero buffer size LoadStringW hands out a pointer into the resource.
   const int n = LoadStringW(g_instance, id, reinterpret_cast<LPWSTR>(&text), 0);
   if (n <= 0 || text == nullptr) return {};
-  return std::wstring(text, static_cast<std::size_t>(n));
+  return std::wstring_view(text, static_cast<std::size_t>(n));
 }
 
 LPOLESTR CoTaskString(std::wstring_view text) {

@@ -104,8 +104,9 @@ HINSTANCE ModuleInstance();
 void SetModuleInstance(HINSTANCE instance);
 // The full path of the module file.
 std::wstring ModulePath();
-// A string resource of the module; empty when missing.
-std::wstring LoadModuleString(UINT id);
+// A string resource of the module, where the module holds it (no copy, and
+// no terminating zero); empty when missing.
+std::wstring_view LoadModuleString(UINT id);
 
 // A CoTaskMem copy of `text` (for out-parameters the caller frees).
 LPOLESTR CoTaskString(std::wstring_view text);

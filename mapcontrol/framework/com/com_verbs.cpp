@@ -6,6 +6,7 @@
 
 #include <iterator>
 
+#include "base/malloc_allocated.h"
 #include "mapcontrol/framework/com/com_support.h"
 
 namespace orvane::com {
@@ -30,7 +31,7 @@ const Verb kVerbs[] = {
 constexpr ULONG kVerbCount = static_cast<ULONG>(std::size(kVerbs));
 
 // Hands out copies of the rows; each name is a CoTaskMem string the caller frees.
-class CVerbEnum final : public IEnumOLEVERB {
+class CVerbEnum final : public IEnumOLEVERB, public base::MallocAllocated {
  public:
   explicit CVerbEnum(ULONG position) : m_position(position) { ObjectCreated(); }
   CVerbEnum(const CVerbEnum&) = delete;

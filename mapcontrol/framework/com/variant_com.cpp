@@ -22,7 +22,7 @@ HRESULT ToComValue(const Variant& in, VARIANT* out) {
       V_BOOL(out) = in.GetBool() ? VARIANT_TRUE : VARIANT_FALSE;
       return S_OK;
     case VarType::BStr: {
-      const std::u16string& s = in.AsString();
+      const std::u16string_view s = in.AsString();
       BSTR b = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(s.data()), static_cast<UINT>(s.size()));
       if (b == nullptr) return E_OUTOFMEMORY;
       V_VT(out) = VT_BSTR;
@@ -50,8 +50,10 @@ HRESULT FromComValue(const VARIANT& in, Variant* out) {
       return S_OK;
     case VT_BSTR: {
       const BSTR b = V_BSTR(&in);
-      *out = Variant::Str(std::u16string(reinterpret_cast<const char16_t*>(b ? b : L""),
-                                         b ? SysStringLen(b) : 0));
+      std::optional<Variant> text = Variant::TryStr(
+          std::u16string_view(reinterpret_cast<const char16_t*>(b ? b : L""), b ? SysStringLen(b) : 0));
+      if (!text) return E_OUTOFMEMORY;
+      *out = std::move(*text);
       return S_OK;
     }
     default:

@@ -14,7 +14,8 @@ namespace orvane::com {
 // allocated; DISP_E_BADVARTYPE for a type without a VARIANT form here.
 HRESULT ToComValue(const Variant& in, VARIANT* out);
 
-// Reads a VARIANT of a value type (no VT_BYREF) into `*out`.
+// Reads a VARIANT of a value type (no VT_BYREF) into `*out`; E_OUTOFMEMORY
+// when a string cannot be held. Neither function throws.
 HRESULT FromComValue(const VARIANT& in, Variant* out);
 
 // The VARTYPE of a declared type.

@@ -2,7 +2,10 @@
 // the address space is reserved down to the last free block, so the heap
 // can grow no further, and markers are added until the control says memory
 // ran out. The control must answer E_OUTOFMEMORY, not end the process, and
-// work normally once memory is free again.
+// work normally once memory is free again. The same holds for the other
+// calls that need memory: a string returned, a path stored, an event fired
+// and a save to a stream, each made while the heap has nothing left (the
+// test takes its last free blocks too).
 //
 // A 64-bit address space is too large to fill: the 64-bit test runs under
 // an address-space limit of the process (prlimit, see CMakeLists.txt), and
@@ -11,11 +14,16 @@
 
 #include <windows.h>
 
+#include <ocidl.h>
+#include <olectl.h>
 #include <oleauto.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/host/orvane_ids.h"
@@ -75,6 +83,273 @@ HRESULT AddMarker(IDispatch* control, DISPID id, short x, VARIANT* result) {
 }
 
 AddressSpaceBallast g_ballast;
+
+// The heap's last free blocks, taken once the address space is reserved,
+// largest first; kept in a fixed table.
+class HeapEater {
+ public:
+  void EatAll() {
+    for (std::size_t size = std::size_t{1} << 20; size >= 8; size /= 2) {
+      while (m_count < kMaxBlocks) {
+        void* block = std::malloc(size);
+        if (block == nullptr) break;
+        m_blocks[m_count++] = block;
+      }
+    }
+  }
+  void ReleaseAll() {
+    while (m_count > 0) std::free(m_blocks[--m_count]);
+  }
+  ~HeapEater() { ReleaseAll(); }
+
+ private:
+  static constexpr std::size_t kMaxBlocks = 1 << 20;
+  void* m_blocks[kMaxBlocks];
+  std::size_t m_count = 0;
+};
+
+HeapEater g_eater;
+
+// A call by Invoke with arguments given last first, with nothing of the
+// test's on the heap.
+HRESULT InvokeRaw(IDispatch* control, DISPID id, WORD flags, VARIANT* args, UINT count, VARIANT* result) {
+  DISPPARAMS params{args, nullptr, count, 0};
+  if (result) VariantInit(result);
+  return control->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, nullptr, nullptr);
+}
+
+// SetCustomMulPath(slot, path); `path` stays the caller's.
+HRESULT SetPath(IDispatch* control, DISPID id, short slot, BSTR path, VARIANT* result) {
+  VARIANT args[2];
+  V_VT(&args[0]) = VT_BSTR, V_BSTR(&args[0]) = path;
+  V_VT(&args[1]) = VT_I2, V_I2(&args[1]) = slot;
+  return InvokeRaw(control, id, DISPATCH_METHOD, args, 2, result);
+}
+
+HRESULT GetPath(IDispatch* control, DISPID id, short slot, VARIANT* result) {
+  VARIANT arg;
+  V_VT(&arg) = VT_I2, V_I2(&arg) = slot;
+  return InvokeRaw(control, id, DISPATCH_METHOD, &arg, 1, result);
+}
+
+bool IsText(const VARIANT& v, const wchar_t* text) {
+  return V_VT(&v) == VT_BSTR && V_BSTR(&v) != nullptr && std::wcscmp(V_BSTR(&v), text) == 0;
+}
+
+// Counts the MouseMove events it receives; lives on the test's stack and
+// needs no heap.
+class CountingSink : public IDispatch {
+ public:
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
+        IsEqualIID(riid, ToGuid(kDiidDOrvaneEvents))) {
+      *ppv = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs; }
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    if (id == DISPID_MOUSEMOVE && params != nullptr && params->cArgs == 4) ++moves;
+    return S_OK;
+  }
+  ULONG refs = 0;
+  int moves = 0;
+};
+
+// What the calls made while memory was exhausted answered.
+struct ExhaustedAnswers {
+  HRESULT getPath = S_OK;
+  bool gotPath = false;  // the string answered was the path kept
+  HRESULT putPath = S_OK;
+  bool pathStored = false;
+  HRESULT mouseMove = S_OK;
+  int moves = 0;
+  HRESULT save = S_OK;
+  HRESULT verbs = S_OK;
+  HRESULT points = S_OK;
+};
+
+// A control with a long custom path in slot 0, a sink on its events, and
+// a stream with room for a save, all made while memory was plentiful.
+class ControlMemoryExhausted : public ::testing::Test {
+ protected:
+  static constexpr const wchar_t* kFirstPath =
+      L"C:\\a folder with a long name for a client of the game\\under another long folder\\map0.mul";
+  static constexpr const wchar_t* kSecondPath =
+      L"C:\\another folder with a long name for a client\\and one more long folder name\\map0.mul";
+
+  void SetUp() override {
+    ASSERT_HRESULT_SUCCEEDED(m_com.result());
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(ToGuid(kClsidOrvane), nullptr, CLSCTX_INPROC_SERVER,
+                                              IID_IDispatch, m_control.OutVoid()));
+    m_set = IdOf(m_control.get(), L"SetCustomMulPath");
+    m_get = IdOf(m_control.get(), L"GetCustomMulPath");
+    ASSERT_NE(m_set, DISPID_UNKNOWN);
+    ASSERT_NE(m_get, DISPID_UNKNOWN);
+    m_first = SysAllocString(kFirstPath);
+    m_second = SysAllocString(kSecondPath);
+    VARIANT result;
+    ASSERT_EQ(SetPath(m_control.get(), m_set, 0, m_first, &result), S_OK);
+
+    Ptr<IConnectionPointContainer> container;
+    ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IConnectionPointContainer, container.OutVoid()));
+    ASSERT_HRESULT_SUCCEEDED(container->FindConnectionPoint(ToGuid(kDiidDOrvaneEvents), m_point.Out()));
+    ASSERT_HRESULT_SUCCEEDED(m_point->Advise(&m_sink, &m_cookie));
+    ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IPointerInactive, m_inactive.OutVoid()));
+    ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IPersistStreamInit, m_persist.OutVoid()));
+    ASSERT_HRESULT_SUCCEEDED(m_persist->InitNew());
+    ASSERT_HRESULT_SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, m_stream.Out()));
+    ULARGE_INTEGER room;
+    room.QuadPart = 64 * 1024;
+    ASSERT_HRESULT_SUCCEEDED(m_stream->SetSize(room));
+  }
+
+  void TearDown() override {
+    if (m_point) m_point->Unadvise(m_cookie);
+    m_point.Reset();
+    m_inactive.Reset();
+    m_persist.Reset();
+    m_stream.Reset();
+    m_control.Reset();
+    SysFreeString(m_first);
+    SysFreeString(m_second);
+    EXPECT_EQ(m_sink.refs, 0u);
+  }
+
+  HRESULT MouseMove(LONG x) {
+    const RECT bounds{0, 0, 320, 240};
+    return m_inactive->OnInactiveMouseMove(&bounds, x, 20, 0);
+  }
+
+  HRESULT SaveFromStart() {
+    LARGE_INTEGER start{};
+    m_stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    return m_persist->Save(m_stream.get(), FALSE);
+  }
+
+  // Runs `calls` with the address space reserved and the heap taken, then
+  // gives everything back. False when the address space could not be filled.
+  template <typename Calls>
+  bool WhileExhausted(Calls calls) {
+    if (!g_ballast.ReserveAll()) {
+      g_ballast.ReleaseAll();
+      return false;
+    }
+    g_eater.EatAll();
+    calls();
+    g_eater.ReleaseAll();
+    g_ballast.ReleaseAll();
+    return true;
+  }
+
+  ComApartment m_com;
+  Ptr<IDispatch> m_control;
+  DISPID m_set = DISPID_UNKNOWN;
+  DISPID m_get = DISPID_UNKNOWN;
+  BSTR m_first = nullptr;
+  BSTR m_second = nullptr;
+  CountingSink m_sink;
+  Ptr<IConnectionPoint> m_point;
+  DWORD m_cookie = 0;
+  Ptr<IPointerInactive> m_inactive;
+  Ptr<IPersistStreamInit> m_persist;
+  Ptr<IStream> m_stream;
+};
+
+constexpr const char* kNoLimit = "the address space has more than 16 GiB free: run under an address-space limit";
+
+TEST_F(ControlMemoryExhausted, EnumeratorsMadeOrRefused) {
+  Ptr<IOleObject> ole;
+  ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IOleObject, ole.OutVoid()));
+  Ptr<IConnectionPointContainer> container;
+  ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IConnectionPointContainer, container.OutVoid()));
+  ExhaustedAnswers a;
+  Ptr<IEnumOLEVERB> verbs;
+  Ptr<IEnumConnectionPoints> points;
+  ASSERT_TRUE(WhileExhausted([&] {
+    a.verbs = ole->EnumVerbs(verbs.Out());
+    a.points = container->EnumConnectionPoints(points.Out());
+  })) << kNoLimit;
+  std::printf("while exhausted EnumVerbs answered 0x%08lX, EnumConnectionPoints 0x%08lX\n",
+              static_cast<unsigned long>(a.verbs), static_cast<unsigned long>(a.points));
+  EXPECT_TRUE(a.verbs == S_OK || a.verbs == E_OUTOFMEMORY) << std::hex << a.verbs;
+  EXPECT_TRUE(a.points == S_OK || a.points == E_OUTOFMEMORY) << std::hex << a.points;
+  EXPECT_EQ(ole->EnumVerbs(verbs.Out()), S_OK);
+  EXPECT_EQ(container->EnumConnectionPoints(points.Out()), S_OK);
+}
+
+TEST_F(ControlMemoryExhausted, StringAnswered) {
+  ExhaustedAnswers a;
+  ASSERT_TRUE(WhileExhausted([&] {
+    VARIANT result;
+    a.getPath = GetPath(m_control.get(), m_get, 0, &result);
+    a.gotPath = IsText(result, kFirstPath);
+    VariantClear(&result);
+  })) << kNoLimit;
+  std::printf("while exhausted GetCustomMulPath answered 0x%08lX\n", static_cast<unsigned long>(a.getPath));
+  EXPECT_TRUE(a.getPath == E_OUTOFMEMORY || (a.getPath == S_OK && a.gotPath)) << std::hex << a.getPath;
+  VARIANT result;
+  ASSERT_EQ(GetPath(m_control.get(), m_get, 0, &result), S_OK);
+  EXPECT_TRUE(IsText(result, kFirstPath));
+  VariantClear(&result);
+}
+
+TEST_F(ControlMemoryExhausted, StringStored) {
+  ExhaustedAnswers a;
+  ASSERT_TRUE(WhileExhausted([&] {
+    VARIANT result;
+    a.putPath = SetPath(m_control.get(), m_set, 0, m_second, &result);
+    a.pathStored = V_VT(&result) == VT_BOOL && V_BOOL(&result) == VARIANT_TRUE;
+  })) << kNoLimit;
+  std::printf("while exhausted SetCustomMulPath answered 0x%08lX\n", static_cast<unsigned long>(a.putPath));
+  EXPECT_TRUE(a.putPath == E_OUTOFMEMORY || (a.putPath == S_OK && a.pathStored)) << std::hex << a.putPath;
+  // The path is the old one or the new one, whole, and can be set again.
+  VARIANT result;
+  ASSERT_EQ(GetPath(m_control.get(), m_get, 0, &result), S_OK);
+  EXPECT_TRUE(IsText(result, a.putPath == S_OK ? kSecondPath : kFirstPath));
+  VariantClear(&result);
+  ASSERT_EQ(SetPath(m_control.get(), m_set, 0, m_second, &result), S_OK);
+  ASSERT_EQ(GetPath(m_control.get(), m_get, 0, &result), S_OK);
+  EXPECT_TRUE(IsText(result, kSecondPath));
+  VariantClear(&result);
+}
+
+TEST_F(ControlMemoryExhausted, EventFiredOrSkipped) {
+  ExhaustedAnswers a;
+  ASSERT_TRUE(WhileExhausted([&] {
+    a.mouseMove = MouseMove(10);
+    a.moves = m_sink.moves;
+  })) << kNoLimit;
+  std::printf("while exhausted OnInactiveMouseMove answered 0x%08lX, %d events\n",
+              static_cast<unsigned long>(a.mouseMove), a.moves);
+  // The event reached the sink, or was not fired at all.
+  EXPECT_TRUE(a.mouseMove == S_OK || a.mouseMove == E_OUTOFMEMORY) << std::hex << a.mouseMove;
+  EXPECT_LE(a.moves, 1);
+  // The next one is delivered.
+  EXPECT_EQ(MouseMove(11), S_OK);
+  EXPECT_EQ(m_sink.moves, a.moves + 1);
+}
+
+TEST_F(ControlMemoryExhausted, SavedToStream) {
+  ExhaustedAnswers a;
+  ASSERT_TRUE(WhileExhausted([&] { a.save = SaveFromStart(); })) << kNoLimit;
+  std::printf("while exhausted Save answered 0x%08lX\n", static_cast<unsigned long>(a.save));
+  EXPECT_TRUE(a.save == S_OK || a.save == E_OUTOFMEMORY) << std::hex << a.save;
+  if (a.save == S_OK) {
+    // What was saved then loads.
+    LARGE_INTEGER start{};
+    ASSERT_HRESULT_SUCCEEDED(m_stream->Seek(start, STREAM_SEEK_SET, nullptr));
+    EXPECT_EQ(m_persist->Load(m_stream.get()), S_OK);
+  }
+  EXPECT_EQ(SaveFromStart(), S_OK);
+}
 
 TEST(ControlMemory, AnswersOutOfMemoryAndStaysUsable) {
   ComApartment com;
