@@ -55,10 +55,10 @@ failed=0
 log() { echo "$*"; }
 pass() { passed=$((passed + 1)); log "ok    $*"; }
 fail() { failed=$((failed + 1)); log "FAIL  $*"; }
-check() {  # DESCRIPTION COMMAND...: passes when COMMAND succeeds
+check() {  # DESCRIPTION COMMAND...: passes when COMMAND succeeds; returns its result
   local what=$1
   shift
-  if "$@" >"$work/check.out" 2>&1; then pass "$what"; else fail "$what"; sed 's/^/      /' "$work/check.out"; fi
+  if "$@" >"$work/check.out" 2>&1; then pass "$what"; else fail "$what"; sed 's/^/      /' "$work/check.out"; return 1; fi
 }
 
 # --- The release files -------------------------------------------------------
@@ -167,11 +167,22 @@ test_prefix() {
   # started by others and run on (the uninstaller runs from a copy of
   # itself).
   idle() { timeout 300 "$run" "$prefix" "$arch" --wait; }
+  # The setup; its exit code and when it ended are kept for the explanation
+  # of a failed check.
+  local setup_rc=none setup_ended=
+  run_setup() {
+    W "Z:${setup//\//\\}" "$@"
+    setup_rc=$?
+    setup_ended=$(date +%s)
+    return $setup_rc
+  }
   # The prefix's programs and its display end with the tests, however they
   # end. (Expanded now: the trap runs after this function's variables are gone.)
   trap "'$run' '$prefix' '$arch' --shutdown" EXIT
 
   check "$arch: a fresh prefix" timeout 300 "$run" "$prefix" "$arch" --init
+  local booted
+  booted=$(date +%s)
   idle
   # The display of the session, where the programs' windows are looked for.
   DISPLAY=$("$run" "$prefix" "$arch" --display)
@@ -196,7 +207,7 @@ test_prefix() {
   [ "$arch" = win64 ] && W cscript.exe //nologo "$script" >/dev/null 2>&1
   snapshot "$dir/before"
 
-  check "$arch: silent install" W "Z:${setup//\//\\}" /S
+  check "$arch: silent install" run_setup /S
   idle
   check_installed "$arch" 1
 
@@ -211,9 +222,9 @@ test_prefix() {
   check_removed "$arch" "after uninstalling"
 
   # An upgrade: a second install over the first, then one uninstall.
-  check "$arch: silent install" W "Z:${setup//\//\\}" /S
+  check "$arch: silent install" run_setup /S
   idle
-  check "$arch: silent install over the installed one" W "Z:${setup//\//\\}" /S
+  check "$arch: silent install over the installed one" run_setup /S
   idle
   check_installed "$arch" 2
   check "$arch: silent uninstall" W "$pf32\\Orvane\\uninstall.exe" /S
@@ -223,11 +234,11 @@ test_prefix() {
   # An upgrade into another folder: the earlier install goes (its own
   # uninstaller removes it), and the one install left is the new one,
   # registered from its folder.
-  check "$arch: silent install" W "Z:${setup//\//\\}" /S
+  check "$arch: silent install" run_setup /S
   idle
   dir32='C:\OrvaneMoved'
   check "$arch: silent install over the installed one into another folder with /D=" \
-    W "Z:${setup//\//\\}" /S "/D=$dir32"
+    run_setup /S "/D=$dir32"
   idle
   check "$arch: nothing is left of the earlier install in $pf32\\Orvane" test ! -e "$(unix_path "$pf32")/Orvane"
   check_installed "$arch" 3
@@ -240,7 +251,7 @@ test_prefix() {
   # prefix is as the last snapshot found it. Nothing is left for the next
   # boot, so this snapshot needs no restart.
   WINEDLLOVERRIDES="orvane.ocx=d" check "$arch: a silent install whose control cannot be registered fails with exit code 2" \
-    exits_with 2 W "Z:${setup//\//\\}" /S
+    exits_with 2 run_setup /S
   idle
   snapshot "$dir/failed" no-restart
   compare_snapshots "$arch" "$dir/after" "$dir/failed" "as before the failed install"
@@ -346,7 +357,7 @@ check_opens_kd2() {  # ARCH
 test_earlier_association() {
   W reg add 'HKLM\Software\Classes\.kd2' /ve /d Other.Patch /f >/dev/null
   W reg add 'HKLM\Software\Classes\Other.Patch\shell\open\command' /ve /d 'other.exe "%1"' /f >/dev/null
-  check "$arch: silent install over an earlier .kd2 association" W "Z:${setup//\//\\}" /S
+  check "$arch: silent install over an earlier .kd2 association" run_setup /S
   idle
   check_kd2 "$arch (earlier association)"
   check "$arch: silent uninstall" W "$dir32\\uninstall.exe" /S
@@ -397,7 +408,7 @@ test_refused_folders() {
   uuser=$(unix_path "$user")
   user_folder "$uuser"
   check "$arch: a silent install into a folder holding a user's files is refused with exit code 2" \
-    exits_with 2 W "Z:${setup//\//\\}" /S "/D=$user"
+    exits_with 2 run_setup /S "/D=$user"
   idle
   check "$arch: the refused install left the user's files as they were" user_files_kept "$uuser"
   check "$arch: the refused install installed nothing" no_install
@@ -426,7 +437,7 @@ test_uninstall_keeps() {
   local uuser u32
   uuser=$(unix_path "$user")
   u32=$(unix_path "$dir32")
-  check "$arch: silent install" W "Z:${setup//\//\\}" /S
+  check "$arch: silent install" run_setup /S
   idle
   user_folder "$uuser"
   cp "$u32/uninstall.exe" "$uuser/uninstall.exe"
@@ -653,9 +664,12 @@ check_installed() {
     [ "$arch" = win32 ] && [ $view = 64 ] && continue
     if [ $view = 64 ]; then path="$pf64\\Orvane\\ORVANE.OCX"; else path="$dir32\\ORVANE.OCX"; fi
     check "$arch ($round): the $view-bit control is registered in the $view-bit registry view" \
-      check_prints "$path" W reg query "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /ve /reg:$view
-    check "$arch ($round): $view-bit programs find ORVANE.OrvaneCtrl.1" \
-      check_prints "$clsid" W "$(reg_exe $view)" query 'HKCR\ORVANE.OrvaneCtrl.1\CLSID' /ve
+      check_prints "$path" W reg query "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /ve /reg:$view ||
+      explain_registration
+    # With Wine's error messages: a program that fails to start says why.
+    WINEDEBUG=fixme-all,err+all check "$arch ($round): $view-bit programs find ORVANE.OrvaneCtrl.1" \
+      check_prints "$clsid" W "$(reg_exe $view)" query 'HKCR\ORVANE.OrvaneCtrl.1\CLSID' /ve ||
+      explain_registration "$view"
   done
   W reg query "HKLM\Software\Classes\TypeLib\\$libid\1.0" /s | tr -d '\r' >"$dir/typelib.txt"
   check "$arch ($round): the type library is registered for the 32-bit control" \
@@ -715,6 +729,51 @@ check_installed() {
     if [ "$b" = 64 ]; then folder="$pf64\\Orvane"; else folder=$dir32; fi
     check_runs "$arch: $b-bit $file" "" "$folder\\$file"
   done < <(release_files)
+}
+
+# After a failed registration check, what tells a missing or misplaced key
+# from a query that failed: the setup's exit code and how long ago the prefix
+# was made and the setup ended; the ProgID as the programs of each view see
+# it; under Wine the shared key both controls write (32-bit programs find it
+# unless a key of the 32-bit view's own hides it) and that key of the 32-bit
+# view; the control's CLSID key in each view; the end of the session's log;
+# last, the ProgID asked for once more by the programs of VIEW (if given)
+# when the prefix is idle.
+explain_registration() {  # [VIEW]
+  local now v
+  now=$(date +%s)
+  {
+    echo "the prefix was made $((now - booted)) s ago; the last setup's exit code: $setup_rc" \
+      "${setup_ended:+(it ended $((now - setup_ended)) s ago)}"
+    for v in 32 64; do
+      [ "$arch" = win32 ] && [ $v = 64 ] && continue
+      echo "the ProgID as $v-bit programs see it:"
+      W "$(reg_exe $v)" query 'HKCR\ORVANE.OrvaneCtrl.1' /s 2>&1
+      echo "exit code $?"
+    done
+    if [ "$arch" = win64 ]; then
+      echo "the shared ProgID key:"
+      W reg query 'HKLM\Software\Classes\ORVANE.OrvaneCtrl.1' /s /reg:64 2>&1
+      echo "exit code $?"
+      echo "a ProgID key of the 32-bit view's own:"
+      W reg query 'HKLM\Software\Wow6432Node\Classes\ORVANE.OrvaneCtrl.1' /s /reg:64 2>&1
+      echo "exit code $?"
+    fi
+    for v in 32 64; do
+      [ "$arch" = win32 ] && [ $v = 64 ] && continue
+      echo "the control's CLSID key in the $v-bit view:"
+      W reg query "HKLM\\Software\\Classes\\CLSID\\$clsid" /s /reg:$v 2>&1
+      echo "exit code $?"
+    done
+    echo "the end of the session's log:"
+    tail -n 10 "$prefix-session/log" 2>&1
+    if [ -n "${1:-}" ]; then
+      idle
+      echo "asked again by $1-bit programs, the prefix idle:"
+      WINEDEBUG=fixme-all,err+all W "$(reg_exe "$1")" query 'HKCR\ORVANE.OrvaneCtrl.1\CLSID' /ve 2>&1
+      echo "exit code $?"
+    fi
+  } | tr -d '\r' | sed 's/^/      | /'
 }
 
 typelib_path() {  # the file registered for the type library's BITS, from typelib.txt
