@@ -25,12 +25,20 @@ class PositionedContainerBytes final : public ContainerBytes {
   bool Read(std::uint64_t offset, void* buffer, std::size_t count) override {
     if (offset > m_size || count > m_size - offset) return false;
     std::size_t read = 0;
-    return m_file.ReadAt(offset, buffer, count, read).ok() && read == count;
+    if (base::Status status = m_file.ReadAt(offset, buffer, count, read); !status) {
+      if (m_failure.ok()) m_failure = std::move(status);
+      return false;
+    }
+    return read == count;
   }
+  // The first read the system refused, if any: the bytes it left out are
+  // not the container's, so what was made of them is no answer.
+  const base::Status& failure() const { return m_failure; }
 
  private:
   platform::PositionedFile& m_file;
   std::uint64_t m_size;
+  base::Status m_failure;
 };
 
 // The chunks of the map file the container holds, read from its tables.
@@ -81,6 +89,10 @@ const PackedMapLayout& PackedLayoutCache::Get(const std::u16string& path,
   return m_entries.back().layout;
 }
 
+void PackedLayoutCache::Forget(const std::u16string& path) {
+  std::erase_if(m_entries, [&](const Entry& e) { return e.path == path; });
+}
+
 base::Status PackedMapFileSource::Open(const std::u16string& path, OpenedMapFile& file) const {
   file = {};
   std::unique_ptr<platform::MappedFile> mapping;
@@ -115,8 +127,14 @@ base::Status PackedMapFileSource::ReadOpened(const std::u16string& path,
                                              std::size_t count, std::size_t& read) const {
   const std::optional<platform::FileStamp> stamp = container.Stamp();
   PositionedContainerBytes bytes(container, stamp ? stamp->size : container.Size().value_or(0));
-  read = ReadPackedMapBytes(bytes, m_layouts.Get(path, stamp, bytes), offset, buffer, count);
-  return {};
+  const PackedMapLayout& layout = m_layouts.Get(path, stamp, bytes);
+  if (!bytes.failure().ok()) {
+    // Tables cut short by a failed read are not kept as the container's.
+    m_layouts.Forget(path);
+    return bytes.failure();
+  }
+  read = ReadPackedMapBytes(bytes, layout, offset, buffer, count);
+  return bytes.failure();
 }
 
 }  // namespace orvane

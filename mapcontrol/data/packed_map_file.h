@@ -31,6 +31,8 @@ class PackedLayoutCache {
   // cached (and cached when the stamp is known).
   const PackedMapLayout& Get(const std::u16string& path, const std::optional<platform::FileStamp>& stamp,
                              ContainerBytes& container);
+  // Drops the layout kept for `path`; a layout Get gave for it is gone then.
+  void Forget(const std::u16string& path);
 
  private:
   static constexpr std::size_t kEntries = 4;

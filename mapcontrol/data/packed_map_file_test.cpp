@@ -12,6 +12,7 @@
 #include "mapcontrol/data/client_files.h"
 #include "mapcontrol/data/map_records.h"
 #include "mapcontrol/data/packed_container.h"
+#include "mapcontrol/platform/testing/failing_reads.h"
 #include "mapcontrol/platform/testing/fake_registry.h"
 #include "mapcontrol/platform/testing/test_environment.h"
 #include "testing/client_builder.h"
@@ -238,6 +239,35 @@ TEST(PackedMapFileTest, AChangedContainerIsReadAgain) {
   std::optional<OpenedMapFileSet> set = files->OpenMapFileSet(2);
   ASSERT_TRUE(set);
   EXPECT_EQ(Bytes(set->bytes().mapFile), second.bytes());
+}
+
+// A height read from a container whose reading the system refuses, in its
+// tables or in the chunk, is 0 with the failed read reported; tables cut
+// short by it are not kept, so once the file reads again the height is
+// right without the file changing.
+TEST(PackedMapFileTest, AFailedReadIsReportedAndNotKeptAsTheContainersTables) {
+  const MapFileBuilder map = MapTwo(6);
+  ClientBuilder client;
+  WriteStatics(client);
+  client.File("map2LegacyMUL.uop", PackMapFile(map.bytes(), 2, OddChunks()));
+  const std::u16string container = client.PathOf("map2LegacyMUL.uop");
+  const auto expected = static_cast<std::int8_t>(map.bytes()[10 * 196 + 6]);
+  platform::testing::FailingReads failing;
+  platform::testing::TestEnvironment environment(failing);
+  ClientFiles files(environment);
+  files.SetClientPath(client.ClientDirectory());
+  for (const bool tablesKept : {false, true}) {
+    SCOPED_TRACE(tablesKept ? "in the chunk" : "in the tables");
+    if (tablesKept) ASSERT_EQ(HeightOfBlockCell(files, 10, 0), expected);
+    failing.FailReadsOf(container, 0);
+    const std::size_t before = environment.failures().size();
+    EXPECT_EQ(HeightOfBlockCell(files, 10, 0), 0);
+    ASSERT_EQ(environment.failures().size(), before + 1);
+    EXPECT_EQ(files.lastFailure().operation(), u"read");
+    EXPECT_EQ(files.lastFailure().path(), container);
+    failing.ReadNormally(container);
+    EXPECT_EQ(HeightOfBlockCell(files, 10, 0), expected);
+  }
 }
 
 // The system's files, with a client folder stamp the test sets and a count
