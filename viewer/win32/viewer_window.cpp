@@ -224,7 +224,7 @@ struct FileQuestion {
   const wchar_t* defaultExtension = nullptr;
   const wchar_t* name = L"";
   // The system's choice when empty.
-  std::wstring folder;
+  std::wstring folder = {};
 };
 
 struct FileAnswer {

@@ -12,29 +12,28 @@
 // The widget layer has a MessageBox of its own.
 #undef MessageBox
 
-#include <algorithm>
 #include <unordered_map>
-#include <vector>
 
 #include "patchwizard/ui/rtl.h"
+#include "patchwizard/ui/win32/control_windows.h"
+#include "patchwizard/ui/win32/form_colours.h"
+#include "patchwizard/ui/win32/form_creation.h"
+#include "patchwizard/ui/win32/form_focus.h"
 #include "patchwizard/ui/win32/wide.h"
 
 namespace orvane::ui {
 
 namespace {
 
+using win32::ControlWindows;
+using win32::FormColours;
+using win32::FormFocus;
 using win32::FromWide;
 using win32::ToWide;
 
 constexpr wchar_t kApplicationClass[] = L"OrvaneUiApplication";
-constexpr wchar_t kFormClass[] = L"OrvaneUiForm";
-constexpr wchar_t kPanelClass[] = L"OrvaneUiPanel";
 // The window object of the form a window belongs to.
 constexpr wchar_t kOwnerProperty[] = L"OrvaneUiFormWindow";
-
-COLORREF Resolve(TColour colour) {
-  return IsSystemColour(colour) ? GetSysColor(SystemColourIndex(colour)) : static_cast<COLORREF>(colour);
-}
 
 std::u16string WindowText(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
@@ -47,26 +46,21 @@ LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The window of a form and its controls' windows: it builds them from the
+// form (form_creation.h), keeps them in step with the controls, turns their
+// notifications into the controls' events, and leaves the keyboard to
+// FormFocus and the colours to FormColours.
 class FormWindow final : public FormObserver {
  public:
-  FormWindow(TForm& form, HWND owner, HINSTANCE instance) : m_form(form), m_owner(owner) {
-    const FormLayout& layout = form.FormLayoutData();
-    m_font = CreateFontW(-layout.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                         DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                         DEFAULT_PITCH | FF_DONTCARE, ToWide(layout.fontName).c_str());
-    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-    if (layout.minimizeBox) style |= WS_MINIMIZEBOX;
-    const DWORD exStyle = WS_EX_CONTROLPARENT;
-    RECT frame = {0, 0, layout.clientWidth, layout.clientHeight};
-    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    m_hwnd = CreateWindowExW(exStyle, kFormClass, ToWide(form.Caption()).c_str(), style,
-                             CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-                             frame.bottom - frame.top, owner, nullptr, instance, this);
-    m_windows[&form] = m_hwnd;
-    m_controls[m_hwnd] = &form;
-    for (const auto& control : form.Components()) Create(*control, instance);
-    OrderForTabbing(form);
-    for (const auto& control : form.Components()) OrderForTabbing(*control);
+  FormWindow(TForm& form, HWND owner, HINSTANCE instance)
+      : m_form(form), m_owner(owner), m_focus(m_windows), m_colours(form) {
+    m_font = win32::CreateFormFont(form.FormLayoutData());
+    m_hwnd = win32::CreateFormFrame(form, owner, instance, this);
+    m_focus.SetForm(m_hwnd);
+    m_windows.Add(form, m_hwnd);
+    for (const auto& control : form.Components()) CreateChild(*control, instance);
+    win32::OrderForTabbing(form, m_windows);
+    for (const auto& control : form.Components()) win32::OrderForTabbing(*control, m_windows);
     form.SetObserver(this);
   }
 
@@ -74,7 +68,6 @@ class FormWindow final : public FormObserver {
     m_form.SetObserver(nullptr);
     m_form.SetShowing(false);
     if (m_hwnd != nullptr) DestroyWindow(m_hwnd);
-    for (auto& [colour, brush] : m_brushes) DeleteObject(brush);
     DeleteObject(m_font);
   }
 
@@ -88,56 +81,27 @@ class FormWindow final : public FormObserver {
     ShowWindow(m_hwnd, SW_SHOWNORMAL);
     UpdateWindow(m_hwnd);
     m_form.SetShowing(true);
-    if (HWND first = GetNextDlgTabItem(m_hwnd, nullptr, FALSE)) SetFocus(first);
+    m_focus.FocusFirst();
   }
 
-  // The keys the form answers itself, before the dialog manager sees them:
-  // Tab and Shift+Tab move through the controls, Enter presses the focused
-  // button and does nothing anywhere else, since no button of a form is its
-  // default button. True when the key was handled.
-  bool HandleKey(const MSG& message) {
-    if (message.message != WM_KEYDOWN || m_hwnd == nullptr) return false;
-    if (message.hwnd != m_hwnd && !IsChild(m_hwnd, message.hwnd)) return false;
-    HWND focus = GetFocus();
-    switch (message.wParam) {
-      case VK_TAB: {
-        if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
-        const bool backwards = GetKeyState(VK_SHIFT) < 0;
-        HWND from = focus != nullptr && IsChild(m_hwnd, focus) ? focus : nullptr;
-        if (HWND next = GetNextDlgTabItem(m_hwnd, from, backwards ? TRUE : FALSE)) MoveFocus(next);
-        return true;
-      }
-      case VK_RETURN: {
-        TControl* control = ControlOf(focus);
-        if (control != nullptr && control->Kind() == ControlKind::Button && control->Enabled() &&
-            IsWindowEnabled(focus)) {
-          static_cast<TButton&>(*control).Click();
-        }
-        return true;
-      }
-      default:
-        return false;
-    }
-  }
+  // The keys the form answers itself, before the dialog manager sees them.
+  bool HandleKey(const MSG& message) { return m_focus.HandleKey(message); }
 
   void ControlChanged(TControl& control, ControlChange change) override {
-    const auto found = m_windows.find(&control);
-    if (found == m_windows.end()) return;
-    HWND hwnd = found->second;
+    HWND hwnd = m_windows.WindowOf(control);
+    if (hwnd == nullptr) return;
     switch (change) {
       case ControlChange::Text: {
-        const std::u16string& text = TextOf(control);
+        const std::u16string& text = win32::TextOf(control);
         // A label takes its new size first, so that it paints its new text once.
-        if (control.Kind() == ControlKind::Label) SizeLabel(control, hwnd);
+        if (control.Kind() == ControlKind::Label) win32::SizeLabel(control, hwnd, m_font);
         // The user's own typing arrives here already in the window; setting it
         // again would move the caret.
         if (WindowText(hwnd) != text) SetWindowTextW(hwnd, ToWide(text).c_str());
         break;
       }
       case ControlChange::Enabled:
-        // A disabled window keeps no focus: the focus moves on to the next
-        // control first, as in a dialog, rather than to nothing.
-        if (!control.Enabled()) PassFocusOn(hwnd);
+        if (!control.Enabled()) m_focus.PassFocusOn(hwnd);
         EnableWindow(hwnd, control.Enabled() ? TRUE : FALSE);
         break;
       case ControlChange::Colour:
@@ -160,7 +124,8 @@ class FormWindow final : public FormObserver {
         if (lParam != 0) return Command(reinterpret_cast<HWND>(lParam), HIWORD(wParam), result);
         return false;
       case WM_CTLCOLORSTATIC:
-        result = ColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        result = m_colours.ColourStatic(reinterpret_cast<HDC>(wParam),
+                                        m_windows.ControlOf(reinterpret_cast<HWND>(lParam)));
         return true;
       default:
         break;
@@ -178,40 +143,23 @@ class FormWindow final : public FormObserver {
         return true;
       case WM_NCDESTROY:
         m_hwnd = nullptr;
+        m_focus.SetForm(nullptr);
         return false;
       case WM_ACTIVATE:
-        // Keep the focus where the user left it, as a dialog does. A window
-        // activated while minimised gives no control the focus: typing would
-        // go to a control nobody sees. It gets it back when it is restored.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-          SaveFocus();
-        } else if (HIWORD(wParam) == 0 && !IsIconic(m_hwnd)) {
-          RestoreFocus();
-        }
+        m_focus.Activated(wParam);
         result = 0;
         return true;
       case WM_SYSCOMMAND:
         // Minimising minimises the form itself; the focus it had comes back
-        // when it is restored (WM_SIZE below).
-        if ((wParam & 0xFFF0) == SC_MINIMIZE) SaveFocus();
+        // when it is restored.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) m_focus.Minimising();
         return false;
       case WM_SIZE:
-        if (wParam == SIZE_MINIMIZED) {
-          m_minimized = true;
-        } else if (m_minimized) {
-          m_minimized = false;
-          if (GetActiveWindow() == m_hwnd) RestoreFocus();
-        }
+        m_focus.Resized(wParam);
         return false;
       default:
         return false;
     }
-  }
-
-  // A push button shows the default-button frame exactly while it has the
-  // focus, so the frame always marks the button that Enter presses.
-  void ButtonFocusChanged(HWND button, bool focused) {
-    SendMessageW(button, BM_SETSTYLE, focused ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
   }
 
   WNDPROC OriginalProc(HWND hwnd) const {
@@ -220,215 +168,39 @@ class FormWindow final : public FormObserver {
   }
 
  private:
-  static const std::u16string& TextOf(const TControl& control) {
-    switch (control.Kind()) {
-      case ControlKind::Edit:
-        return static_cast<const TEdit&>(control).Text();
-      case ControlKind::Label:
-        return static_cast<const TLabel&>(control).Caption();
-      case ControlKind::Button:
-        return static_cast<const TButton&>(control).Caption();
-      case ControlKind::GroupBox:
-        return static_cast<const TGroupBox&>(control).Caption();
-      case ControlKind::TabSheet:
-        return static_cast<const TTabSheet&>(control).Caption();
-      case ControlKind::Form:
-        return static_cast<const TForm&>(control).Caption();
-      default:
-        break;
-    }
-    static const std::u16string kNone;
-    return kNone;
+  // The child window of `control`, in its parent's window, with what its
+  // kind needs; group boxes and buttons have their messages routed here.
+  void CreateChild(TControl& control, HINSTANCE instance) {
+    if (control.Kind() == ControlKind::Form) return;
+    HWND parent = m_windows.WindowOf(*control.Parent());
+    HWND hwnd = win32::CreateChildWindow(control, parent, m_font, instance, this);
+    m_windows.Add(control, hwnd);
+    win32::SetUpChildWindow(control, hwnd, m_font);
+    // Group boxes hold labels, so they answer for their colours; buttons
+    // show the default-button frame while they have the focus.
+    if (control.Kind() == ControlKind::GroupBox) Subclass(hwnd, GroupBoxProc);
+    if (control.Kind() == ControlKind::Button) Subclass(hwnd, ButtonProc);
   }
 
-  void Create(TControl& control, HINSTANCE instance) {
-    HWND parent = m_windows.at(control.Parent());
-    const wchar_t* windowClass = kPanelClass;
-    // Siblings never paint over each other: a label may reach under the edit beside it.
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-    DWORD exStyle = 0;
-    int left = control.Left();
-    int top = control.Top();
-    int width = control.Width();
-    int height = control.Height();
-    switch (control.Kind()) {
-      case ControlKind::Label:
-        windowClass = L"STATIC";
-        style |= SS_LEFT | SS_NOPREFIX;
-        break;
-      case ControlKind::Edit:
-        windowClass = L"EDIT";
-        style |= WS_TABSTOP | ES_AUTOHSCROLL;
-        exStyle |= WS_EX_CLIENTEDGE;
-        break;
-      case ControlKind::GroupBox:
-        windowClass = L"BUTTON";
-        style |= BS_GROUPBOX | WS_CLIPCHILDREN;
-        exStyle |= WS_EX_CONTROLPARENT;
-        break;
-      case ControlKind::PageControl:
-        windowClass = WC_TABCONTROLW;
-        style |= WS_CLIPCHILDREN;
-        exStyle |= WS_EX_CONTROLPARENT;
-        break;
-      case ControlKind::TabSheet: {
-        // Pages fill the tab control's display area and are shown one at a time.
-        RECT area;
-        GetClientRect(parent, &area);
-        SendMessageW(parent, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
-        left = area.left;
-        top = area.top;
-        width = area.right - area.left;
-        height = area.bottom - area.top;
-        style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-        exStyle |= WS_EX_CONTROLPARENT;
-        const auto& pages = static_cast<const TPageControl&>(*control.Parent());
-        if (pages.ActivePage() == &control) style |= WS_VISIBLE;
-        break;
-      }
-      case ControlKind::Button:
-        windowClass = L"BUTTON";
-        style |= BS_PUSHBUTTON | WS_TABSTOP;
-        break;
-      case ControlKind::ProgressBar:
-        windowClass = PROGRESS_CLASSW;
-        break;
-      case ControlKind::Form:
-        return;
-    }
-    if (!control.Enabled()) style |= WS_DISABLED;
-    HWND hwnd = CreateWindowExW(exStyle, windowClass, ToWide(TextOf(control)).c_str(), style, left,
-                                top, width, height, parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.Id())),
-                                instance, this);
-    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
-    m_windows[&control] = hwnd;
-    m_controls[hwnd] = &control;
-    switch (control.Kind()) {
-      case ControlKind::Label:
-        SizeLabel(control, hwnd);
-        break;
-      case ControlKind::GroupBox:
-        // Group boxes hold labels, so they answer for their colours.
-        SetPropW(hwnd, kOwnerProperty, this);
-        m_originalProcs[hwnd] = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GroupBoxProc)));
-        break;
-      case ControlKind::Button:
-        SetPropW(hwnd, kOwnerProperty, this);
-        m_originalProcs[hwnd] = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ButtonProc)));
-        break;
-      case ControlKind::ProgressBar: {
-        const auto& bar = static_cast<const TProgressBar&>(control);
-        SendMessageW(hwnd, PBM_SETRANGE32, static_cast<WPARAM>(bar.Min()), bar.Max());
-        SendMessageW(hwnd, PBM_SETPOS, static_cast<WPARAM>(bar.Position()), 0);
-        break;
-      }
-      default:
-        break;
-    }
-  }
-
-  // Keyboard navigation follows the z-order, so siblings are stacked by tab
-  // order; controls that take no focus keep the layout's order behind them.
-  void OrderForTabbing(TControl& parent) {
-    std::vector<TControl*> children = parent.Controls();
-    std::stable_sort(children.begin(), children.end(), [](const TControl* a, const TControl* b) {
-      const bool aTabs = a->TabOrder() >= 0;
-      const bool bTabs = b->TabOrder() >= 0;
-      if (aTabs != bTabs) return aTabs;
-      return aTabs && a->TabOrder() < b->TabOrder();
-    });
-    for (TControl* child : children) {
-      SetWindowPos(m_windows.at(child), HWND_BOTTOM, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-  }
-
-  void SizeLabel(const TControl& label, HWND hwnd) {
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ previous = SelectObject(dc, m_font);
-    TEXTMETRICW metrics;
-    GetTextMetricsW(dc, &metrics);
-    RECT extent = {0, 0, 0, 0};
-    const std::wstring text = ToWide(TextOf(label));
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
-              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, previous);
-    ReleaseDC(hwnd, dc);
-    SetWindowPos(hwnd, nullptr, 0, 0, extent.right, metrics.tmHeight,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-
-  // Gives the focus to a control as the dialog manager does: an edit field's
-  // whole text is selected, so that typing replaces it.
-  void MoveFocus(HWND hwnd) {
-    if (SendMessageW(hwnd, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
-      SendMessageW(hwnd, EM_SETSEL, 0, -1);
-    }
-    SetFocus(hwnd);
-  }
-
-  // The next control in tab order after `hwnd`, which is about to be
-  // disabled or hidden; the form itself when no other control can take the
-  // focus, so that the keyboard still reaches the window.
-  HWND NextFocus(HWND hwnd) const {
-    HWND next = GetNextDlgTabItem(m_hwnd, hwnd, FALSE);
-    return next != nullptr && next != hwnd && !IsChild(hwnd, next) ? next : m_hwnd;
-  }
-
-  void PassFocusOn(HWND hwnd) {
-    HWND focus = GetFocus();
-    if (focus != nullptr && (focus == hwnd || IsChild(hwnd, focus))) {
-      HWND next = NextFocus(hwnd);
-      if (next == m_hwnd) {
-        SetFocus(m_hwnd);
-      } else {
-        MoveFocus(next);
-      }
-    }
-    // The window is not active: the focus it will get back moves on instead.
-    if (m_lastFocus != nullptr && (m_lastFocus == hwnd || IsChild(hwnd, m_lastFocus))) {
-      m_lastFocus = NextFocus(hwnd);
-    }
-  }
-
-  void SaveFocus() {
-    HWND focus = GetFocus();
-    if (focus != nullptr && (focus == m_hwnd || IsChild(m_hwnd, focus))) m_lastFocus = focus;
-  }
-
-  // Back to the control that had the focus, or the first one that can take
-  // it when that one is gone, hidden or disabled since.
-  void RestoreFocus() {
-    HWND focus = m_lastFocus;
-    const bool usable = focus != nullptr && IsWindow(focus) &&
-                        (focus == m_hwnd || (IsWindowVisible(focus) && IsWindowEnabled(focus)));
-    if (!usable) focus = GetNextDlgTabItem(m_hwnd, nullptr, FALSE);
-    if (focus == nullptr) focus = m_hwnd;
-    SetFocus(focus);
+  // Routes a child's messages through `proc`, which finds this window object
+  // by the owner property and passes them on to the child's own procedure.
+  void Subclass(HWND hwnd, WNDPROC proc) {
+    SetPropW(hwnd, kOwnerProperty, this);
+    m_originalProcs[hwnd] =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
   }
 
   void ShowActivePage(TPageControl& pages) {
     HWND focus = GetFocus();
     for (int i = 0; i < pages.PageCount(); ++i) {
       TTabSheet& page = pages.Page(i);
-      ShowWindow(m_windows.at(&page), pages.ActivePage() == &page ? SW_SHOW : SW_HIDE);
+      ShowWindow(m_windows.WindowOf(page), pages.ActivePage() == &page ? SW_SHOW : SW_HIDE);
     }
-    // Focus in a page that went away moves on to the next control.
-    if (focus == nullptr || !IsWindowVisible(focus)) {
-      if (HWND next = GetNextDlgTabItem(m_hwnd, nullptr, FALSE)) MoveFocus(next);
-    }
-  }
-
-  TControl* ControlOf(HWND hwnd) const {
-    const auto found = m_controls.find(hwnd);
-    return found == m_controls.end() ? nullptr : found->second;
+    m_focus.AfterPageChange(focus);
   }
 
   bool Command(HWND child, WORD code, LRESULT& result) {
-    TControl* control = ControlOf(child);
+    TControl* control = m_windows.ControlOf(child);
     if (control == nullptr) return false;
     if (control->Kind() == ControlKind::Edit && code == EN_CHANGE) {
       static_cast<TEdit&>(*control).SetText(WindowText(child));
@@ -443,33 +215,14 @@ class FormWindow final : public FormObserver {
     return false;
   }
 
-  LRESULT ColourStatic(HDC dc, HWND child) {
-    const TControl* control = ControlOf(child);
-    // A label is painted in its own colour; anything else takes the form's.
-    const TColour background =
-        control != nullptr && control->Kind() == ControlKind::Label ? control->Colour() : m_form.Colour();
-    SetTextColor(dc, Resolve(m_form.FormLayoutData().fontColour));
-    SetBkColor(dc, Resolve(background));
-    SetBkMode(dc, OPAQUE);
-    return reinterpret_cast<LRESULT>(Brush(Resolve(background)));
-  }
-
-  HBRUSH Brush(COLORREF colour) {
-    auto found = m_brushes.find(colour);
-    if (found == m_brushes.end()) found = m_brushes.emplace(colour, CreateSolidBrush(colour)).first;
-    return found->second;
-  }
-
   TForm& m_form;
   HWND m_owner;
   HWND m_hwnd = nullptr;
-  HWND m_lastFocus = nullptr;
-  bool m_minimized = false;
   HFONT m_font = nullptr;
-  std::unordered_map<const TControl*, HWND> m_windows;
-  std::unordered_map<HWND, TControl*> m_controls;
+  ControlWindows m_windows;
+  FormFocus m_focus;
+  FormColours m_colours;
   std::unordered_map<HWND, WNDPROC> m_originalProcs;
-  std::unordered_map<COLORREF, HBRUSH> m_brushes;
 };
 
 FormWindow* OwnerOf(HWND hwnd) { return static_cast<FormWindow*>(GetPropW(hwnd, kOwnerProperty)); }
@@ -518,8 +271,8 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return CallWindowProcW(original, hwnd, message, wParam, lParam);
   }
   const LRESULT result = CallWindowProcW(original, hwnd, message, wParam, lParam);
-  if (message == WM_SETFOCUS) window->ButtonFocusChanged(hwnd, true);
-  if (message == WM_KILLFOCUS) window->ButtonFocusChanged(hwnd, false);
+  if (message == WM_SETFOCUS) win32::ButtonFocusChanged(hwnd, true);
+  if (message == WM_KILLFOCUS) win32::ButtonFocusChanged(hwnd, false);
   return result;
 }
 
@@ -577,9 +330,9 @@ void TWin32Application::Initialize() {
   windowClass.hIcon = LoadIconW(m_impl->instance, MAKEINTRESOURCEW(1));
   if (windowClass.hIcon == nullptr) windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   windowClass.lpfnWndProc = ContainerProc;
-  windowClass.lpszClassName = kFormClass;
+  windowClass.lpszClassName = win32::kFormClass;
   RegisterClassExW(&windowClass);
-  windowClass.lpszClassName = kPanelClass;
+  windowClass.lpszClassName = win32::kPanelClass;
   windowClass.hIcon = nullptr;
   RegisterClassExW(&windowClass);
   windowClass.lpfnWndProc = ApplicationProc;

@@ -158,8 +158,8 @@ TEST_F(TypeLibTest, LiveControlAnswersTheLibrarysDispids) {
   HMODULE module = LoadLibraryW(OcxPath().c_str());
   ASSERT_NE(module, nullptr);
   using GetClassObjectFunction = ::HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
-  const auto getClassObject =
-      reinterpret_cast<GetClassObjectFunction>(GetProcAddress(module, "DllGetClassObject"));
+  const FARPROC exported = GetProcAddress(module, "DllGetClassObject");
+  const auto getClassObject = reinterpret_cast<GetClassObjectFunction>(reinterpret_cast<void*>(exported));
   ASSERT_NE(getClassObject, nullptr);
   Ptr<IClassFactory> factory;
   ASSERT_HRESULT_SUCCEEDED(getClassObject(ToGuid(kClsidOrvane), IID_IClassFactory, factory.OutVoid()));
