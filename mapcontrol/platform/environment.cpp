@@ -39,8 +39,8 @@ class SystemEnvironment final : public Environment {
   void ReportFailure(const base::Status& failure) override {
     if (m_debug && !failure.ok()) WriteDebugLine(u"ORVANE: " + failure.ToString());
   }
-  void ReportNote(const std::u16string& note) override {
-    if (m_debug) WriteDebugLine(u"ORVANE: " + note);
+  void ReportNote(std::u16string_view note) override {
+    if (m_debug) WriteDebugLine(u"ORVANE: " + std::u16string(note));
   }
 
  private:

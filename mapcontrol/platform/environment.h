@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/status.h"
 #include "mapcontrol/platform/file_info.h"
@@ -51,7 +52,7 @@ class Environment {
   // Told what was looked at and found where a person may want to follow it
   // (each registry key tried for the client); written on the debug channel
   // when diagnostics are asked for.
-  virtual void ReportNote(const std::u16string& note) { (void)note; }
+  virtual void ReportNote(std::u16string_view note) { (void)note; }
   // How many processors the control's work may be spread over
   // (platform::UsableProcessorCount), at least 1.
   virtual int UsableProcessorCount() { return platform::UsableProcessorCount(); }

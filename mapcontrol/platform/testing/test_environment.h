@@ -49,7 +49,7 @@ class TestEnvironment final : public Environment {
   MachineRegistry& Registry() override { return m_registry; }
   FileSystem& Files() override { return m_files; }
   void ReportFailure(const base::Status& failure) override { m_failures.push_back(failure); }
-  void ReportNote(const std::u16string& note) override { m_notes.push_back(note); }
+  void ReportNote(std::u16string_view note) override { m_notes.emplace_back(note); }
   // The machine's count unless a test has set one.
   int UsableProcessorCount() override {
     return m_processors > 0 ? m_processors : Environment::UsableProcessorCount();
