@@ -35,6 +35,9 @@ TEST(FallibleBuffer, GrowsAppendsAndErases) {
 TEST(FallibleBuffer, RefusesWhatCannotBeHeldAndKeepsItsContents) {
   FallibleBuffer<std::uint64_t> b;
   ASSERT_TRUE(b.TryPushBack(5));
+  // One past the most elements a size_t of bytes can count: the byte count
+  // wraps to 0.
+  EXPECT_FALSE(b.TryReserve(SIZE_MAX / sizeof(std::uint64_t) + 1));
   EXPECT_FALSE(b.TryReserve(SIZE_MAX / 4));
   EXPECT_FALSE(b.TryResize(SIZE_MAX));
   EXPECT_FALSE(b.TryAppend(b.data(), SIZE_MAX));
