@@ -64,21 +64,98 @@ class CStreamSaveExchange : public CPropExchange {
   std::uint16_t m_count = 0;
 };
 
+// Where one entry of a checked record sits in its payload; the record's
+// bytes stay the caller's.
+struct RecordEntry {
+  std::size_t name;       // offset of the name's units
+  std::uint16_t nameLength;
+  std::uint16_t type;     // VT_ value
+  std::size_t value;      // offset of the value (of a string: of its units)
+  std::uint32_t textLength;
+};
+
+char16_t Unit(std::span<const std::uint8_t> payload, std::size_t at) {
+  return static_cast<char16_t>(ReadU16LE(payload.data() + at));
+}
+
+char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c; }
+
+// Whether the name of `e` is `name`, without regard to case, as property
+// names compare.
+bool NameIs(std::span<const std::uint8_t> payload, const RecordEntry& e, std::u16string_view name) {
+  if (e.nameLength != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (Fold(Unit(payload, e.name + 2 * i)) != Fold(name[i])) return false;
+  }
+  return true;
+}
+
+bool SameName(std::span<const std::uint8_t> payload, const RecordEntry& a, const RecordEntry& b) {
+  if (a.nameLength != b.nameLength) return false;
+  for (std::size_t i = 0; i < a.nameLength; ++i) {
+    if (Fold(Unit(payload, a.name + 2 * i)) != Fold(Unit(payload, b.name + 2 * i))) return false;
+  }
+  return true;
+}
+
 // Reads the payload's entries front to back; every read checks the bytes
-// left first.
+// left first. Nothing is copied: an entry is where its parts are.
 class PayloadReader {
  public:
   explicit PayloadReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
 
   bool AtEnd() const { return m_pos == m_bytes.size(); }
 
+  // One entry, or nothing when it is malformed.
+  std::optional<RecordEntry> Entry() {
+    RecordEntry e{};
+    const std::optional<std::uint16_t> nameLength = U16();
+    if (!nameLength || *nameLength == 0 || *nameLength > kMaxNameLength) return std::nullopt;
+    e.nameLength = *nameLength;
+    e.name = m_pos;
+    if (!Skip(2 * std::size_t{e.nameLength})) return std::nullopt;
+    const std::optional<std::uint16_t> type = U16();
+    if (!type) return std::nullopt;
+    e.type = *type;
+    switch (static_cast<VarType>(e.type)) {
+      case VarType::I2:
+        e.value = m_pos;
+        return Skip(2) ? std::optional(e) : std::nullopt;
+      case VarType::I4:
+        e.value = m_pos;
+        return Skip(4) ? std::optional(e) : std::nullopt;
+      case VarType::Bool: {
+        const std::optional<std::uint16_t> v = U16();
+        if (!v || (*v != 0 && *v != 0xFFFF)) return std::nullopt;
+        e.value = m_pos - 2;
+        return e;
+      }
+      case VarType::BStr: {
+        const std::optional<std::uint32_t> length = U32();
+        if (!length) return std::nullopt;
+        e.textLength = *length;
+        e.value = m_pos;
+        if ((m_bytes.size() - m_pos) / 2 < e.textLength) return std::nullopt;
+        m_pos += 2 * std::size_t{e.textLength};
+        return e;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+
+ private:
+  bool Skip(std::size_t n) {
+    if (m_bytes.size() - m_pos < n) return false;
+    m_pos += n;
+    return true;
+  }
   std::optional<std::uint16_t> U16() {
     if (m_bytes.size() - m_pos < 2) return std::nullopt;
     const std::uint16_t v = ReadU16LE(m_bytes.data() + m_pos);
     m_pos += 2;
     return v;
   }
-
   std::optional<std::uint32_t> U32() {
     if (m_bytes.size() - m_pos < 4) return std::nullopt;
     const std::uint32_t v = ReadU32LE(m_bytes.data() + m_pos);
@@ -86,62 +163,14 @@ class PayloadReader {
     return v;
   }
 
-  std::optional<std::u16string> Units(std::size_t count) {
-    if ((m_bytes.size() - m_pos) / 2 < count) return std::nullopt;
-    std::u16string s(count, u'\0');
-    for (std::size_t i = 0; i < count; ++i) {
-      s[i] = static_cast<char16_t>(ReadU16LE(m_bytes.data() + m_pos + 2 * i));
-    }
-    m_pos += 2 * count;
-    return s;
-  }
-
-  // One entry, or nothing when it is malformed.
-  std::optional<MemoryPropertyBag::Entry> Entry() {
-    const std::optional<std::uint16_t> nameLength = U16();
-    if (!nameLength || *nameLength == 0 || *nameLength > kMaxNameLength) return std::nullopt;
-    std::optional<std::u16string> name = Units(*nameLength);
-    const std::optional<std::uint16_t> type = U16();
-    if (!name || !type) return std::nullopt;
-    std::optional<Variant> value = Value(*type);
-    if (!value) return std::nullopt;
-    return MemoryPropertyBag::Entry(std::move(*name), std::move(*value));
-  }
-
- private:
-  std::optional<Variant> Value(std::uint16_t type) {
-    switch (static_cast<VarType>(type)) {
-      case VarType::I2:
-        if (std::optional<std::uint16_t> v = U16()) return Variant::I2(static_cast<std::int16_t>(*v));
-        return std::nullopt;
-      case VarType::I4:
-        if (std::optional<std::uint32_t> v = U32()) return Variant::I4(static_cast<std::int32_t>(*v));
-        return std::nullopt;
-      case VarType::Bool: {
-        const std::optional<std::uint16_t> v = U16();
-        if (!v || (*v != 0 && *v != 0xFFFF)) return std::nullopt;
-        return Variant::Bool(*v != 0);
-      }
-      case VarType::BStr: {
-        const std::optional<std::uint32_t> length = U32();
-        if (!length) return std::nullopt;
-        std::optional<std::u16string> s = Units(*length);
-        if (!s) return std::nullopt;
-        return Variant::Str(std::move(*s));
-      }
-      default:
-        return std::nullopt;
-    }
-  }
-
   std::span<const std::uint8_t> m_bytes;
   std::size_t m_pos = 0;
 };
 
-// Parses and checks a whole record into `bag`. `bag` may hold a part of
-// the entries on failure; the caller discards it.
-HRESULT ParseRecord(std::span<const std::uint8_t> data, MemoryPropertyBag* bag,
-                    std::size_t* recordSize) {
+// Checks a whole record and finds its entries, into `*entries`, and its
+// payload. E_OUTOFMEMORY when the list of entries cannot be held.
+HRESULT ParseRecord(std::span<const std::uint8_t> data, base::FallibleBuffer<RecordEntry>* entries,
+                    std::span<const std::uint8_t>* payloadOut, std::size_t* recordSize) {
   std::size_t size = 0;
   const HRESULT hr = GetPropStreamRecordSize(data, &size);
   if (Failed(hr)) return hr;
@@ -152,16 +181,66 @@ HRESULT ParseRecord(std::span<const std::uint8_t> data, MemoryPropertyBag* bag,
                                                              size - kPropStreamHeaderSize);
   if (Crc32(payload) != ReadU32LE(data.data() + 12)) return kSTG_E_DOCFILECORRUPT;
 
+  entries->clear();
+  if (!entries->TryReserve(count)) return kE_OUTOFMEMORY;
   PayloadReader reader(payload);
   for (std::uint16_t i = 0; i < count; ++i) {
-    std::optional<MemoryPropertyBag::Entry> entry = reader.Entry();
-    if (!entry || bag->Contains(entry->first)) return kSTG_E_DOCFILECORRUPT;
-    bag->Write(entry->first, entry->second);
+    const std::optional<RecordEntry> entry = reader.Entry();
+    if (!entry) return kSTG_E_DOCFILECORRUPT;
+    // A name stored twice makes the record damaged. The payload is small
+    // (kMaxPropStreamPayload), so comparing with each earlier name is cheap.
+    for (const RecordEntry& earlier : *entries) {
+      if (SameName(payload, earlier, *entry)) return kSTG_E_DOCFILECORRUPT;
+    }
+    entries->TryPushBack(*entry);  // reserved above
   }
   if (!reader.AtEnd()) return kSTG_E_DOCFILECORRUPT;
+  *payloadOut = payload;
   *recordSize = size;
   return kS_OK;
 }
+
+// A checked record as a bag the property exchange reads. A text value is
+// the one thing made on reading; when memory for it runs out the bag
+// remembers that and answers nothing.
+class RecordBag : public PropertyBag {
+ public:
+  RecordBag(std::span<const std::uint8_t> payload, const base::FallibleBuffer<RecordEntry>& entries)
+      : m_payload(payload), m_entries(entries) {}
+
+  std::optional<Variant> Read(std::u16string_view name) override {
+    for (const RecordEntry& e : m_entries) {
+      if (NameIs(m_payload, e, name)) return Value(e);
+    }
+    return std::nullopt;
+  }
+  HRESULT Write(std::u16string_view, const Variant&) override { return kE_UNEXPECTED; }
+
+  bool outOfMemory() const { return m_outOfMemory; }
+
+ private:
+  std::optional<Variant> Value(const RecordEntry& e) {
+    const std::uint8_t* at = m_payload.data() + e.value;
+    switch (static_cast<VarType>(e.type)) {
+      case VarType::I2: return Variant::I2(static_cast<std::int16_t>(ReadU16LE(at)));
+      case VarType::I4: return Variant::I4(static_cast<std::int32_t>(ReadU32LE(at)));
+      case VarType::Bool: return Variant::Bool(ReadU16LE(at) != 0);
+      default: break;
+    }
+    base::FallibleBuffer<char16_t> units;
+    std::optional<Variant> text;
+    if (units.TryResize(e.textLength)) {
+      for (std::size_t i = 0; i < e.textLength; ++i) units[i] = Unit(m_payload, e.value + 2 * i);
+      text = Variant::TryStr(std::u16string_view(units.data(), units.size()));
+    }
+    if (!text) m_outOfMemory = true;
+    return text;
+  }
+
+  std::span<const std::uint8_t> m_payload;
+  const base::FallibleBuffer<RecordEntry>& m_entries;
+  bool m_outOfMemory = false;
+};
 
 }  // namespace
 
@@ -216,19 +295,34 @@ HRESULT GetPropStreamRecordSize(std::span<const std::uint8_t> header, std::size_
 
 HRESULT LoadFromStream(COleControl& control, std::span<const std::uint8_t> data,
                        std::size_t* consumed) {
-  try {
-    MemoryPropertyBag staged;
-    std::size_t size = 0;
-    const HRESULT hr = ParseRecord(data, &staged, &size);
-    if (Failed(hr)) return hr;
-    // Every byte checked: only now does the control see the values.
-    const HRESULT loaded = LoadFromBag(control, staged);
-    if (Failed(loaded)) return loaded;
-    if (consumed) *consumed = size;
-    return kS_OK;
-  } catch (const std::bad_alloc&) {
+  base::FallibleBuffer<RecordEntry> entries;
+  std::span<const std::uint8_t> payload;
+  std::size_t size = 0;
+  HRESULT hr = ParseRecord(data, &entries, &payload, &size);
+  if (Failed(hr)) return hr;
+  // Every byte checked: only now does the control see the values. What it
+  // holds now is kept as a record too, to go back to should a text value
+  // not load for want of memory (the control's own properties are numbers,
+  // which load back without any).
+  base::FallibleBuffer<std::uint8_t> before;
+  base::FallibleBuffer<RecordEntry> beforeEntries;
+  std::span<const std::uint8_t> beforePayload;
+  std::size_t beforeSize = 0;
+  if (Failed(SaveToStream(control, &before)) ||
+      Failed(ParseRecord(before.span(), &beforeEntries, &beforePayload, &beforeSize))) {
     return kE_OUTOFMEMORY;
   }
+  const bool modified = control.IsModified();
+  RecordBag bag(payload, entries);
+  hr = LoadFromBag(control, bag);
+  if (Failed(hr) || bag.outOfMemory()) {
+    RecordBag previous(beforePayload, beforeEntries);
+    LoadFromBag(control, previous);
+    control.SetModifiedFlag(modified);
+    return kE_OUTOFMEMORY;
+  }
+  if (consumed) *consumed = size;
+  return kS_OK;
 }
 
 }  // namespace orvane

@@ -66,8 +66,10 @@ HRESULT GetPropStreamRecordSize(std::span<const std::uint8_t> header, std::size_
 // `*consumed` (when given) set to the record size; the results of
 // GetPropStreamRecordSize, STG_E_READFAULT when the payload is cut short,
 // STG_E_DOCFILECORRUPT for a checksum mismatch, a malformed entry or a
-// name stored twice; E_OUTOFMEMORY. After a load the control counts as
-// unmodified and a repaint is requested, as after a property bag load.
+// name stored twice; E_OUTOFMEMORY (the control then holds what it held
+// before, when its properties are numbers). Nothing throws. After a load
+// the control counts as unmodified and a repaint is requested, as after a
+// property bag load.
 HRESULT LoadFromStream(COleControl& control, std::span<const std::uint8_t> data,
                        std::size_t* consumed = nullptr);
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 #include "mapcontrol/view/frame_pixels.h"
@@ -29,9 +30,22 @@ namespace orvane {
 // each piece in registers and storing it to every row, and streaming
 // stores that skip the cache, both measured slower: the copy moves 64
 // bytes per store, and the frame is read again soon after, when shown.)
-// `row`: `bytes` written; the copies go `rowBytes` apart after it.
+// `row`: `bytes` written; the copies go `rowBytes` apart after it. Whole
+// frame rows lie one after the other, so from eight rows on the rows done
+// so far are copied in one go, doubling each time: fewer and longer copies,
+// which made whole compositions 6-10% faster at zoom levels 4 to 7 and 2-4%
+// at zoom level 3 (and 2% slower with runs of four rows, zoom level 2).
+inline constexpr int kDoublingCopyLines = 8;
 inline void CopyRow(std::uint8_t* row, std::size_t bytes, std::size_t rowBytes, int lines) {
-  for (int y = 1; y < lines; ++y) std::memcpy(row + static_cast<std::size_t>(y) * rowBytes, row, bytes);
+  if (bytes != rowBytes || lines < kDoublingCopyLines) {
+    for (int y = 1; y < lines; ++y) std::memcpy(row + static_cast<std::size_t>(y) * rowBytes, row, bytes);
+    return;
+  }
+  for (int done = 1; done < lines;) {
+    const int copied = std::min(done, lines - done);
+    std::memcpy(row + static_cast<std::size_t>(done) * rowBytes, row, static_cast<std::size_t>(copied) * rowBytes);
+    done += copied;
+  }
 }
 
 namespace scalar {

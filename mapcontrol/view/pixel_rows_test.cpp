@@ -74,5 +74,26 @@ TEST(PixelRowsTest, PackPixelsIsARunOfOne) {
   EXPECT_EQ(out[27], 0);
 }
 
+// The copies of a row: every one of `lines` rows holds the first row's
+// bytes, whole rows (copied in doubling runs from eight on) or a piece of
+// each, and nothing else is touched.
+TEST(PixelRowsTest, CopyRowRepeatsTheFirstRowAndNothingElse) {
+  constexpr std::size_t kRowBytes = 30;
+  for (const std::size_t bytes : {kRowBytes, std::size_t{12}}) {
+    for (int lines : {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 31, 33}) {
+      SCOPED_TRACE(::testing::Message() << "bytes " << bytes << " lines " << lines);
+      std::vector<std::uint8_t> frame(kRowBytes * 40, 0xEE);
+      const std::size_t at = kRowBytes * 2 + (kRowBytes - bytes);  // the piece ends where its row does
+      for (std::size_t i = 0; i < bytes; ++i) frame[at + i] = static_cast<std::uint8_t>(i + 1);
+      std::vector<std::uint8_t> expected = frame;
+      for (int y = 1; y < lines; ++y) {
+        std::copy_n(&frame[at], bytes, &expected[at + static_cast<std::size_t>(y) * kRowBytes]);
+      }
+      CopyRow(&frame[at], bytes, kRowBytes, lines);
+      ASSERT_EQ(frame, expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvane

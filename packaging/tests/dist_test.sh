@@ -736,9 +736,9 @@ check_installed() {
 # was made and the setup ended; the ProgID as the programs of each view see
 # it; under Wine the shared key both controls write (32-bit programs find it
 # unless a key of the 32-bit view's own hides it) and that key of the 32-bit
-# view; the control's CLSID key in each view; the end of the session's log;
-# last, the ProgID asked for once more by the programs of VIEW (if given)
-# when the prefix is idle.
+# view; the control's CLSID key and file in each view; the end of the
+# session's log; last, the ProgID asked for once more by the programs of VIEW
+# (if given) when the prefix is idle.
 explain_registration() {  # [VIEW]
   local now v
   now=$(date +%s)
@@ -761,8 +761,8 @@ explain_registration() {  # [VIEW]
     fi
     for v in 32 64; do
       [ "$arch" = win32 ] && [ $v = 64 ] && continue
-      echo "the control's CLSID key in the $v-bit view:"
-      W reg query "HKLM\\Software\\Classes\\CLSID\\$clsid" /s /reg:$v 2>&1
+      echo "the control's CLSID key in the $v-bit view, and its file:"
+      W reg query "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /ve /reg:$v 2>&1
       echo "exit code $?"
     done
     echo "the end of the session's log:"

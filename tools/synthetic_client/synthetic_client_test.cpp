@@ -17,13 +17,17 @@ namespace {
 // The full-size client of the build tree's tests (ORVANE_FULL_CLIENT, written
 // by orvane-mkclient with the seed ORVANE_FULL_CLIENT_SEED) where there is
 // one; otherwise (the Windows builds, which have no orvane-mkclient) one
-// written here, with its progress checked.
+// written here, with its progress checked: into ORVANE_FULL_CLIENT_OUT, for
+// the build tree's other tests, when that is given.
 TEST(SyntheticClientTest, FullClientHasCompleteFilesAndTheGeneratedHeights) {
   testing::TempDir temp;
   const char* shared = std::getenv("ORVANE_FULL_CLIENT");
   const char* sharedSeed = std::getenv("ORVANE_FULL_CLIENT_SEED");
+  const char* out = std::getenv("ORVANE_FULL_CLIENT_OUT");
   const bool written = shared != nullptr && sharedSeed != nullptr;
-  const std::filesystem::path dir = written ? std::filesystem::path(shared) : temp.path();
+  const std::filesystem::path dir = written ? std::filesystem::path(shared)
+                                    : out != nullptr ? std::filesystem::path(out)
+                                                     : temp.path();
   const SyntheticClient client(written ? static_cast<std::uint32_t>(std::stoul(sharedSeed)) : 7);
   if (!written) {
     double lastFraction = 0;

@@ -2,7 +2,7 @@
 // the native server on the same client.
 //
 //   node wine_tile_test.cjs --wine "wine-run.sh PREFIX win64" --exe orvane-serve.exe \
-//     --native orvane-serve --mkclient orvane-mkclient --out DIR
+//     --native orvane-serve --client FULL-CLIENT --out DIR
 "use strict";
 const { spawn, execFileSync } = require("child_process");
 const fs = require("fs");
@@ -11,14 +11,14 @@ const path = require("path");
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
-if (!fs.existsSync(args.native) || !fs.existsSync(args.mkclient)) {
+if (!fs.existsSync(args.native)) {
   console.log("the native build (" + args.native + ") is needed: build the native preset first");
   process.exit(77);
 }
 fs.rmSync(args.out, { recursive: true, force: true });
 fs.mkdirSync(args.out, { recursive: true });
-const client = path.join(args.out, "client");
-execFileSync(args.mkclient, ["-q", "--seed", "13", client]);
+// The full-size synthetic client of this build tree, which both servers read.
+const client = args.client;
 
 function start(command, clientArg) {
   return new Promise((resolve, reject) => {
@@ -74,7 +74,6 @@ async function main() {
     wine.child.kill("SIGTERM");
   }
   console.log(`${passed} passed, ${failed} failed`);
-  fs.rmSync(client, { recursive: true, force: true });
   process.exit(failed ? 1 : 0);
 }
 

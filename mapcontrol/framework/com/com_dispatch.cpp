@@ -91,7 +91,10 @@ HRESULT CComControl::LoadTypeInfo(const GUID& guid, LCID lcid, ITypeInfo** info)
     // resource when the control is used without registration.
     HRESULT hr = LoadRegTypeLib(ToGuid(*m_class.libid), m_class.versionMajor, m_class.versionMinor,
                                 lcid, m_typeLib.Put());
-    if (FAILED(hr)) hr = LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, m_typeLib.Put());
+    if (FAILED(hr)) {
+      base::FallibleBuffer<wchar_t> path;
+      hr = ModulePath(&path) ? LoadTypeLibEx(path.data(), REGKIND_NONE, m_typeLib.Put()) : E_OUTOFMEMORY;
+    }
     if (FAILED(hr)) return hr;
   }
   return m_typeLib->GetTypeInfoOfGuid(guid, info);

@@ -40,10 +40,11 @@ class CComPropertyBag : public PropertyBag {
   CComPropertyBag(IPropertyBag* bag, IErrorLog* log) : m_bag(bag), m_log(log) {}
 
   std::optional<Variant> Read(std::u16string_view name) override {
-    const std::wstring key(name.begin(), name.end());
+    wchar_t key[kMaxKey + 1];
+    if (!KeyOf(name, key)) return std::nullopt;
     VARIANT v;
     VariantInit(&v);  // VT_EMPTY: the bag gives the type it holds
-    if (FAILED(m_bag->Read(key.c_str(), &v, m_log))) return std::nullopt;
+    if (FAILED(m_bag->Read(key, &v, m_log))) return std::nullopt;
     Variant out;
     HRESULT hr = FromComValue(v, &out);
     if (FAILED(hr)) {
@@ -57,16 +58,28 @@ class CComPropertyBag : public PropertyBag {
   }
 
   orvane::HRESULT Write(std::u16string_view name, const Variant& value) override {
-    const std::wstring key(name.begin(), name.end());
+    wchar_t key[kMaxKey + 1];
+    if (!KeyOf(name, key)) return E_INVALIDARG;
     VARIANT v;
     VariantInit(&v);
     HRESULT hr = ToComValue(value, &v);
-    if (SUCCEEDED(hr)) hr = m_bag->Write(key.c_str(), &v);
+    if (SUCCEEDED(hr)) hr = m_bag->Write(key, &v);
     VariantClear(&v);
     return hr;
   }
 
  private:
+  // The bag's names are the control's property names, far shorter than
+  // this; each is passed on from a buffer here, so a save or load needs no
+  // memory of the heap for them.
+  static constexpr std::size_t kMaxKey = 255;
+  static bool KeyOf(std::u16string_view name, wchar_t (&key)[kMaxKey + 1]) {
+    if (name.size() > kMaxKey) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) key[i] = static_cast<wchar_t>(name[i]);
+    key[name.size()] = 0;
+    return true;
+  }
+
   // Borrowed for the one Load or Save call, whose caller holds both.
   IPropertyBag* m_bag;
   IErrorLog* m_log;

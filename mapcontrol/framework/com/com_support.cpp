@@ -35,16 +35,13 @@ bool ModuleInUse() { return g_objects > 0 || g_locks > 0; }
 HINSTANCE ModuleInstance() { return g_instance; }
 void SetModuleInstance(HINSTANCE instance) { g_instance = instance; }
 
-std::wstring ModulePath() {
-  std::wstring path(MAX_PATH, L'\0');
+bool ModulePath(base::FallibleBuffer<wchar_t>* path) {
+  if (!path->TryResize(MAX_PATH)) return false;
   for (;;) {
-    const DWORD n = GetModuleFileNameW(g_instance, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(path.size() * 2);
+    const DWORD n = GetModuleFileNameW(g_instance, path->data(), static_cast<DWORD>(path->size()));
+    if (n == 0) return false;
+    if (n < path->size()) return path->TryResize(n + 1);  // keeps the terminating zero
+    if (path->size() > 32768 || !path->TryResize(path->size() * 2)) return false;
   }
 }
 

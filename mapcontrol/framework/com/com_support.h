@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/fallible_buffer.h"
 #include "mapcontrol/framework/types.h"
 
 namespace orvane::com {
@@ -102,8 +103,9 @@ bool ModuleInUse();
 // The module's instance handle, set when the DLL is loaded.
 HINSTANCE ModuleInstance();
 void SetModuleInstance(HINSTANCE instance);
-// The full path of the module file.
-std::wstring ModulePath();
+// The full path of the module file, with its terminating zero, into
+// `*path`; false when it cannot be had (memory ran out).
+bool ModulePath(base::FallibleBuffer<wchar_t>* path);
 // A string resource of the module, where the module holds it (no copy, and
 // no terminating zero); empty when missing.
 std::wstring_view LoadModuleString(UINT id);

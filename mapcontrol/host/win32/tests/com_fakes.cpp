@@ -50,6 +50,29 @@ STDMETHODIMP EventSink::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPAR
   return S_OK;
 }
 
+STDMETHODIMP PageSite::QueryInterface(REFIID riid, void** ppv) {
+  *ppv = nullptr;
+  if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IPropertyPageSite)) return E_NOINTERFACE;
+  *ppv = static_cast<IPropertyPageSite*>(this);
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP PageSite::OnStatusChange(DWORD flags) {
+  lastStatus = flags;
+  return S_OK;
+}
+
+STDMETHODIMP PageSite::GetLocaleID(LCID* lcid) {
+  *lcid = LOCALE_USER_DEFAULT;
+  return S_OK;
+}
+
+STDMETHODIMP PageSite::GetPageContainer(IUnknown** unknown) {
+  *unknown = nullptr;
+  return E_NOTIMPL;
+}
+
 STDMETHODIMP InPlaceSite::QueryInterface(REFIID riid, void** ppv) {
   *ppv = nullptr;
   if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IOleClientSite)) {

@@ -1,8 +1,9 @@
 #pragma once
 // Fakes a container provides to a control: an event sink that records what
-// it receives, and a client site that lets the control go in place into a
-// window of the test. As in a conformance test, a call the test did not
-// expect fails the test (and is refused), whatever the control does next.
+// it receives, a client site that lets the control go in place into a
+// window of the test, and a site for its property page. As in a
+// conformance test, a call the sink or the client site did not expect
+// fails the test (and is refused), whatever the control does next.
 
 #include <ocidl.h>
 #include <windows.h>
@@ -42,6 +43,22 @@ class EventSink : public IDispatch {
  private:
   IID m_iid;
   ULONG m_refs = 0;
+};
+
+// A property page's site, which answers every call and keeps the last
+// status change the page reports.
+class PageSite : public IPropertyPageSite {
+ public:
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs; }  // lives on the test's stack
+  STDMETHODIMP OnStatusChange(DWORD flags) override;
+  STDMETHODIMP GetLocaleID(LCID* lcid) override;
+  STDMETHODIMP GetPageContainer(IUnknown** unknown) override;
+  STDMETHODIMP TranslateAccelerator(MSG*) override { return S_FALSE; }
+
+  ULONG refs = 0;
+  DWORD lastStatus = 0;
 };
 
 // A client and in-place site in front of a parent window. It expects the

@@ -98,33 +98,6 @@ class ReleasingViewSink : public IAdviseSink {
   ULONG refs = 0;
 };
 
-// The page's site, which only answers.
-class QuietPageSite : public IPropertyPageSite {
- public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPropertyPageSite)) {
-      *ppv = static_cast<IPropertyPageSite*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs; }
-  STDMETHODIMP OnStatusChange(DWORD) override { return S_OK; }
-  STDMETHODIMP GetLocaleID(LCID* lcid) override {
-    *lcid = LOCALE_USER_DEFAULT;
-    return S_OK;
-  }
-  STDMETHODIMP GetPageContainer(IUnknown** unknown) override {
-    *unknown = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP TranslateAccelerator(MSG*) override { return S_FALSE; }
-  ULONG refs = 0;
-};
-
 class ControlLifetime : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -254,7 +227,7 @@ TEST_F(ControlLifetime, PropertyPutWhoseViewChangeReleasesTheControl) {
 // it, and the host's view sink takes the control off the page, which held
 // the last reference.
 TEST_F(ControlLifetime, PageApplyWhoseViewChangeTakesTheControlAway) {
-  QuietPageSite pageSite;
+  PageSite pageSite;
   ReleasingViewSink view;
   IPropertyPage* page = nullptr;
   ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(ToGuid(kClsidOrvanePropPage), nullptr, CLSCTX_INPROC_SERVER,

@@ -172,6 +172,7 @@ struct ExhaustedAnswers {
   HRESULT mouseMove = S_OK;
   int moves = 0;
   HRESULT save = S_OK;
+  HRESULT load = S_OK;
   HRESULT verbs = S_OK;
   HRESULT points = S_OK;
 };
@@ -264,6 +265,30 @@ class ControlMemoryExhausted : public ::testing::Test {
 };
 
 constexpr const char* kNoLimit = "the address space has more than 16 GiB free: run under an address-space limit";
+
+// A record saved at zoom level 0 is loaded over zoom level 3: it loads
+// whole, or not at all.
+TEST_F(ControlMemoryExhausted, LoadedFromStreamOrLeftAsItWas) {
+  ASSERT_EQ(SaveFromStart(), S_OK);
+  const DISPID zoom = IdOf(m_control.get(), L"ZoomLevel");
+  ASSERT_EQ(Call(m_control.get(), zoom, DISPATCH_PROPERTYPUT, {I2(3)}).hr, S_OK);
+  ExhaustedAnswers a;
+  ASSERT_TRUE(WhileExhausted([&] {
+    LARGE_INTEGER start{};
+    m_stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    a.load = m_persist->Load(m_stream.get());
+  })) << kNoLimit;
+  std::printf("while exhausted Load answered 0x%08lX\n", static_cast<unsigned long>(a.load));
+  EXPECT_TRUE(a.load == S_OK || a.load == E_OUTOFMEMORY) << std::hex << a.load;
+  CallResult level = Call(m_control.get(), zoom, DISPATCH_PROPERTYGET, {});
+  ASSERT_EQ(level.hr, S_OK);
+  EXPECT_EQ(V_I2(&level.value), a.load == S_OK ? 0 : 3);
+  LARGE_INTEGER start{};
+  ASSERT_HRESULT_SUCCEEDED(m_stream->Seek(start, STREAM_SEEK_SET, nullptr));
+  ASSERT_EQ(m_persist->Load(m_stream.get()), S_OK);
+  level = Call(m_control.get(), zoom, DISPATCH_PROPERTYGET, {});
+  EXPECT_EQ(V_I2(&level.value), 0);
+}
 
 TEST_F(ControlMemoryExhausted, EnumeratorsMadeOrRefused) {
   Ptr<IOleObject> ole;

@@ -24,6 +24,7 @@
 #include "mapcontrol/host/orvane_ids.h"
 #include "mapcontrol/host/orvane_resource_ids.h"
 #include "mapcontrol/host/orvane_resources.h"
+#include "mapcontrol/host/win32/tests/com_fakes.h"
 #include "mapcontrol/host/win32/tests/test_support.h"
 
 namespace orvane::com_test {
@@ -188,35 +189,6 @@ TEST(PropertyFrame, PropertiesVerbOpensThePage) {
   EXPECT_EQ(ole.Reset(), 1u);
   EXPECT_EQ(control.Reset(), 0u);
 }
-
-// A page site that records status changes.
-class PageSite : public IPropertyPageSite {
- public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IPropertyPageSite)) return E_NOINTERFACE;
-    *ppv = this;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs; }
-  STDMETHODIMP OnStatusChange(DWORD flags) override {
-    lastStatus = flags;
-    return S_OK;
-  }
-  STDMETHODIMP GetLocaleID(LCID* lcid) override {
-    *lcid = LOCALE_USER_DEFAULT;
-    return S_OK;
-  }
-  STDMETHODIMP GetPageContainer(IUnknown** unknown) override {
-    *unknown = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP TranslateAccelerator(MSG*) override { return S_FALSE; }
-  ULONG refs = 0;
-  DWORD lastStatus = 0;
-};
 
 TEST(PropertyPage, AppliesEditedFieldsToTheControlByName) {
   ComApartment com;
