@@ -3,6 +3,7 @@
 #include <new>
 
 #include "mapcontrol/framework/ole_control.h"
+#include "mapcontrol/framework/prop_stream_exchange.h"
 
 namespace orvane {
 namespace {
@@ -81,14 +82,21 @@ bool CPropertyBagExchange::ExchangeShort(const char16_t* name, std::int16_t* val
 }
 
 HRESULT LoadFromBag(COleControl& control, PropertyBag& bag) {
+  PropertySnapshot before;
+  if (Failed(before.Take(control))) return kE_OUTOFMEMORY;
   try {
     CPropertyBagExchange px(bag, true);
     control.DoPropExchange(px);
-    control.OnPropertiesLoaded();
-    return kS_OK;
   } catch (const std::bad_alloc&) {
+    before.Restore(control);
     return kE_OUTOFMEMORY;
   }
+  if (bag.RanOutOfMemory()) {
+    before.Restore(control);
+    return kE_OUTOFMEMORY;
+  }
+  control.OnPropertiesLoaded();
+  return kS_OK;
 }
 
 HRESULT SaveToBag(COleControl& control, PropertyBag& bag) {

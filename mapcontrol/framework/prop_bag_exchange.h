@@ -28,6 +28,9 @@ class PropertyBag {
   virtual std::optional<Variant> Read(std::u16string_view name) = 0;
   // Stores `value` under `name`. A failure ends the save with its result.
   virtual HRESULT Write(std::u16string_view name, const Variant& value) = 0;
+  // Whether a Read answered nothing because memory for its value ran out;
+  // the load then fails as a whole.
+  virtual bool RanOutOfMemory() const { return false; }
 };
 
 // A bag in memory, in the order values were first written. Names match
@@ -83,7 +86,10 @@ inline constexpr const char16_t* kVersionPropertyName = u"_Version";
 // Loads `control` from `bag` through its DoPropExchange. Loading never fails
 // on account of a value; afterwards the control counts as unmodified (it
 // matches its storage) and a repaint is requested. Returns S_OK, or
-// E_OUTOFMEMORY.
+// E_OUTOFMEMORY when memory ran out on the way (the bag's RanOutOfMemory);
+// the control then holds what it held before, its modified flag too (the
+// values are put back from a record taken first, which needs no memory for
+// a control whose properties are numbers).
 HRESULT LoadFromBag(COleControl& control, PropertyBag& bag);
 
 // Saves `control` into `bag`. Returns S_OK, the first failed write's

@@ -119,6 +119,37 @@ TEST(PropertyBagTest, SaveStopsAtTheFirstFailedWrite) {
   EXPECT_EQ(bag.writes, 2);
 }
 
+// A bag that answers "Level" and then says memory for "Count" ran out.
+class ExhaustedBag : public MemoryPropertyBag {
+ public:
+  std::optional<Variant> Read(std::u16string_view name) override {
+    if (name == u"Count") {
+      ranOut = true;
+      return std::nullopt;
+    }
+    return MemoryPropertyBag::Read(name);
+  }
+  bool RanOutOfMemory() const override { return ranOut; }
+  bool ranOut = false;
+};
+
+// A load that runs out of memory part way leaves every property, and the
+// modified flag, as they were, whichever property it had read already.
+TEST(PropertyBagTest, LoadThatRunsOutOfMemoryLeavesTheControlAsItWas) {
+  Hosted h;
+  h.ctrl().flag = false;
+  h.ctrl().level = 12;
+  h.ctrl().count = 34;
+  ASSERT_TRUE(h.ctrl().IsModified());
+  ExhaustedBag bag;
+  bag.Write(u"Flag", Variant::Bool(true));
+  bag.Write(u"Level", Variant::I2(99));
+  EXPECT_EQ(LoadFromBag(h.ctrl(), bag), kE_OUTOFMEMORY);
+  ExpectValues(h.ctrl(), false, 12, 34);
+  EXPECT_TRUE(h.ctrl().IsModified());
+  EXPECT_EQ(h.container.repaintRequests(), 0);
+}
+
 TEST(PropertyBagTest, InitNewGivesDefaultsUnmodifiedAndRepaints) {
   Hosted h;
   h.ctrl().level = 42;

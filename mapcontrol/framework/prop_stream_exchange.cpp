@@ -64,15 +64,7 @@ class CStreamSaveExchange : public CPropExchange {
   std::uint16_t m_count = 0;
 };
 
-// Where one entry of a checked record sits in its payload; the record's
-// bytes stay the caller's.
-struct RecordEntry {
-  std::size_t name;       // offset of the name's units
-  std::uint16_t nameLength;
-  std::uint16_t type;     // VT_ value
-  std::size_t value;      // offset of the value (of a string: of its units)
-  std::uint32_t textLength;
-};
+using RecordEntry = PropRecordEntry;
 
 char16_t Unit(std::span<const std::uint8_t> payload, std::size_t at) {
   return static_cast<char16_t>(ReadU16LE(payload.data() + at));
@@ -216,7 +208,7 @@ class RecordBag : public PropertyBag {
   }
   HRESULT Write(std::u16string_view, const Variant&) override { return kE_UNEXPECTED; }
 
-  bool outOfMemory() const { return m_outOfMemory; }
+  bool RanOutOfMemory() const override { return m_outOfMemory; }
 
  private:
   std::optional<Variant> Value(const RecordEntry& e) {
@@ -298,31 +290,28 @@ HRESULT LoadFromStream(COleControl& control, std::span<const std::uint8_t> data,
   base::FallibleBuffer<RecordEntry> entries;
   std::span<const std::uint8_t> payload;
   std::size_t size = 0;
-  HRESULT hr = ParseRecord(data, &entries, &payload, &size);
+  const HRESULT hr = ParseRecord(data, &entries, &payload, &size);
   if (Failed(hr)) return hr;
-  // Every byte checked: only now does the control see the values. What it
-  // holds now is kept as a record too, to go back to should a text value
-  // not load for want of memory (the control's own properties are numbers,
-  // which load back without any).
-  base::FallibleBuffer<std::uint8_t> before;
-  base::FallibleBuffer<RecordEntry> beforeEntries;
-  std::span<const std::uint8_t> beforePayload;
-  std::size_t beforeSize = 0;
-  if (Failed(SaveToStream(control, &before)) ||
-      Failed(ParseRecord(before.span(), &beforeEntries, &beforePayload, &beforeSize))) {
-    return kE_OUTOFMEMORY;
-  }
-  const bool modified = control.IsModified();
+  // Every byte checked: only now does the control see the values.
   RecordBag bag(payload, entries);
-  hr = LoadFromBag(control, bag);
-  if (Failed(hr) || bag.outOfMemory()) {
-    RecordBag previous(beforePayload, beforeEntries);
-    LoadFromBag(control, previous);
-    control.SetModifiedFlag(modified);
-    return kE_OUTOFMEMORY;
-  }
+  const HRESULT loaded = LoadFromBag(control, bag);
+  if (Failed(loaded)) return loaded;
   if (consumed) *consumed = size;
   return kS_OK;
+}
+
+HRESULT PropertySnapshot::Take(COleControl& control) {
+  m_modified = control.IsModified();
+  std::size_t size = 0;
+  if (Failed(SaveToStream(control, &m_record))) return kE_OUTOFMEMORY;
+  return ParseRecord(m_record.span(), &m_entries, &m_payload, &size);
+}
+
+void PropertySnapshot::Restore(COleControl& control) const {
+  RecordBag bag(m_payload, m_entries);
+  CPropertyBagExchange px(bag, true);
+  control.DoPropExchange(px);
+  control.SetModifiedFlag(m_modified);
 }
 
 }  // namespace orvane

@@ -73,6 +73,31 @@ HRESULT GetPropStreamRecordSize(std::span<const std::uint8_t> header, std::size_
 HRESULT LoadFromStream(COleControl& control, std::span<const std::uint8_t> data,
                        std::size_t* consumed = nullptr);
 
+// Where one entry of a checked record sits in its payload.
+struct PropRecordEntry {
+  std::size_t name;  // offset of the name's units
+  std::uint16_t nameLength;
+  std::uint16_t type;  // VT_ value
+  std::size_t value;   // offset of the value (of a string: of its units)
+  std::uint32_t textLength;
+};
+
+// What a control holds, as a checked record, to put back when a load
+// fails part way. Taking it answers S_OK or E_OUTOFMEMORY; putting it back
+// (with the modified flag as it was) needs no memory when the control's
+// properties are numbers. Nothing throws.
+class PropertySnapshot {
+ public:
+  HRESULT Take(COleControl& control);
+  void Restore(COleControl& control) const;
+
+ private:
+  base::FallibleBuffer<std::uint8_t> m_record;
+  base::FallibleBuffer<PropRecordEntry> m_entries;
+  std::span<const std::uint8_t> m_payload;
+  bool m_modified = false;
+};
+
 // CRC-32 (IEEE 802.3, reflected, initial and final value 0xFFFFFFFF).
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
 

@@ -22,7 +22,8 @@ enum class VarType : std::uint16_t {
 class Variant {
  public:
   Variant() = default;
-  // Copies share a string's units: copying never allocates.
+  // Copies share a string's units: copying never allocates. A value and its
+  // copies belong to one thread (the count of sharers is not atomic).
   Variant(const Variant& other) noexcept;
   Variant(Variant&& other) noexcept;
   Variant& operator=(const Variant& other) noexcept;

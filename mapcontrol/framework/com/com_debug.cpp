@@ -6,7 +6,6 @@
 #include <cwchar>
 #include <iterator>
 
-#include "base/win32/wide_string.h"
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/platform/environment.h"
 
@@ -45,24 +44,27 @@ bool ComDebugEnabled() {
   return enabled;
 }
 
-std::wstring InterfaceName(REFIID riid) {
-  wchar_t text[40] = {};
-  StringFromGUID2(riid, text, static_cast<int>(std::size(text)));
-  std::wstring name = text;
+const wchar_t* InterfaceName(REFIID riid, InterfaceText&& out) {
+  wchar_t guid[40] = {};
+  StringFromGUID2(riid, guid, static_cast<int>(std::size(guid)));
+  const wchar_t* name = nullptr;
   for (const KnownInterface& known : kKnown) {
-    if (IsEqualIID(riid, *known.iid)) return name + L" (" + known.name + L")";
+    if (IsEqualIID(riid, *known.iid)) name = known.name;
   }
-  return name;
-}
-
-void ComTrace(const std::wstring& line) {
-  if (!ComDebugEnabled()) return;
-  platform::WriteDebugLine(u"ORVANE: " + base::win32::FromWide(line));
+  if (name != nullptr) {
+    std::swprintf(out.text, std::size(out.text), L"%ls (%ls)", guid, name);
+  } else {
+    std::swprintf(out.text, std::size(out.text), L"%ls", guid);
+  }
+  return out.text;
 }
 
 void TraceNoInterface(const wchar_t* object, REFIID riid) {
   if (!ComDebugEnabled()) return;
-  ComTrace(std::wstring(object) + L"::QueryInterface: no interface " + InterfaceName(riid));
+  wchar_t line[256] = {};
+  std::swprintf(line, std::size(line), L"ORVANE: %ls::QueryInterface: no interface %ls\r\n", object,
+                InterfaceName(riid));
+  OutputDebugStringW(line);
 }
 
 HRESULT Answered(HRESULT hr, const wchar_t* method, const wchar_t* format, ...) {

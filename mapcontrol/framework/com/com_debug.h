@@ -17,12 +17,16 @@ namespace orvane::com {
 // Whether ORVANE_DEBUG=1 was set when it was first asked.
 bool ComDebugEnabled();
 
-// "{00000000-0000-0000-C000-000000000046} (IUnknown)": the identifier, and
-// the interface's name when it is one a container commonly asks for.
-std::wstring InterfaceName(REFIID riid);
+// Room for an interface's identifier and name.
+struct InterfaceText {
+  wchar_t text[96];
+};
 
-// One line: "ORVANE: " and the text, when the channel is enabled.
-void ComTrace(const std::wstring& line);
+// "{00000000-0000-0000-C000-000000000046} (IUnknown)": the identifier, and
+// the interface's name when it is one a container commonly asks for, in
+// `out` (by default a temporary that lasts as long as the expression that
+// asks). Needs no memory of the heap.
+const wchar_t* InterfaceName(REFIID riid, InterfaceText&& out = InterfaceText{});
 
 // `object`'s QueryInterface was asked for `riid`, which it does not offer.
 void TraceNoInterface(const wchar_t* object, REFIID riid);

@@ -44,7 +44,10 @@ class CComPropertyBag : public PropertyBag {
     if (!KeyOf(name, key)) return std::nullopt;
     VARIANT v;
     VariantInit(&v);  // VT_EMPTY: the bag gives the type it holds
-    if (FAILED(m_bag->Read(key, &v, m_log))) return std::nullopt;
+    if (const HRESULT read = m_bag->Read(key, &v, m_log); FAILED(read)) {
+      if (read == E_OUTOFMEMORY) m_outOfMemory = true;
+      return std::nullopt;
+    }
     Variant out;
     HRESULT hr = FromComValue(v, &out);
     if (FAILED(hr)) {
@@ -53,9 +56,12 @@ class CComPropertyBag : public PropertyBag {
       if (SUCCEEDED(hr)) hr = FromComValue(v, &out);
     }
     VariantClear(&v);
+    if (hr == E_OUTOFMEMORY) m_outOfMemory = true;
     if (FAILED(hr)) return std::nullopt;
     return out;
   }
+
+  bool RanOutOfMemory() const override { return m_outOfMemory; }
 
   orvane::HRESULT Write(std::u16string_view name, const Variant& value) override {
     wchar_t key[kMaxKey + 1];
@@ -83,6 +89,7 @@ class CComPropertyBag : public PropertyBag {
   // Borrowed for the one Load or Save call, whose caller holds both.
   IPropertyBag* m_bag;
   IErrorLog* m_log;
+  bool m_outOfMemory = false;
 };
 
 }  // namespace

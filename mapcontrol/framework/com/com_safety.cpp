@@ -38,7 +38,7 @@ STDMETHODIMP CComControl::GetInterfaceSafetyOptions(REFIID riid, DWORD* supporte
   *supported = 0;
   *enabled = 0;
   const int row = SafetyRow(riid);
-  if (row < 0) return Answered(E_NOINTERFACE, L"IObjectSafety::GetInterfaceSafetyOptions", L"%ls", InterfaceName(riid).c_str());
+  if (row < 0) return Answered(E_NOINTERFACE, L"IObjectSafety::GetInterfaceSafetyOptions", L"%ls", InterfaceName(riid));
   *supported = kSupportedSafety;
   *enabled = m_safetyOptions[row];
   return S_OK;
@@ -48,12 +48,12 @@ STDMETHODIMP CComControl::SetInterfaceSafetyOptions(REFIID riid, DWORD mask, DWO
   const int row = SafetyRow(riid);
   if (row < 0) {
     return Answered(E_NOINTERFACE, L"IObjectSafety::SetInterfaceSafetyOptions", L"%ls, mask=0x%lX, enabled=0x%lX",
-                    InterfaceName(riid).c_str(), mask, enabled);
+                    InterfaceName(riid), mask, enabled);
   }
   // An option the control cannot honour is refused, and nothing changes.
   if (mask & ~kSupportedSafety) {
     return Answered(E_FAIL, L"IObjectSafety::SetInterfaceSafetyOptions", L"%ls, mask=0x%lX, enabled=0x%lX",
-                    InterfaceName(riid).c_str(), mask, enabled);
+                    InterfaceName(riid), mask, enabled);
   }
   DWORD& options = m_safetyOptions[row];
   options = (options & ~mask) | (enabled & mask);

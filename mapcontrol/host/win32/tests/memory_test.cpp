@@ -163,6 +163,29 @@ class CountingSink : public IDispatch {
   int moves = 0;
 };
 
+// A bag that holds ZoomLevel as the text "3", as a page's parameter does;
+// it has nothing else.
+class ZoomBag : public IPropertyBag {
+ public:
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPropertyBag)) {
+      *ppv = static_cast<IPropertyBag*>(this);
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override {
+    if (name == nullptr || _wcsicmp(name, L"ZoomLevel") != 0) return E_INVALIDARG;
+    V_VT(value) = VT_BSTR;
+    V_BSTR(value) = SysAllocString(L"3");
+    return V_BSTR(value) ? S_OK : E_OUTOFMEMORY;
+  }
+  STDMETHODIMP Write(LPCOLESTR, VARIANT*) override { return E_NOTIMPL; }
+};
+
 // What the calls made while memory was exhausted answered.
 struct ExhaustedAnswers {
   HRESULT getPath = S_OK;
@@ -288,6 +311,25 @@ TEST_F(ControlMemoryExhausted, LoadedFromStreamOrLeftAsItWas) {
   ASSERT_EQ(m_persist->Load(m_stream.get()), S_OK);
   level = Call(m_control.get(), zoom, DISPATCH_PROPERTYGET, {});
   EXPECT_EQ(V_I2(&level.value), 0);
+}
+
+// A bag's ZoomLevel 3 is loaded over zoom level 0: it loads, or nothing
+// changes.
+TEST_F(ControlMemoryExhausted, LoadedFromBagOrLeftAsItWas) {
+  Ptr<IPersistPropertyBag> persist;
+  ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IPersistPropertyBag, persist.OutVoid()));
+  const DISPID zoom = IdOf(m_control.get(), L"ZoomLevel");
+  ZoomBag bag;
+  ExhaustedAnswers a;
+  ASSERT_TRUE(WhileExhausted([&] { a.load = persist->Load(&bag, nullptr); })) << kNoLimit;
+  std::printf("while exhausted a property bag's Load answered 0x%08lX\n", static_cast<unsigned long>(a.load));
+  EXPECT_TRUE(a.load == S_OK || a.load == E_OUTOFMEMORY) << std::hex << a.load;
+  CallResult level = Call(m_control.get(), zoom, DISPATCH_PROPERTYGET, {});
+  ASSERT_EQ(level.hr, S_OK);
+  EXPECT_EQ(V_I2(&level.value), a.load == S_OK ? 3 : 0);
+  ASSERT_EQ(persist->Load(&bag, nullptr), S_OK);
+  level = Call(m_control.get(), zoom, DISPATCH_PROPERTYGET, {});
+  EXPECT_EQ(V_I2(&level.value), 3);
 }
 
 TEST_F(ControlMemoryExhausted, EnumeratorsMadeOrRefused) {
