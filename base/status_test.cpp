@@ -64,7 +64,9 @@ TEST(StatusTest, SystemErrorsHaveTheirKindsAndText) {
     EXPECT_EQ(failed.kind(), c.kind) << c.code;
     EXPECT_EQ(failed.systemError(), c.code);
     EXPECT_EQ(failed.systemMessage(), SystemErrorText(c.code));
-    if (!failed.systemMessage().empty()) EXPECT_NE(failed.systemMessage().back(), u'\n');
+    if (!failed.systemMessage().empty()) {
+      EXPECT_NE(failed.systemMessage().back(), u'\n');
+    }
   }
   EXPECT_FALSE(SystemErrorText(notFound).empty());
 }

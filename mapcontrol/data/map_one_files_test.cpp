@@ -77,7 +77,9 @@ TEST(MapOneFilesTest, EachRoleFromItsOwnFileWhenTheClientHasIt) {
     platform::testing::TestEnvironment environment;
     ClientFiles files(environment);
     files.SetClientPath(client.ClientDirectory());
-    if (c.customSlotZero) ASSERT_TRUE(files.SetCustomMulPath(0, client.PathOf("map0.mul")));
+    if (c.customSlotZero) {
+      ASSERT_TRUE(files.SetCustomMulPath(0, client.PathOf("map0.mul")));
+    }
 
     const MapFileBuilder* maps[] = {&kMapZero, &kMapOne, &kMapOnePacked};
     const StaticsBuilder* statics[] = {&kStaticsZero, &kStaticsOne, &kStaticsOne};

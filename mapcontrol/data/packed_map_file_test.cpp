@@ -258,7 +258,9 @@ TEST(PackedMapFileTest, AFailedReadIsReportedAndNotKeptAsTheContainersTables) {
   files.SetClientPath(client.ClientDirectory());
   for (const bool tablesKept : {false, true}) {
     SCOPED_TRACE(tablesKept ? "in the chunk" : "in the tables");
-    if (tablesKept) ASSERT_EQ(HeightOfBlockCell(files, 10, 0), expected);
+    if (tablesKept) {
+      ASSERT_EQ(HeightOfBlockCell(files, 10, 0), expected);
+    }
     failing.FailReadsOf(container, 0);
     const std::size_t before = environment.failures().size();
     EXPECT_EQ(HeightOfBlockCell(files, 10, 0), 0);

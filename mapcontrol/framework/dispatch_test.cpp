@@ -140,7 +140,9 @@ TEST(DispatchTest, PrepareCallChecksTheCallBeforeItsArguments) {
     DispatchCall call;
     ExceptionInfo excep;
     ASSERT_EQ(PrepareCall(c.GetDispatchTable(), cs.id, cs.flags, cs.count, &call, &excep), cs.hr);
-    if (cs.hr == kDISP_E_EXCEPTION) EXPECT_EQ(excep.scode, kCTL_E_SETNOTSUPPORTED);
+    if (cs.hr == kDISP_E_EXCEPTION) {
+      EXPECT_EQ(excep.scode, kCTL_E_SETNOTSUPPORTED);
+    }
     if (cs.hr != kS_OK) continue;
     ASSERT_EQ(call.count, cs.count);
     for (std::size_t i = 0; i < cs.types.size(); ++i) EXPECT_EQ(call.params[i].type, cs.types[i]) << i;

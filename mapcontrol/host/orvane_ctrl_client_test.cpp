@@ -191,7 +191,9 @@ TEST_F(ControlClientTest, TheCurrentFolderIsNoClientForAnUntrustedCaller) {
     std::filesystem::current_path(folder.path());
 
     auto h = NewControl();
-    if (c.clientPath) ASSERT_EQ(h->Call(u"SetClientPath", {Variant::Str(c.clientPath)}), kS_OK);
+    if (c.clientPath) {
+      ASSERT_EQ(h->Call(u"SetClientPath", {Variant::Str(c.clientPath)}), kS_OK);
+    }
     Variant v;
     // A trusted host keeps what it always had.
     ASSERT_EQ(h->Call(u"GetMapHeight", {Variant::I2(9), Variant::I2(3)}, &v), kS_OK);

@@ -89,7 +89,9 @@ TEST(FileKindsTest, OnlyRegularFilesOpen) {
     SystemPositionedFile positioned;
     const base::Status positionedStatus = positioned.Open(path);
     EXPECT_EQ(static_cast<bool>(positionedStatus), c.opens);
-    if (!c.opens) EXPECT_EQ(positionedStatus.kind(), base::StatusKind::kNotARegularFile);
+    if (!c.opens) {
+      EXPECT_EQ(positionedStatus.kind(), base::StatusKind::kNotARegularFile);
+    }
     std::uint8_t buffer[8] = {};
     std::size_t read = sizeof buffer + 1;
     EXPECT_EQ(static_cast<bool>(positioned.ReadAt(0, buffer, sizeof buffer, read)), c.opens);

@@ -12,9 +12,9 @@
 
 namespace orvane::ui::win32 {
 
-// The window class of forms; `creationData` reaches its WM_NCCREATE.
+// The window classes, registered by the application, of forms and of the
+// containers inside them (panels, pages).
 inline constexpr wchar_t kFormClass[] = L"OrvaneUiForm";
-// The window class of the containers inside a form.
 inline constexpr wchar_t kPanelClass[] = L"OrvaneUiPanel";
 
 // The text a control's window shows: its caption, an edit's text, nothing
@@ -25,7 +25,7 @@ const std::u16string& TextOf(const TControl& control);
 HFONT CreateFormFont(const FormLayout& layout);
 
 // The form's own window, owned by `owner`, its client area the layout's
-// size, not yet shown.
+// size, not yet shown; `creationData` reaches its WM_NCCREATE.
 HWND CreateFormFrame(const TForm& form, HWND owner, HINSTANCE instance, void* creationData);
 
 // How a control's child window is made.

@@ -121,7 +121,9 @@ class HostileDispatchTest : public ::testing::Test {
         CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, m_control.OutVoid()));
   }
   void TearDown() override {
-    if (m_control) EXPECT_EQ(m_control.Reset(), 0u) << "the last Release ends the control";
+    if (m_control) {
+      EXPECT_EQ(m_control.Reset(), 0u) << "the last Release ends the control";
+    }
   }
 
   // The control's reference count, read by a balanced AddRef and Release.
