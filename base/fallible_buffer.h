@@ -44,6 +44,7 @@ class FallibleBuffer {
   const T* data() const noexcept { return m_data; }
   std::size_t size() const noexcept { return m_size; }
   bool empty() const noexcept { return m_size == 0; }
+  std::size_t capacity() const noexcept { return m_capacity; }
   T& operator[](std::size_t i) noexcept { return m_data[i]; }
   const T& operator[](std::size_t i) const noexcept { return m_data[i]; }
   T* begin() noexcept { return m_data; }

@@ -4,6 +4,7 @@
 // the frame must equal the plain step-by-step composition of the same
 // bytes, and nothing may read outside a mapping.
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -75,6 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CompositionSources{files->mapDifferences(), files->staticsDifferences(), ctrl.radarColours()}, plain);
   }
   if (composed != ctrl.frameValid()) std::abort();
-  if (composed && plain != ctrl.frame()) std::abort();
+  if (composed && !std::ranges::equal(plain, ctrl.frame())) std::abort();
   return 0;
 }

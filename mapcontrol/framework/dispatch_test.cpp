@@ -17,7 +17,7 @@ class TestControl : public COleControl {
   DispatchTable GetDispatchTable() const override;
   EventTable GetEventTable() const override { return {}; }
   MessageTable GetMessageTable() const override { return {}; }
-  void OnDraw(platform::DeviceContext*, const Rect&, const Rect&) override {}
+  bool OnDraw(platform::DeviceContext*, const Rect&, const Rect&) override { return true; }
 };
 
 TestControl& Self(COleControl& c) { return static_cast<TestControl&>(c); }

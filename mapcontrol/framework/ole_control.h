@@ -115,8 +115,8 @@ class COleControl {
   std::optional<DISPID> GetIDOfName(std::u16string_view name) const;
 
   // Painting: `dc` may be null; bounds are the control's rectangle in the
-  // context's pixels.
-  virtual void OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect& invalid) = 0;
+  // context's pixels. False when memory ran out: nothing new was drawn.
+  virtual bool OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect& invalid) = 0;
 
   // Routes a window message through the message table. Returns false when
   // the control has no handler for it (the container's default applies).

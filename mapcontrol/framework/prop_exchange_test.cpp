@@ -20,7 +20,7 @@ class SavedControl : public COleControl {
   DispatchTable GetDispatchTable() const override { return {}; }
   EventTable GetEventTable() const override { return {}; }
   MessageTable GetMessageTable() const override { return {}; }
-  void OnDraw(platform::DeviceContext*, const Rect&, const Rect&) override {}
+  bool OnDraw(platform::DeviceContext*, const Rect&, const Rect&) override { return true; }
 
   void DoPropExchange(CPropExchange& px) override {
     std::uint32_t version = MakeVersion(2, 3);

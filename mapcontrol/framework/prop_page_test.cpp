@@ -19,7 +19,7 @@ class EditedControl : public COleControl {
   DispatchTable GetDispatchTable() const override;
   EventTable GetEventTable() const override { return {}; }
   MessageTable GetMessageTable() const override { return {}; }
-  void OnDraw(platform::DeviceContext*, const Rect&, const Rect&) override {}
+  bool OnDraw(platform::DeviceContext*, const Rect&, const Rect&) override { return true; }
 };
 
 EditedControl& Self(COleControl& c) { return static_cast<EditedControl&>(c); }

@@ -1,6 +1,7 @@
 #include "mapcontrol/host/orvane_ctrl.h"
 
 #include <algorithm>
+#include <new>
 
 #include "mapcontrol/host/orvane_ids.h"
 #include "mapcontrol/platform/environment.h"
@@ -183,11 +184,11 @@ std::int16_t COrvaneCtrl::GetMapHeight(std::int16_t x, std::int16_t y) const {
 
 // Painting.
 
-void COrvaneCtrl::OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect&) {
+bool COrvaneCtrl::OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect&) {
   // Bounds whose width or height is no 32-bit number cannot be painted.
   const std::int64_t width = std::int64_t{bounds.right} - bounds.left;
   const std::int64_t height = std::int64_t{bounds.bottom} - bounds.top;
-  if (width != static_cast<std::int32_t>(width) || height != static_cast<std::int32_t>(height)) return;
+  if (width != static_cast<std::int32_t>(width) || height != static_cast<std::int32_t>(height)) return true;
   // A new size needs a new frame, but changes nothing a host saves: the
   // modified flag stays as it is, so that a control loaded and then painted
   // is not taken for a changed one.
@@ -195,7 +196,7 @@ void COrvaneCtrl::OnDraw(platform::DeviceContext* dc, const Rect& bounds, const 
     m_frameValid = false;
     m_lastBounds = bounds;
   }
-  DrawMap(dc, bounds);
+  return DrawMap(dc, bounds);
 }
 
 namespace {
@@ -218,38 +219,56 @@ ViewGeometry FrameThatFits(ViewGeometry g, std::int64_t maxPixels) {
 
 }  // namespace
 
-void COrvaneCtrl::DrawMap(platform::DeviceContext* dc, const Rect& bounds) {
-  if (!MapSizeOf(m_view.MapFile())) return;
+bool COrvaneCtrl::DrawMap(platform::DeviceContext* dc, const Rect& bounds) {
+  if (!MapSizeOf(m_view.MapFile())) return true;
   try {
     const ViewGeometry geometry =
         FrameThatFits(m_view.ComputeViewGeometry(bounds.Width(), bounds.Height()), kMaxFramePixels);
-    if (!m_frameValid && !ComposeFrame(geometry, bounds)) return;
+    if (!m_frameValid) {
+      const Composed composed = ComposeFrame(geometry, bounds);
+      if (composed == Composed::kNoFiles) return true;
+      if (composed == Composed::kOutOfMemory) {
+        m_frameValid = false;
+        return false;
+      }
+    }
     BlitFrame(dc, bounds, geometry);
+    return true;
   } catch (...) {
     // A failed paint draws nothing and leaves the frame invalid, so the
     // next paint composes again; the files were released on the way out.
     m_frameValid = false;
+    return false;
   }
 }
 
-bool COrvaneCtrl::ComposeFrame(const ViewGeometry& geometry, const Rect& bounds) {
+COrvaneCtrl::Composed COrvaneCtrl::ComposeFrame(const ViewGeometry& geometry, const Rect& bounds) {
+  // The frame is taken before anything else of the composition: it is by
+  // far its largest piece, and when it cannot be had the paint ends here
+  // with an answer, before any allocation that could only throw. A frame
+  // far smaller than the last one gives that one's memory back.
+  const std::optional<std::size_t> needed =
+      FrameByteCount(std::max(geometry.frameWidth, 0), std::max(geometry.frameHeight, 0));
+  if (!needed) return Composed::kOutOfMemory;
+  if (m_frame.capacity() / 2 > *needed) m_frame = base::FallibleBuffer<std::uint8_t>();
+  if (!m_frame.TryResize(*needed)) return Composed::kOutOfMemory;
+  if (!m_workers) {
+    m_workers.reset(new (std::nothrow) WorkerPool(m_environment.UsableProcessorCount()));
+    if (!m_workers) return Composed::kOutOfMemory;
+  }
   {
     // Paths are taken afresh, so a new client directory or custom path
     // shows at the next composition. Every file is released again before
     // the overlays are drawn.
     std::optional<OpenedMapFileSet> files = m_clientFiles.OpenMapFileSet(m_view.MapFile());
-    if (!files) return false;
-    if (!m_workers) m_workers = std::make_unique<WorkerPool>(m_environment.UsableProcessorCount());
-    // A frame far smaller than the last one gives that one's memory back.
-    const std::size_t needed = FrameByteCount(geometry.frameWidth, geometry.frameHeight).value_or(0);
-    if (m_frame.capacity() / 2 > needed) std::vector<std::uint8_t>().swap(m_frame);
-    ComposeMapImage(m_view, geometry, *files, m_clientFiles.radarColours(), m_frame, m_workers.get());
+    if (!files) return Composed::kNoFiles;
+    ComposeMapImageInto(m_view, geometry, *files, m_clientFiles.radarColours(), m_frame.span(), m_workers.get());
   }
   // The cells this frame shows, in the frame's own geometry and without
   // wrapping, so that markers show on a view of any width.
   const MapRect visible = VisibleMapRect(geometry, bounds.Width(), bounds.Height());
-  DrawOverlays(m_frame, geometry, visible, m_drawRects, m_drawObjects);
-  return true;
+  DrawOverlays(m_frame.span(), geometry, visible, m_drawRects, m_drawObjects);
+  return Composed::kDone;
 }
 
 void COrvaneCtrl::BlitFrame(platform::DeviceContext* dc, const Rect& bounds,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fallible_buffer.h"
 #include "mapcontrol/data/client_files.h"
 #include "mapcontrol/framework/ole_control.h"
 #include "mapcontrol/view/overlays.h"
@@ -31,7 +32,7 @@ class COrvaneCtrl : public COleControl {
   DispatchTable GetDispatchTable() const override;
   EventTable GetEventTable() const override;
   MessageTable GetMessageTable() const override;
-  void OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect& invalid) override;
+  bool OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect& invalid) override;
   void DoPropExchange(CPropExchange& px) override;
   void OnResetState() override;
   std::uint32_t GetControlFlags() const override;
@@ -106,7 +107,7 @@ class COrvaneCtrl : public COleControl {
   // Read access for tests and tools.
   const ViewState& view() const { return m_view; }
   bool frameValid() const { return m_frameValid; }
-  const std::vector<std::uint8_t>& frame() const { return m_frame; }
+  std::span<const std::uint8_t> frame() const { return m_frame.span(); }
   const DrawObjectList& drawObjects() const { return m_drawObjects; }
   const DrawRectList& drawRects() const { return m_drawRects; }
   const ClientFiles& clientFiles() const { return m_clientFiles; }
@@ -130,8 +131,9 @@ class COrvaneCtrl : public COleControl {
     if (changed) Invalidate();
   }
   ViewGeometry ControlGeometry() const;
-  void DrawMap(platform::DeviceContext* dc, const Rect& bounds);
-  bool ComposeFrame(const ViewGeometry& geometry, const Rect& bounds);
+  bool DrawMap(platform::DeviceContext* dc, const Rect& bounds);
+  enum class Composed { kDone, kNoFiles, kOutOfMemory };
+  Composed ComposeFrame(const ViewGeometry& geometry, const Rect& bounds);
   void BlitFrame(platform::DeviceContext* dc, const Rect& bounds, const ViewGeometry& geometry);
 
   // The members in the order the control has always declared them; the
@@ -143,7 +145,9 @@ class COrvaneCtrl : public COleControl {
   // shows the current state, and the frame itself.
   Rect m_lastBounds;
   bool m_frameValid = false;
-  std::vector<std::uint8_t> m_frame;
+  // Its memory comes from malloc, so that a paint with the heap exhausted
+  // fails with an answer instead of an exception.
+  base::FallibleBuffer<std::uint8_t> m_frame;
   // The view: DrawStatics, centre, zoom level, map size and map number.
   ViewState m_view;
   // The services the control reaches the machine through.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 
 #include "mapcontrol/data/effective_records.h"
 #include "mapcontrol/data/map_records.h"
@@ -52,13 +53,19 @@ class Composer {
       : m_view(view), m_g(g), m_files(view, files, sources, StaticsDrawn(view, g)) {}
 
   void Compose(std::vector<std::uint8_t>& frame, WorkerPool* pool, std::size_t stripColumns) {
-    const std::int32_t fw = std::max(m_g.frameWidth, 0);
-    const std::int32_t fh = std::max(m_g.frameHeight, 0);
     // A frame whose size does not fit in memory's address range cannot be
     // allocated, as far as the caller is concerned.
-    const std::optional<std::size_t> bytes = FrameByteCount(fw, fh);
+    const std::optional<std::size_t> bytes =
+        FrameByteCount(std::max(m_g.frameWidth, 0), std::max(m_g.frameHeight, 0));
     if (!bytes) throw std::bad_alloc();
     frame.resize(*bytes);
+    Compose(std::span<std::uint8_t>(frame), pool, stripColumns);
+  }
+
+  // `frame` holds exactly the frame's bytes.
+  void Compose(std::span<std::uint8_t> frame, WorkerPool* pool, std::size_t stripColumns) {
+    const std::int32_t fw = std::max(m_g.frameWidth, 0);
+    const std::int32_t fh = std::max(m_g.frameHeight, 0);
     if (frame.empty()) return;
     m_frame = frame.data();
     m_fw = fw;
@@ -230,6 +237,12 @@ void ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
                      std::vector<std::uint8_t>& frame, WorkerPool* pool) {
   const CompositionSources sources{files.mapDifferences(), files.staticsDifferences(), radarColours};
   ComposeMapImage(view, geometry, files.bytes(), sources, frame, pool);
+}
+
+void ComposeMapImageInto(const ViewState& view, const ViewGeometry& geometry, const OpenedMapFileSet& files,
+                         const RadarColourTable& radarColours, std::span<std::uint8_t> frame, WorkerPool* pool) {
+  const CompositionSources sources{files.mapDifferences(), files.staticsDifferences(), radarColours};
+  Composer(view, geometry, files.bytes(), sources).Compose(frame, pool, 0);
 }
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "mapcontrol/data/opened_map_file_set.h"
@@ -58,5 +59,11 @@ void ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
 void ComposeMapImage(const ViewState& view, const ViewGeometry& geometry,
                      const OpenedMapFileSet& files, const RadarColourTable& radarColours,
                      std::vector<std::uint8_t>& frame, WorkerPool* pool = nullptr);
+
+// The same into a frame the caller has allocated: `frame` holds exactly
+// FrameByteCount(frameWidth, frameHeight) bytes.
+void ComposeMapImageInto(const ViewState& view, const ViewGeometry& geometry, const OpenedMapFileSet& files,
+                         const RadarColourTable& radarColours, std::span<std::uint8_t> frame,
+                         WorkerPool* pool = nullptr);
 
 }  // namespace orvane

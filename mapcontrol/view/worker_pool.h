@@ -16,9 +16,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/malloc_allocated.h"
+
 namespace orvane {
 
-class WorkerPool {
+// Made with new (std::nothrow), it comes from malloc (MallocAllocated).
+class WorkerPool : public base::MallocAllocated {
  public:
   static constexpr int kMaxThreads = 4;
 

@@ -26,8 +26,7 @@ STDMETHODIMP CComControl::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, 
   return Guarded([&] {
     platform::HdcDeviceContext context(drawDc);
     const Rect r{rect.left, rect.top, rect.right, rect.bottom};
-    m_control->OnDraw(&context, r, r);
-    return S_OK;
+    return m_control->OnDraw(&context, r, r) ? S_OK : E_OUTOFMEMORY;
   });
 }
 

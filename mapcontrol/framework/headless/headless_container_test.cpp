@@ -11,13 +11,14 @@ class PaintControl : public COleControl {
   DispatchTable GetDispatchTable() const override { return {}; }
   EventTable GetEventTable() const override { return {}; }
   MessageTable GetMessageTable() const override;
-  void OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect&) override {
+  bool OnDraw(platform::DeviceContext* dc, const Rect& bounds, const Rect&) override {
     const int w = bounds.Width(), h = bounds.Height();
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(platform::DibStride(w)) * h, 0);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) bits[y * platform::DibStride(w) + x * 3 + 2] = 0xFF;  // red
     dc->SetDIBitsToDevice(bounds.left, bounds.top, w, h, bits.data());
     SetModifiedFlag(false);
+    return true;
   }
 };
 

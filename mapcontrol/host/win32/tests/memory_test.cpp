@@ -23,11 +23,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/host/orvane_ids.h"
+#include "mapcontrol/host/win32/tests/test_client.h"
 #include "mapcontrol/host/win32/tests/test_support.h"
+#include "mapcontrol/platform/device_context.h"
+#include "testing/client_builder.h"
 
 namespace orvane::com_test {
 namespace {
@@ -109,6 +114,21 @@ class HeapEater {
 };
 
 HeapEater g_eater;
+
+// Runs `calls` with the address space reserved and the heap taken, then
+// gives everything back. False when the address space could not be filled.
+template <typename Calls>
+bool WhileExhaustedDo(Calls calls) {
+  if (!g_ballast.ReserveAll()) {
+    g_ballast.ReleaseAll();
+    return false;
+  }
+  g_eater.EatAll();
+  calls();
+  g_eater.ReleaseAll();
+  g_ballast.ReleaseAll();
+  return true;
+}
 
 // A call by Invoke with arguments given last first, with nothing of the
 // test's on the heap.
@@ -416,6 +436,126 @@ TEST_F(ControlMemoryExhausted, SavedToStream) {
     EXPECT_EQ(m_persist->Load(m_stream.get()), S_OK);
   }
   EXPECT_EQ(SaveFromStart(), S_OK);
+}
+
+// A 24-bit top-down DIB section selected into a memory DC, made while
+// memory is plentiful.
+class DibDc {
+ public:
+  DibDc(int width, int height) : m_width(width) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biCompression = BI_RGB;
+    m_dc = CreateCompatibleDC(nullptr);
+    m_bitmap = CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
+    m_old = SelectObject(m_dc, m_bitmap);
+    Fill(kFill);
+    m_height = height;
+  }
+  ~DibDc() {
+    SelectObject(m_dc, m_old);
+    DeleteObject(m_bitmap);
+    DeleteDC(m_dc);
+  }
+  static constexpr std::uint8_t kFill = 0xA5;
+  bool ok() const { return m_bits != nullptr; }
+  HDC dc() const { return m_dc; }
+  void Fill(std::uint8_t value) {
+    GdiFlush();
+    std::memset(m_bits, value, static_cast<std::size_t>(platform::DibStride(m_width)) * m_height);
+  }
+  // The pixels of row `y`, three bytes each.
+  const std::uint8_t* Row(int y) {
+    GdiFlush();
+    return m_bits + static_cast<std::size_t>(y) * platform::DibStride(m_width);
+  }
+
+ private:
+  int m_width;
+  int m_height = 0;
+  HDC m_dc;
+  HBITMAP m_bitmap;
+  HGDIOBJ m_old;
+  std::uint8_t* m_bits = nullptr;
+};
+
+// A control showing the test client's patterned area; its first paint at
+// 64 x 64 is the reference.
+class PaintMemoryExhausted : public ::testing::Test {
+ protected:
+  static constexpr int kSide = 64;
+
+  void SetUp() override {
+    ASSERT_HRESULT_SUCCEEDED(m_com.result());
+    WriteTestClient(m_client);
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(ToGuid(kClsidOrvane), nullptr, CLSCTX_INPROC_SERVER,
+                                              IID_IDispatch, m_control.OutVoid()));
+    const std::u16string directory = m_client.ClientDirectory();
+    ASSERT_EQ(Call(m_control.get(), IdOf(m_control.get(), L"SetClientPath"), DISPATCH_METHOD,
+                   {Str(reinterpret_cast<const wchar_t*>(directory.c_str()))}).hr, S_OK);
+    const struct {
+      const wchar_t* name;
+      short value;
+    } view[] = {{L"MapFile", 2}, {L"xCenter", 1000}, {L"yCenter", 800}};
+    for (const auto& v : view) {
+      ASSERT_EQ(Call(m_control.get(), IdOf(m_control.get(), v.name), DISPATCH_PROPERTYPUT, {I2(v.value)}).hr, S_OK);
+    }
+    ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IViewObject, m_viewObject.OutVoid()));
+    ASSERT_TRUE(m_small.ok());
+    ASSERT_EQ(Draw(kSmall), S_OK);
+    for (int y = 0; y < kSide; ++y) {
+      std::memcpy(m_reference + static_cast<std::size_t>(y) * kSide * 3, m_small.Row(y), kSide * 3);
+    }
+    // The pattern shows: not one colour everywhere.
+    bool varied = false;
+    for (int i = 3; i < kSide * kSide * 3; ++i) varied = varied || m_reference[i] != m_reference[i % 3];
+    ASSERT_TRUE(varied);
+  }
+
+  HRESULT Draw(const RECTL& bounds) {
+    return m_viewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, m_small.dc(), &bounds, nullptr,
+                              nullptr, 0);
+  }
+
+  bool ShowsReference() {
+    for (int y = 0; y < kSide; ++y) {
+      if (std::memcmp(m_small.Row(y), m_reference + static_cast<std::size_t>(y) * kSide * 3, kSide * 3) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  static constexpr RECTL kSmall{0, 0, kSide, kSide};
+  // A frame of 48 MiB, which no paint before has needed: it must be
+  // allocated anew, and the heap has nothing of that size left.
+  static constexpr RECTL kLarge{0, 0, 4096, 4096};
+
+  ComApartment m_com;
+  testing::ClientBuilder m_client;
+  Ptr<IDispatch> m_control;
+  Ptr<IViewObject> m_viewObject;
+  DibDc m_small{kSide, kSide};
+  std::uint8_t m_reference[kSide * kSide * 3];
+};
+
+TEST_F(PaintMemoryExhausted, LargeFrameAnsweredThenPaintedAgain) {
+  HRESULT large = S_OK;
+  ASSERT_TRUE(WhileExhaustedDo([&] { large = Draw(kLarge); })) << kNoLimit;
+  std::printf("while exhausted a Draw of 4096 x 4096 answered 0x%08lX\n", static_cast<unsigned long>(large));
+  EXPECT_TRUE(large == S_OK || large == E_OUTOFMEMORY) << std::hex << large;
+  // With memory back, the small paint shows the same pixels as before,
+  // and so does the top-left corner of the large one.
+  m_small.Fill(DibDc::kFill);
+  ASSERT_EQ(Draw(kSmall), S_OK);
+  EXPECT_TRUE(ShowsReference());
+  ASSERT_EQ(Draw(kLarge), S_OK);
+  ASSERT_EQ(Draw(kSmall), S_OK);
+  EXPECT_TRUE(ShowsReference());
 }
 
 TEST(ControlMemory, AnswersOutOfMemoryAndStaysUsable) {
