@@ -558,6 +558,44 @@ TEST_F(PaintMemoryExhausted, LargeFrameAnsweredThenPaintedAgain) {
   EXPECT_TRUE(ShowsReference());
 }
 
+// The property page: made by its class factory and given the control,
+// each with the heap exhausted; then made and given it again.
+TEST(PageMemoryExhausted, MadeAndGivenObjectsOrRefused) {
+  ComApartment com;
+  ASSERT_HRESULT_SUCCEEDED(com.result());
+  Ptr<IUnknown> control;
+  ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(ToGuid(kClsidOrvane), nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                            control.OutVoid()));
+  Ptr<IClassFactory> factory;
+  ASSERT_HRESULT_SUCCEEDED(CoGetClassObject(ToGuid(kClsidOrvanePropPage), CLSCTX_INPROC_SERVER, nullptr,
+                                            IID_IClassFactory, factory.OutVoid()));
+  Ptr<IPropertyPage> given;
+  ASSERT_HRESULT_SUCCEEDED(factory->CreateInstance(nullptr, IID_IPropertyPage, given.OutVoid()));
+  IUnknown* objects[] = {control.get()};
+  HRESULT made = S_OK;
+  HRESULT set = S_OK;
+  Ptr<IPropertyPage> page;
+  ASSERT_TRUE(WhileExhaustedDo([&] {
+    made = factory->CreateInstance(nullptr, IID_IPropertyPage, page.OutVoid());
+    set = given->SetObjects(1, objects);
+  })) << kNoLimit;
+  std::printf("while exhausted the page's CreateInstance answered 0x%08lX, SetObjects 0x%08lX\n",
+              static_cast<unsigned long>(made), static_cast<unsigned long>(set));
+  EXPECT_TRUE(made == S_OK || made == E_OUTOFMEMORY) << std::hex << made;
+  EXPECT_EQ(made == S_OK, page.get() != nullptr);
+  EXPECT_TRUE(set == S_OK || set == E_OUTOFMEMORY) << std::hex << set;
+  page.Reset();
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, page.OutVoid()), S_OK);
+  EXPECT_EQ(page->SetObjects(1, objects), S_OK);
+  EXPECT_EQ(given->SetObjects(1, objects), S_OK);
+  EXPECT_EQ(page->SetObjects(0, nullptr), S_OK);
+  EXPECT_EQ(given->SetObjects(0, nullptr), S_OK);
+  page.Reset();
+  given.Reset();
+  // The page held no reference of the control's past its objects.
+  EXPECT_EQ(control.Reset(), 0u);
+}
+
 TEST(ControlMemory, AnswersOutOfMemoryAndStaysUsable) {
   ComApartment com;
   ASSERT_HRESULT_SUCCEEDED(com.result());
