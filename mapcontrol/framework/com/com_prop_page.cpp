@@ -3,6 +3,7 @@
 
 #include <oleauto.h>
 
+#include <cstring>
 #include <string>
 
 #include "mapcontrol/framework/com/variant_com.h"
@@ -125,10 +126,16 @@ class DialogResourceReader {
     const DWORD low = Word();
     return low | (static_cast<DWORD>(Word()) << 16);
   }
-  std::wstring String() {
-    std::wstring s;
-    for (WORD c = Word(); m_ok && c != 0; c = Word()) s.push_back(static_cast<wchar_t>(c));
-    return s;
+  // Reads a zero-terminated string into `out` (`capacity` characters with
+  // its terminator; a longer one is cut there), or skips it when `out` is
+  // null. Needs no memory: the page's size is asked for by hosts that may
+  // have none left.
+  void String(wchar_t* out = nullptr, std::size_t capacity = 0) {
+    std::size_t length = 0;
+    for (WORD c = Word(); m_ok && c != 0; c = Word()) {
+      if (out != nullptr && length + 1 < capacity) out[length++] = static_cast<wchar_t>(c);
+    }
+    if (out != nullptr && capacity > 0) out[length] = L'\0';
   }
   void StringOrOrdinal() {
     const WORD first = Word();
@@ -149,7 +156,7 @@ class DialogResourceReader {
 struct DialogLayout {
   SIZE units{250, 110};  // dialog units
   WORD pointSize = 0;    // 0: the system font
-  std::wstring fontName;
+  wchar_t fontName[LF_FACESIZE] = {};  // as long as a font's face name may be
 };
 
 DialogLayout ReadDialogLayout(int dialogId) {
@@ -173,15 +180,15 @@ DialogLayout ReadDialogLayout(int dialogId) {
   r.StringOrOrdinal();  // class
   r.String();           // title
   WORD pointSize = 0;
-  std::wstring fontName;
+  wchar_t fontName[LF_FACESIZE] = {};
   if (style & DS_SETFONT) {
     pointSize = r.Word();
-    fontName = r.String();
+    r.String(fontName, LF_FACESIZE);
   }
   if (!r.ok()) return layout;
   layout.units = SIZE{cx, cy};
   layout.pointSize = pointSize;
-  layout.fontName = std::move(fontName);
+  std::memcpy(layout.fontName, fontName, sizeof fontName);
   return layout;
 }
 
@@ -193,7 +200,7 @@ bool FontBaseUnits(const DialogLayout& layout, SIZE* units) {
   const int pixels = MulDiv(layout.pointSize, GetDeviceCaps(dc, LOGPIXELSY), 72);
   HFONT font = CreateFontW(-pixels, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_DONTCARE,
-                           layout.fontName.c_str());
+                           layout.fontName);
   bool ok = false;
   if (font != nullptr) {
     HGDIOBJ old = SelectObject(dc, font);
