@@ -160,10 +160,10 @@ COlePropertyPage::COlePropertyPage(int dialogId, int captionId)
 
 COlePropertyPage::~COlePropertyPage() = default;
 
-void COlePropertyPage::SetHelpInfo(std::u16string description, std::u16string helpFile,
+void COlePropertyPage::SetHelpInfo(std::u16string_view description, std::u16string_view helpFile,
                                    std::uint32_t helpContext) {
-  m_helpDescription = std::move(description);
-  m_helpFile = std::move(helpFile);
+  m_helpDescription = description;
+  m_helpFile = helpFile;
   m_helpContext = helpContext;
 }
 

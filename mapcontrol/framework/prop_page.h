@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/malloc_allocated.h"
 #include "mapcontrol/framework/types.h"
 #include "mapcontrol/framework/variant.h"
 
@@ -116,8 +117,10 @@ void DDV_MinMaxShort(CDataExchange& dx, std::int16_t value, std::int16_t min, st
 void DDP_PostProcessing(CDataExchange& dx);
 
 // The base of a property page: its dialog, caption and help information,
-// and the two directions of its data exchange.
-class COlePropertyPage {
+// and the two directions of its data exchange. Made with new (std::nothrow),
+// a page comes from malloc and its making needs nothing else: a host that
+// creates one with the heap exhausted gets E_OUTOFMEMORY.
+class COlePropertyPage : public base::MallocAllocated {
  public:
   COlePropertyPage(int dialogId, int captionId);
   virtual ~COlePropertyPage();
@@ -126,9 +129,11 @@ class COlePropertyPage {
 
   int GetDialogId() const { return m_dialogId; }
   int GetCaptionId() const { return m_captionId; }
-  void SetHelpInfo(std::u16string description, std::u16string helpFile, std::uint32_t helpContext);
-  const std::u16string& GetHelpDescription() const { return m_helpDescription; }
-  const std::u16string& GetHelpFile() const { return m_helpFile; }
+  // The texts stay the caller's and must live as long as the page (the
+  // page's own literals).
+  void SetHelpInfo(std::u16string_view description, std::u16string_view helpFile, std::uint32_t helpContext);
+  std::u16string_view GetHelpDescription() const { return m_helpDescription; }
+  std::u16string_view GetHelpFile() const { return m_helpFile; }
   std::uint32_t GetHelpContext() const { return m_helpContext; }
 
   virtual const Guid& GetClassID() const = 0;
@@ -153,8 +158,8 @@ class COlePropertyPage {
 
   int m_dialogId;
   int m_captionId;
-  std::u16string m_helpDescription;
-  std::u16string m_helpFile;
+  std::u16string_view m_helpDescription;
+  std::u16string_view m_helpFile;
   std::uint32_t m_helpContext = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include <oleauto.h>
 
+#include <cstring>
 #include <string>
 
 #include "mapcontrol/framework/com/variant_com.h"
@@ -47,10 +48,21 @@ class CComPropertyPage::CDialog : public PageDialog {
 // change the page's objects, or release them, while a put runs.
 class CComPropertyPage::CObjects : public PropertyAccess {
  public:
-  explicit CObjects(const std::vector<ComPtr<IDispatch>>& objects) : m_objects(objects) {}
+  CObjects() = default;
+  CObjects(const CObjects&) = delete;
+  CObjects& operator=(const CObjects&) = delete;
+  ~CObjects() {
+    for (IDispatch* object : m_objects) object->Release();
+  }
+  // Holds `objects` for the exchange; false when memory ran out.
+  bool TryHold(const base::FallibleBuffer<IDispatch*>& objects) {
+    if (!m_objects.TryAssign(objects.span())) return false;
+    for (IDispatch* object : m_objects) object->AddRef();
+    return true;
+  }
   orvane::HRESULT GetProperty(std::u16string_view name, Variant* value) override {
     if (m_objects.empty()) return E_UNEXPECTED;
-    IDispatch* first = m_objects[0].get();
+    IDispatch* first = m_objects[0];
     DISPID id = 0;
     HRESULT hr = IdOf(first, name, &id);
     if (FAILED(hr)) return hr;
@@ -70,8 +82,7 @@ class CComPropertyPage::CObjects : public PropertyAccess {
     if (FAILED(hr)) return hr;
     DISPID put = DISPID_PROPERTYPUT;
     DISPPARAMS params{&arg, &put, 1, 1};
-    for (const ComPtr<IDispatch>& held : m_objects) {
-      IDispatch* object = held.get();
+    for (IDispatch* object : m_objects) {
       DISPID id = 0;
       HRESULT one = IdOf(object, name, &id);
       if (SUCCEEDED(one)) {
@@ -90,7 +101,7 @@ class CComPropertyPage::CObjects : public PropertyAccess {
     LPOLESTR names[] = {wide.data()};
     return object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, id);
   }
-  std::vector<ComPtr<IDispatch>> m_objects;
+  base::FallibleBuffer<IDispatch*> m_objects;  // a reference each
 };
 
 namespace {
@@ -115,10 +126,16 @@ class DialogResourceReader {
     const DWORD low = Word();
     return low | (static_cast<DWORD>(Word()) << 16);
   }
-  std::wstring String() {
-    std::wstring s;
-    for (WORD c = Word(); m_ok && c != 0; c = Word()) s.push_back(static_cast<wchar_t>(c));
-    return s;
+  // Reads a zero-terminated string into `out` (`capacity` characters with
+  // its terminator; a longer one is cut there), or skips it when `out` is
+  // null. Needs no memory: the page's size is asked for by hosts that may
+  // have none left.
+  void String(wchar_t* out = nullptr, std::size_t capacity = 0) {
+    std::size_t length = 0;
+    for (WORD c = Word(); m_ok && c != 0; c = Word()) {
+      if (out != nullptr && length + 1 < capacity) out[length++] = static_cast<wchar_t>(c);
+    }
+    if (out != nullptr && capacity > 0) out[length] = L'\0';
   }
   void StringOrOrdinal() {
     const WORD first = Word();
@@ -139,7 +156,7 @@ class DialogResourceReader {
 struct DialogLayout {
   SIZE units{250, 110};  // dialog units
   WORD pointSize = 0;    // 0: the system font
-  std::wstring fontName;
+  wchar_t fontName[LF_FACESIZE] = {};  // as long as a font's face name may be
 };
 
 DialogLayout ReadDialogLayout(int dialogId) {
@@ -163,15 +180,15 @@ DialogLayout ReadDialogLayout(int dialogId) {
   r.StringOrOrdinal();  // class
   r.String();           // title
   WORD pointSize = 0;
-  std::wstring fontName;
+  wchar_t fontName[LF_FACESIZE] = {};
   if (style & DS_SETFONT) {
     pointSize = r.Word();
-    fontName = r.String();
+    r.String(fontName, LF_FACESIZE);
   }
   if (!r.ok()) return layout;
   layout.units = SIZE{cx, cy};
   layout.pointSize = pointSize;
-  layout.fontName = std::move(fontName);
+  std::memcpy(layout.fontName, fontName, sizeof fontName);
   return layout;
 }
 
@@ -183,7 +200,7 @@ bool FontBaseUnits(const DialogLayout& layout, SIZE* units) {
   const int pixels = MulDiv(layout.pointSize, GetDeviceCaps(dc, LOGPIXELSY), 72);
   HFONT font = CreateFontW(-pixels, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_DONTCARE,
-                           layout.fontName.c_str());
+                           layout.fontName);
   bool ok = false;
   if (font != nullptr) {
     HGDIOBJ old = SelectObject(dc, font);
@@ -262,8 +279,9 @@ STDMETHODIMP_(ULONG) CComPropertyPage::Release() noexcept {
 
 void CComPropertyPage::ReleaseObjects() {
   // Released once the page no longer lists them.
-  std::vector<ComPtr<IDispatch>> objects;
-  objects.swap(m_objects);
+  base::FallibleBuffer<IDispatch*> objects = std::move(m_objects);
+  m_objects = base::FallibleBuffer<IDispatch*>();
+  for (IDispatch* object : objects) object->Release();
 }
 
 void CComPropertyPage::SetDirty(bool dirty) {
@@ -307,7 +325,12 @@ STDMETHODIMP CComPropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) noexcep
                       GetWindowLongPtrW(m_dialog, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
     MoveWindow(m_dialog, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);
     CDialog dialog(m_dialog);
-    CObjects objects(m_objects);
+    CObjects objects;
+    if (!objects.TryHold(m_objects)) {
+      DestroyWindow(m_dialog);
+      m_dialog = nullptr;
+      return E_OUTOFMEMORY;
+    }
     m_updating = true;
     m_page->UpdateDialog(dialog, objects);
     m_updating = false;
@@ -326,8 +349,8 @@ STDMETHODIMP CComPropertyPage::GetPageInfo(PROPPAGEINFO* info) noexcept {
   if (info == nullptr) return E_POINTER;
   return Guarded([&]() -> HRESULT {
     const std::wstring_view title = LoadModuleString(static_cast<UINT>(m_page->GetCaptionId()));
-    const std::u16string& doc = m_page->GetHelpDescription();
-    const std::u16string& help = m_page->GetHelpFile();
+    const std::u16string_view doc = m_page->GetHelpDescription();
+    const std::u16string_view help = m_page->GetHelpFile();
     // The frame makes this much room for the page: the dialog's size in
     // pixels of its own font, as the dialog manager will lay it out.
     const SIZE size = DialogPixelSize(m_page->GetDialogId());
@@ -353,11 +376,13 @@ STDMETHODIMP CComPropertyPage::SetObjects(ULONG count, IUnknown** objects) noexc
   if (count > 0 && objects == nullptr) return E_POINTER;
   return Guarded([&]() -> HRESULT {
     ReleaseObjects();
+    // Room for all of them first, so that running out of memory leaves the
+    // page with none rather than some.
+    if (!m_objects.TryReserve(count)) return E_OUTOFMEMORY;
     for (ULONG i = 0; i < count; ++i) {
-      ComPtr<IDispatch> dispatch;
-      if (objects[i] &&
-          SUCCEEDED(objects[i]->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.Put())))) {
-        m_objects.push_back(std::move(dispatch));
+      IDispatch* dispatch = nullptr;
+      if (objects[i] && SUCCEEDED(objects[i]->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)))) {
+        m_objects.TryPushBack(dispatch);  // room was made above
       }
     }
     return S_OK;
@@ -384,7 +409,8 @@ STDMETHODIMP CComPropertyPage::Apply() noexcept {
   const KeepAlive<CComPropertyPage> alive(this);
   return Guarded([&]() -> HRESULT {
     CDialog dialog(m_dialog);
-    CObjects objects(m_objects);
+    CObjects objects;
+    if (!objects.TryHold(m_objects)) return E_OUTOFMEMORY;
     // A refused field keeps the page open with its values, unapplied.
     if (!m_page->ApplyChanges(dialog, objects)) return E_FAIL;
     SetDirty(false);

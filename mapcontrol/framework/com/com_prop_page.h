@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/fallible_buffer.h"
 #include "base/malloc_allocated.h"
 #include "mapcontrol/framework/com/com_ptr.h"
 #include "mapcontrol/framework/com/com_support.h"
@@ -66,7 +67,7 @@ class CComPropertyPage : public IPropertyPage2, public base::MallocAllocated {
   std::atomic<ULONG> m_refs{1};
   std::unique_ptr<COlePropertyPage> m_page;
   ComPtr<IPropertyPageSite> m_site;
-  std::vector<ComPtr<IDispatch>> m_objects;
+  base::FallibleBuffer<IDispatch*> m_objects;  // a reference each
   HWND m_dialog = nullptr;
   bool m_dirty = false;
   bool m_updating = false;  // the page fills its fields: no user change

@@ -1,6 +1,7 @@
 #include "mapcontrol/host/win32/orvane_page_object.h"
 
 #include <memory>
+#include <new>
 
 #include "mapcontrol/framework/com/com_prop_page.h"
 #include "mapcontrol/host/orvane_prop_page.h"
@@ -9,7 +10,10 @@ namespace orvane::com {
 
 HRESULT CreateOrvanePropPageObject(IUnknown* outer, REFIID riid, void** ppv) {
   return CreatePropertyPageObject(
-      []() -> std::unique_ptr<COlePropertyPage> { return std::make_unique<COrvanePropPage>(); },
+      []() -> std::unique_ptr<COlePropertyPage> {
+        // Null when memory is short; the page needs nothing but itself.
+        return std::unique_ptr<COlePropertyPage>(new (std::nothrow) COrvanePropPage());
+      },
       outer, riid, ppv);
 }
 

@@ -558,6 +558,67 @@ TEST_F(PaintMemoryExhausted, LargeFrameAnsweredThenPaintedAgain) {
   EXPECT_TRUE(ShowsReference());
 }
 
+void FreePageInfo(PROPPAGEINFO& info) {
+  CoTaskMemFree(info.pszTitle);
+  CoTaskMemFree(info.pszDocString);
+  CoTaskMemFree(info.pszHelpFile);
+  info = PROPPAGEINFO{};
+}
+
+// The property page: made by its class factory, given the control and
+// asked for its size and texts, each with the heap exhausted; then all of
+// it again.
+TEST(PageMemoryExhausted, MadeAndGivenObjectsOrRefused) {
+  ComApartment com;
+  ASSERT_HRESULT_SUCCEEDED(com.result());
+  Ptr<IUnknown> control;
+  ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(ToGuid(kClsidOrvane), nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                            control.OutVoid()));
+  Ptr<IClassFactory> factory;
+  ASSERT_HRESULT_SUCCEEDED(CoGetClassObject(ToGuid(kClsidOrvanePropPage), CLSCTX_INPROC_SERVER, nullptr,
+                                            IID_IClassFactory, factory.OutVoid()));
+  Ptr<IPropertyPage> given;
+  ASSERT_HRESULT_SUCCEEDED(factory->CreateInstance(nullptr, IID_IPropertyPage, given.OutVoid()));
+  IUnknown* objects[] = {control.get()};
+  PROPPAGEINFO before{};
+  ASSERT_EQ(given->GetPageInfo(&before), S_OK);
+  const SIZE size = before.size;
+  FreePageInfo(before);
+  HRESULT made = S_OK;
+  HRESULT set = S_OK;
+  HRESULT info = S_OK;
+  Ptr<IPropertyPage> page;
+  ASSERT_TRUE(WhileExhaustedDo([&] {
+    made = factory->CreateInstance(nullptr, IID_IPropertyPage, page.OutVoid());
+    set = given->SetObjects(1, objects);
+    PROPPAGEINFO during{};
+    info = given->GetPageInfo(&during);
+    if (info == S_OK) FreePageInfo(during);
+  })) << kNoLimit;
+  std::printf("while exhausted the page's CreateInstance answered 0x%08lX, SetObjects 0x%08lX, GetPageInfo 0x%08lX\n",
+              static_cast<unsigned long>(made), static_cast<unsigned long>(set), static_cast<unsigned long>(info));
+  EXPECT_TRUE(info == S_OK || info == E_OUTOFMEMORY) << std::hex << info;
+  EXPECT_TRUE(made == S_OK || made == E_OUTOFMEMORY) << std::hex << made;
+  EXPECT_EQ(made == S_OK, page.get() != nullptr);
+  EXPECT_TRUE(set == S_OK || set == E_OUTOFMEMORY) << std::hex << set;
+  page.Reset();
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, page.OutVoid()), S_OK);
+  EXPECT_EQ(page->SetObjects(1, objects), S_OK);
+  EXPECT_EQ(given->SetObjects(1, objects), S_OK);
+  EXPECT_EQ(page->SetObjects(0, nullptr), S_OK);
+  EXPECT_EQ(given->SetObjects(0, nullptr), S_OK);
+  PROPPAGEINFO after{};
+  ASSERT_EQ(page->GetPageInfo(&after), S_OK);
+  EXPECT_EQ(after.size.cx, size.cx);
+  EXPECT_EQ(after.size.cy, size.cy);
+  EXPECT_STREQ(after.pszDocString, L"Names to appear in the control");
+  FreePageInfo(after);
+  page.Reset();
+  given.Reset();
+  // The page held no reference of the control's past its objects.
+  EXPECT_EQ(control.Reset(), 0u);
+}
+
 TEST(ControlMemory, AnswersOutOfMemoryAndStaysUsable) {
   ComApartment com;
   ASSERT_HRESULT_SUCCEEDED(com.result());
