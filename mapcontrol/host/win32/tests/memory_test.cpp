@@ -716,8 +716,13 @@ TEST_F(ReloadMemoryExhausted, ClientPathSetThenSetAgain) {
   std::printf("with little room SetClientPath answered 0x%08lX, then the height %d\n",
               static_cast<unsigned long>(set), height);
   EXPECT_TRUE(set == S_OK || set == E_OUTOFMEMORY) << std::hex << set;
-  // Patched, unpatched as for a missing list, or refused.
-  EXPECT_TRUE(height == 77 || height == 42 || height == -1) << height;
+  // A refused reload keeps what was loaded; one that went ahead is patched,
+  // or unpatched as for a missing list.
+  if (set == E_OUTOFMEMORY) {
+    EXPECT_EQ(height, 77) << "half loaded";
+  } else {
+    EXPECT_TRUE(height == 77 || height == 42) << height;
+  }
   ASSERT_EQ(SetClientPath(), S_OK);
   EXPECT_EQ(Height(), 77);
 }
