@@ -2,8 +2,7 @@
 
 #include <limits>
 #include <span>
-#include <vector>
-
+#include "base/fallible_buffer.h"
 #include "base/little_endian.h"
 #include "mapcontrol/platform/environment.h"
 
@@ -12,6 +11,13 @@ namespace {
 
 // Read in large pieces: a list file holds tens of thousands of elements.
 constexpr std::size_t kReadChunk = 64 * 1024;
+
+// A heap that cannot hold the table or the list: the load is given up with
+// the list left empty, as for a file that cannot be read, rather than
+// raising an exception that an exhausted heap cannot carry to a catch.
+base::Status OutOfMemory(const std::u16string& path) {
+  return base::Status::Failure(base::StatusKind::kOther, u"load", path, 0, u"not enough memory");
+}
 
 }  // namespace
 
@@ -24,9 +30,10 @@ base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16strin
   // The last position of each block of the map, -1 for none: walking the
   // file once with it gives the list that inserting the elements one by one
   // would give, in memory bounded by the map however long the file is.
-  std::vector<std::int32_t> last(blockCount, -1);
+  base::FallibleBuffer<std::int32_t> last;
+  base::FallibleBuffer<std::uint8_t> chunk;
+  if (!last.TryResize(blockCount, -1) || !chunk.TryResize(kReadChunk)) return OutOfMemory(path);
   std::size_t listed = 0;
-  std::vector<std::uint8_t> chunk(kReadChunk);
   std::uint64_t offset = 0;
   std::int32_t position = 0;
   bool full = false;
@@ -56,16 +63,17 @@ base::Status LoadDifferenceList(platform::FileSystem& files, const std::u16strin
   }
   file.reset();
 
-  list.reserve(listed);
+  // Every entry is written into storage taken at once, so that a heap
+  // without room for it leaves the list as empty as it began.
+  if (!list.TryReserve(listed)) return OutOfMemory(path);
   for (std::uint32_t block = 0; block < blockCount; ++block) {
-    if (last[block] >= 0) list.push_back(DifferenceEntry{last[block], block});
+    if (last[block] >= 0) list.TryPushBack(DifferenceEntry{last[block], block});
   }
   return {};
 }
 
 void ClearDifferenceList(DifferenceList& list) {
-  list.clear();
-  list.shrink_to_fit();
+  list = DifferenceList{};
 }
 
 std::int32_t FindDifferencePosition(const DifferenceList& list, std::uint32_t blockNumber) {

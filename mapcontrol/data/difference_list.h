@@ -5,8 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
-
+#include "base/fallible_buffer.h"
 #include "base/status.h"
 
 namespace orvane::platform {
@@ -24,7 +23,9 @@ struct DifferenceEntry {
 };
 
 // Sorted by ascending `blockNumber` (unsigned), at most one entry per block.
-using DifferenceList = std::vector<DifferenceEntry>;
+// Its storage is taken so that running out of memory is an answer, not an
+// exception.
+using DifferenceList = base::FallibleBuffer<DifferenceEntry>;
 
 // Empties `list` and fills it from the difference list file at `path`: a
 // sequence of unsigned 32-bit little-endian block numbers, element i naming
@@ -36,7 +37,8 @@ using DifferenceList = std::vector<DifferenceEntry>;
 // file: at most `blockCount` entries, and a table of `blockCount` positions
 // while loading. A file that cannot be opened, or whose reading the system
 // refuses partway, leaves the list empty and gives the failure (operation
-// "open" or "read"); a file that merely ends is read to its end, and a
+// "open" or "read"); so does a heap without room for the table or the
+// list (operation "load"); a file that merely ends is read to its end, and a
 // trailing fragment of 1 to 3 bytes is dropped. The file is opened through
 // `files` for reading only, shared with readers and writers, and closed
 // before returning.

@@ -4,12 +4,16 @@
 // peak is its own.
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <string>
 
 #include "mapcontrol/data/difference_list.h"
 #include "mapcontrol/data/map_file_set.h"
@@ -52,6 +56,48 @@ TEST(DifferenceListMemoryTest, ATwoGigabyteListLoadsInBoundedMemory) {
       std::chrono::seconds(600));
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(result.exitCode, 0) << "20: no peak reset, 21: memory grew, 22-24: wrong entries";
+}
+
+// The bytes of address space the process holds now.
+long long AddressSpaceBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long long pages = 0;
+  statm >> pages;
+  return pages * ::sysconf(_SC_PAGESIZE);
+}
+
+// A heap with room for the file's name but not for the table of the map's
+// blocks: the load answers with a failure and an empty list, and the
+// process goes on; given the room back, the same load succeeds.
+TEST(DifferenceListMemoryTest, AHeapTooSmallForTheTableGivesAFailureNotAnException) {
+  testing::ClientBuilder client;
+  client.DifferenceList("mapdifl0.mul", {7, 3});
+  const std::u16string path = client.PathOf("mapdifl0.mul");
+  const std::uint32_t blockCount = kMapFileSets[0].blockCount();
+  const testing::ChildResult result = testing::RunInChild(
+      [&] {
+        const std::unique_ptr<platform::FileSystem> files = platform::NewSystemFileSystem();
+        DifferenceList list;
+        rlimit saved{};
+        if (::getrlimit(RLIMIT_AS, &saved) != 0) return 21;
+        // 256 KB more than is held, the heap's free top given back first:
+        // less than the 1.8 MB table.
+        ::malloc_trim(0);
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(AddressSpaceBytes() + (256 << 10));
+        if (::setrlimit(RLIMIT_AS, &tight) != 0) return 21;
+        const base::Status starved = LoadDifferenceList(*files, path, list, blockCount);
+        if (::setrlimit(RLIMIT_AS, &saved) != 0) return 21;
+        if (starved || starved.operation() != u"load") return 22;
+        if (!list.empty()) return 23;
+        if (!LoadDifferenceList(*files, path, list, blockCount) || list.size() != 2) return 24;
+        if (FindDifferencePosition(list, 3) != 1) return 24;
+        return 0;
+      },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(result.finished);
+  EXPECT_EQ(result.exitCode, 0) << "21: no limit, 22: no failure, 23: list kept, "
+                                   "24: no load after";
 }
 
 }  // namespace

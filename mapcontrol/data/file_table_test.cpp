@@ -107,7 +107,7 @@ TEST(FileTableTest, SettingAListSlotReloadsItsList) {
   client.DifferenceList("other.mul", {500, 400});
   auto files = FilesOf(client.ClientDirectory());
   const DifferenceLists& lists = files->differenceLists();
-  const DifferenceLists before = lists;
+  const std::uint32_t map3Before = lists.map[3][0].blockNumber;
   auto SetCustomMulPath = [&](std::int16_t index, const std::u16string& path) {
     return files->SetCustomMulPath(index, path);
   };
@@ -134,7 +134,7 @@ TEST(FileTableTest, SettingAListSlotReloadsItsList) {
     EXPECT_EQ(lists.map[1].size(), 1u);
     EXPECT_EQ(lists.statics[0].size(), 1u);
   }
-  EXPECT_EQ(lists.map[3][0].blockNumber, before.map[3][0].blockNumber);
+  EXPECT_EQ(lists.map[3][0].blockNumber, map3Before);
 }
 
 TEST(FileTableTest, NormalisesAClientDirectory) {

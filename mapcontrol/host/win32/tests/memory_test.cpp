@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <objsafe.h>
 #include <ocidl.h>
 #include <olectl.h>
 #include <oleauto.h>
@@ -98,6 +99,7 @@ class HeapEater {
       while (m_count < kMaxBlocks) {
         void* block = std::malloc(size);
         if (block == nullptr) break;
+        m_sizes[m_count] = size;
         m_blocks[m_count++] = block;
       }
     }
@@ -105,11 +107,26 @@ class HeapEater {
   void ReleaseAll() {
     while (m_count > 0) std::free(m_blocks[--m_count]);
   }
+  // Gives back the smallest blocks taken, at least `bytes` of them: room
+  // for small things, in pieces, and none for a large one.
+  void ReleaseSmallest(std::size_t bytes) {
+    std::size_t freed = 0;
+    for (std::size_t size = 8; size <= (std::size_t{1} << 20) && freed < bytes; size *= 2) {
+      for (std::size_t i = m_count; i > 0 && freed < bytes; --i) {
+        if (m_blocks[i - 1] != nullptr && m_sizes[i - 1] == size) {
+          std::free(m_blocks[i - 1]);
+          m_blocks[i - 1] = nullptr;
+          freed += size;
+        }
+      }
+    }
+  }
   ~HeapEater() { ReleaseAll(); }
 
  private:
   static constexpr std::size_t kMaxBlocks = 1 << 20;
   void* m_blocks[kMaxBlocks];
+  std::size_t m_sizes[kMaxBlocks];
   std::size_t m_count = 0;
 };
 
@@ -617,6 +634,109 @@ TEST(PageMemoryExhausted, MadeAndGivenObjectsOrRefused) {
   given.Reset();
   // The page held no reference of the control's past its objects.
   EXPECT_EQ(control.Reset(), 0u);
+}
+
+// Runs `calls` with the address space reserved and the heap taken but for
+// about `room` bytes in small pieces, then gives everything back.
+template <typename Calls>
+bool WithLittleRoomDo(std::size_t room, Calls calls) {
+  if (!g_ballast.ReserveAll()) {
+    g_ballast.ReleaseAll();
+    return false;
+  }
+  g_eater.EatAll();
+  g_eater.ReleaseSmallest(room);
+  calls();
+  g_eater.ReleaseAll();
+  g_ballast.ReleaseAll();
+  return true;
+}
+
+// A client whose map 0 has a difference list: cell (9, 3) is 42 in the
+// map file and 77 in its difference file. A reload with room for the path
+// but not for the radar colours or the lists must leave the control
+// working, and the next reload with memory back gives the patched height.
+class ReloadMemoryExhausted : public ::testing::Test {
+ protected:
+  static constexpr std::size_t kRoom = 64 * 1024;
+
+  void SetUp() override {
+    ASSERT_HRESULT_SUCCEEDED(m_com.result());
+    // Map 0 block 512 is cell (8..15, 0..7); cell (9, 3) is index 25.
+    m_client.Map("map0.mul", testing::MapFileBuilder(1024).SetCell(512, 25, {0x10, 42}));
+    m_client.DifferenceList("mapdifl0.mul", {512}).Map("mapdif0.mul", testing::MapFileBuilder(1, {0x10, 77}));
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(ToGuid(kClsidOrvane), nullptr, CLSCTX_INPROC_SERVER,
+                                              IID_IDispatch, m_control.OutVoid()));
+    m_setClientPath = IdOf(m_control.get(), L"SetClientPath");
+    m_getMapHeight = IdOf(m_control.get(), L"GetMapHeight");
+    ASSERT_NE(m_setClientPath, DISPID_UNKNOWN);
+    ASSERT_NE(m_getMapHeight, DISPID_UNKNOWN);
+    const std::u16string directory = m_client.ClientDirectory();
+    m_directory = SysAllocString(reinterpret_cast<const wchar_t*>(directory.c_str()));
+    ASSERT_NE(m_directory, nullptr);
+    ASSERT_EQ(SetClientPath(), S_OK);
+    ASSERT_EQ(Height(), 77);
+  }
+  void TearDown() override {
+    m_control.Reset();
+    SysFreeString(m_directory);
+  }
+
+  HRESULT SetClientPath() {
+    VARIANT arg;
+    V_VT(&arg) = VT_BSTR, V_BSTR(&arg) = m_directory;
+    VARIANT result;
+    return InvokeRaw(m_control.get(), m_setClientPath, DISPATCH_METHOD, &arg, 1, &result);
+  }
+  // GetMapHeight(9, 3); -1 when the call failed.
+  short Height() {
+    VARIANT args[2];
+    V_VT(&args[0]) = VT_I2, V_I2(&args[0]) = 3;
+    V_VT(&args[1]) = VT_I2, V_I2(&args[1]) = 9;
+    VARIANT result;
+    if (InvokeRaw(m_control.get(), m_getMapHeight, DISPATCH_METHOD, args, 2, &result) != S_OK) return -1;
+    return V_VT(&result) == VT_I2 ? V_I2(&result) : -1;
+  }
+
+  ComApartment m_com;
+  testing::ClientBuilder m_client;
+  Ptr<IDispatch> m_control;
+  DISPID m_setClientPath = DISPID_UNKNOWN;
+  DISPID m_getMapHeight = DISPID_UNKNOWN;
+  BSTR m_directory = nullptr;
+};
+
+TEST_F(ReloadMemoryExhausted, ClientPathSetThenSetAgain) {
+  HRESULT set = S_OK;
+  short height = 0;
+  ASSERT_TRUE(WithLittleRoomDo(kRoom, [&] {
+    set = SetClientPath();
+    height = Height();
+  })) << kNoLimit;
+  std::printf("with little room SetClientPath answered 0x%08lX, then the height %d\n",
+              static_cast<unsigned long>(set), height);
+  EXPECT_TRUE(set == S_OK || set == E_OUTOFMEMORY) << std::hex << set;
+  // Patched, unpatched as for a missing list, or refused.
+  EXPECT_TRUE(height == 77 || height == 42 || height == -1) << height;
+  ASSERT_EQ(SetClientPath(), S_OK);
+  EXPECT_EQ(Height(), 77);
+}
+
+TEST_F(ReloadMemoryExhausted, UntrustedModeSetThenCleared) {
+  Ptr<IObjectSafety> safety;
+  ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IObjectSafety, safety.OutVoid()));
+  constexpr DWORD kUntrusted = INTERFACESAFE_FOR_UNTRUSTED_CALLER;
+  HRESULT set = S_OK;
+  ASSERT_TRUE(WithLittleRoomDo(kRoom, [&] { set = safety->SetInterfaceSafetyOptions(IID_IDispatch, kUntrusted, kUntrusted); }))
+      << kNoLimit;
+  std::printf("with little room SetInterfaceSafetyOptions answered 0x%08lX\n", static_cast<unsigned long>(set));
+  EXPECT_TRUE(set == S_OK || set == E_OUTOFMEMORY) << std::hex << set;
+  // Each change of the mode reloads; the absolute client directory loads
+  // for untrusted callers too.
+  ASSERT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, kUntrusted, 0), S_OK);
+  EXPECT_EQ(Height(), 77);
+  ASSERT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, kUntrusted, kUntrusted), S_OK);
+  EXPECT_EQ(Height(), 77);
 }
 
 TEST(ControlMemory, AnswersOutOfMemoryAndStaysUsable) {
