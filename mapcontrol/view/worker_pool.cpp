@@ -14,16 +14,18 @@ WorkerPool::~WorkerPool() {
     m_stop = true;
   }
   m_wake.notify_all();
-  for (std::thread& t : m_workers) t.join();
+  for (int w = 0; w < m_started; ++w) m_workers[w].join();
 }
 
 void WorkerPool::StartThreads() {
-  m_workers.reserve(static_cast<std::size_t>(m_threads - 1));
   try {
-    for (int w = 1; w < m_threads; ++w) m_workers.emplace_back([this, w] { WorkerMain(w); });
-  } catch (const std::system_error&) {
+    for (int w = 1; w < m_threads; ++w) {
+      m_workers[m_started] = std::thread([this, w] { WorkerMain(w); });
+      ++m_started;
+    }
+  } catch (...) {
     // Fewer threads than asked for still do the work; the caller alone if
-    // need be.
+    // need be (a thread could not be made, or its state not allocated).
   }
 }
 
@@ -33,7 +35,7 @@ void WorkerPool::Dispatch(const Job& job) {
     for (std::size_t i = 0; i < job.count; ++i) job.run(job.context, 0, i);
     return;
   }
-  if (m_workers.empty()) StartThreads();
+  if (m_started == 0) StartThreads();
   {
     std::lock_guard lock(m_mutex);
     m_job = job;

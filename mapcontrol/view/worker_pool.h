@@ -42,7 +42,7 @@ class WorkerPool : public base::MallocAllocated {
   void SetMinimumWork(double nanoseconds) { m_minimumWork = nanoseconds; }
 
   // How many threads of the pool's own have been started so far.
-  int StartedThreads() const { return static_cast<int>(m_workers.size()); }
+  int StartedThreads() const { return m_started; }
 
   // Runs task(worker, index) once for every index 0 <= index < count,
   // spread over up to Threads() threads, and returns when all have run.
@@ -77,7 +77,9 @@ class WorkerPool : public base::MallocAllocated {
 
   const int m_threads;
   double m_minimumWork = kDefaultMinimumWork;
-  std::vector<std::thread> m_workers;
+  // Kept in place, so that starting them needs no list of its own.
+  std::thread m_workers[kMaxThreads - 1];
+  int m_started = 0;
 
   std::mutex m_mutex;
   std::condition_variable m_wake;  // a job was posted, or the pool ends
