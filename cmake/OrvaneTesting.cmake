@@ -46,6 +46,35 @@ endif()
 set(ORVANE_FULL_CLIENT ${CMAKE_BINARY_DIR}/full-client)
 set(ORVANE_FULL_CLIENT_SEED 9)
 
+# Under Wine a process that ends of an unhandled fault (a stack overflow
+# above all) may still exit 0. orvane_check_wine_faults() makes every test of
+# the calling folder also fail on Wine's report of such a fault, once the
+# folder has declared them all (a test's own fail expressions are kept); a
+# cross build's orvane_add_test calls it, and a folder that declares its Wine
+# tests with add_test alone calls it itself.
+set(ORVANE_WINE_FAULT_REGEX "Unhandled (stack overflow|exception|page fault)")
+function(orvane_fail_folder_tests_on_wine_faults)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} FAIL_REGULAR_EXPRESSION expressions)
+    if(NOT expressions)
+      set(expressions "")
+    endif()
+    list(APPEND expressions "${ORVANE_WINE_FAULT_REGEX}")
+    set_tests_properties(${test} PROPERTIES FAIL_REGULAR_EXPRESSION "${expressions}")
+  endforeach()
+endfunction()
+function(orvane_check_wine_faults)
+  if(NOT CMAKE_CROSSCOMPILING)
+    return()
+  endif()
+  get_property(deferred DIRECTORY PROPERTY ORVANE_WINE_FAULTS_CHECKED)
+  if(NOT deferred)
+    set_property(DIRECTORY PROPERTY ORVANE_WINE_FAULTS_CHECKED ON)
+    cmake_language(DEFER CALL orvane_fail_folder_tests_on_wine_faults)
+  endif()
+endfunction()
+
 # orvane_add_test(NAME SOURCES... [LIBS ...]): one test binary, one ctest entry.
 function(orvane_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
@@ -54,6 +83,7 @@ function(orvane_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   if(CMAKE_CROSSCOMPILING)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wineprefix)
+    orvane_check_wine_faults()
   else()
     # On POSIX the machine registry is a Wine prefix's: the tests see none
     # rather than whatever the developer's ~/.wine holds.
