@@ -70,6 +70,11 @@ long long AddressSpaceBytes() {
 // blocks: the load answers with a failure and an empty list, and the
 // process goes on; given the room back, the same load succeeds.
 TEST(DifferenceListMemoryTest, AHeapTooSmallForTheTableGivesAFailureNotAnException) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator maps its own memory and ends the process when
+  // a mapping fails, so under an address-space limit it never returns null.
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
   testing::ClientBuilder client;
   client.DifferenceList("mapdifl0.mul", {7, 3});
   const std::u16string path = client.PathOf("mapdifl0.mul");
