@@ -135,7 +135,7 @@ HeapEater g_eater;
 // Runs `calls` with the address space reserved and the heap taken, then
 // gives everything back. False when the address space could not be filled.
 template <typename Calls>
-bool WhileExhaustedDo(Calls calls) {
+bool WhileExhausted(Calls calls) {
   if (!g_ballast.ReserveAll()) {
     g_ballast.ReleaseAll();
     return false;
@@ -293,21 +293,6 @@ class ControlMemoryExhausted : public ::testing::Test {
     LARGE_INTEGER start{};
     m_stream->Seek(start, STREAM_SEEK_SET, nullptr);
     return m_persist->Save(m_stream.get(), FALSE);
-  }
-
-  // Runs `calls` with the address space reserved and the heap taken, then
-  // gives everything back. False when the address space could not be filled.
-  template <typename Calls>
-  bool WhileExhausted(Calls calls) {
-    if (!g_ballast.ReserveAll()) {
-      g_ballast.ReleaseAll();
-      return false;
-    }
-    g_eater.EatAll();
-    calls();
-    g_eater.ReleaseAll();
-    g_ballast.ReleaseAll();
-    return true;
   }
 
   ComApartment m_com;
@@ -562,7 +547,7 @@ class PaintMemoryExhausted : public ::testing::Test {
 
 TEST_F(PaintMemoryExhausted, LargeFrameAnsweredThenPaintedAgain) {
   HRESULT large = S_OK;
-  ASSERT_TRUE(WhileExhaustedDo([&] { large = Draw(kLarge); })) << kNoLimit;
+  ASSERT_TRUE(WhileExhausted([&] { large = Draw(kLarge); })) << kNoLimit;
   std::printf("while exhausted a Draw of 4096 x 4096 answered 0x%08lX\n", static_cast<unsigned long>(large));
   EXPECT_TRUE(large == S_OK || large == E_OUTOFMEMORY) << std::hex << large;
   // With memory back, the small paint shows the same pixels as before,
@@ -605,7 +590,7 @@ TEST(PageMemoryExhausted, MadeAndGivenObjectsOrRefused) {
   HRESULT set = S_OK;
   HRESULT info = S_OK;
   Ptr<IPropertyPage> page;
-  ASSERT_TRUE(WhileExhaustedDo([&] {
+  ASSERT_TRUE(WhileExhausted([&] {
     made = factory->CreateInstance(nullptr, IID_IPropertyPage, page.OutVoid());
     set = given->SetObjects(1, objects);
     PROPPAGEINFO during{};
