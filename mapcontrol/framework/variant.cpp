@@ -176,15 +176,19 @@ Variant::Variant(Variant&& other) noexcept
   other.m_text = nullptr;
 }
 
+void Variant::TakeFieldsOf(const Variant& other) noexcept {
+  m_type = other.m_type;
+  m_int = other.m_int;
+  m_real = other.m_real;
+  m_text = other.m_text;
+  m_ref = other.m_ref;
+}
+
 Variant& Variant::operator=(const Variant& other) noexcept {
   if (this != &other) {
     if (other.m_text) ++other.m_text->refs;
     ReleaseText();
-    m_type = other.m_type;
-    m_int = other.m_int;
-    m_real = other.m_real;
-    m_text = other.m_text;
-    m_ref = other.m_ref;
+    TakeFieldsOf(other);
   }
   return *this;
 }
@@ -192,11 +196,7 @@ Variant& Variant::operator=(const Variant& other) noexcept {
 Variant& Variant::operator=(Variant&& other) noexcept {
   if (this != &other) {
     ReleaseText();
-    m_type = other.m_type;
-    m_int = other.m_int;
-    m_real = other.m_real;
-    m_text = other.m_text;
-    m_ref = other.m_ref;
+    TakeFieldsOf(other);
     other.m_text = nullptr;
   }
   return *this;

@@ -73,6 +73,8 @@ class Variant {
   // last; from malloc. An empty string has none.
   struct Text;
   void ReleaseText() noexcept;
+  // Every field of `other`, its text taken as it is (the caller counts it).
+  void TakeFieldsOf(const Variant& other) noexcept;
 
   VarType m_type = VarType::Empty;
   std::int64_t m_int = 0;

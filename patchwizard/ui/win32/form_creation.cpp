@@ -51,72 +51,72 @@ HWND CreateFormFrame(const TForm& form, HWND owner, HINSTANCE instance, void* cr
 namespace {
 
 // Pages fill the tab control's display area and are shown one at a time.
-void PlacePage(const TControl& page, HWND pageControl, ChildWindowSpec& spec) {
+void PlacePage(const TControl& page, HWND pageControl, ChildWindowPlan& plan) {
   RECT area;
   GetClientRect(pageControl, &area);
   SendMessageW(pageControl, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
-  spec.left = area.left;
-  spec.top = area.top;
-  spec.width = area.right - area.left;
-  spec.height = area.bottom - area.top;
-  spec.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-  spec.exStyle |= WS_EX_CONTROLPARENT;
+  plan.left = area.left;
+  plan.top = area.top;
+  plan.width = area.right - area.left;
+  plan.height = area.bottom - area.top;
+  plan.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  plan.exStyle |= WS_EX_CONTROLPARENT;
   const auto& pages = static_cast<const TPageControl&>(*page.Parent());
-  if (pages.ActivePage() == &page) spec.style |= WS_VISIBLE;
+  if (pages.ActivePage() == &page) plan.style |= WS_VISIBLE;
 }
 
 }  // namespace
 
-ChildWindowSpec ChildWindowOf(const TControl& control, HWND parent) {
-  ChildWindowSpec spec;
+ChildWindowPlan ChildWindowOf(const TControl& control, HWND parent) {
+  ChildWindowPlan plan;
   // Siblings never paint over each other: a label may reach under the edit beside it.
-  spec.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-  spec.left = control.Left();
-  spec.top = control.Top();
-  spec.width = control.Width();
-  spec.height = control.Height();
+  plan.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+  plan.left = control.Left();
+  plan.top = control.Top();
+  plan.width = control.Width();
+  plan.height = control.Height();
   switch (control.Kind()) {
     case ControlKind::Label:
-      spec.windowClass = L"STATIC";
-      spec.style |= SS_LEFT | SS_NOPREFIX;
+      plan.windowClass = L"STATIC";
+      plan.style |= SS_LEFT | SS_NOPREFIX;
       break;
     case ControlKind::Edit:
-      spec.windowClass = L"EDIT";
-      spec.style |= WS_TABSTOP | ES_AUTOHSCROLL;
-      spec.exStyle |= WS_EX_CLIENTEDGE;
+      plan.windowClass = L"EDIT";
+      plan.style |= WS_TABSTOP | ES_AUTOHSCROLL;
+      plan.exStyle |= WS_EX_CLIENTEDGE;
       break;
     case ControlKind::GroupBox:
-      spec.windowClass = L"BUTTON";
-      spec.style |= BS_GROUPBOX | WS_CLIPCHILDREN;
-      spec.exStyle |= WS_EX_CONTROLPARENT;
+      plan.windowClass = L"BUTTON";
+      plan.style |= BS_GROUPBOX | WS_CLIPCHILDREN;
+      plan.exStyle |= WS_EX_CONTROLPARENT;
       break;
     case ControlKind::PageControl:
-      spec.windowClass = WC_TABCONTROLW;
-      spec.style |= WS_CLIPCHILDREN;
-      spec.exStyle |= WS_EX_CONTROLPARENT;
+      plan.windowClass = WC_TABCONTROLW;
+      plan.style |= WS_CLIPCHILDREN;
+      plan.exStyle |= WS_EX_CONTROLPARENT;
       break;
     case ControlKind::TabSheet:
-      PlacePage(control, parent, spec);
+      PlacePage(control, parent, plan);
       break;
     case ControlKind::Button:
-      spec.windowClass = L"BUTTON";
-      spec.style |= BS_PUSHBUTTON | WS_TABSTOP;
+      plan.windowClass = L"BUTTON";
+      plan.style |= BS_PUSHBUTTON | WS_TABSTOP;
       break;
     case ControlKind::ProgressBar:
-      spec.windowClass = PROGRESS_CLASSW;
+      plan.windowClass = PROGRESS_CLASSW;
       break;
     case ControlKind::Form:
       break;
   }
-  if (!control.Enabled()) spec.style |= WS_DISABLED;
-  return spec;
+  if (!control.Enabled()) plan.style |= WS_DISABLED;
+  return plan;
 }
 
 HWND CreateChildWindow(const TControl& control, HWND parent, HFONT font, HINSTANCE instance,
                        void* creationData) {
-  const ChildWindowSpec spec = ChildWindowOf(control, parent);
-  HWND hwnd = CreateWindowExW(spec.exStyle, spec.windowClass, ToWide(TextOf(control)).c_str(), spec.style,
-                              spec.left, spec.top, spec.width, spec.height, parent,
+  const ChildWindowPlan plan = ChildWindowOf(control, parent);
+  HWND hwnd = CreateWindowExW(plan.exStyle, plan.windowClass, ToWide(TextOf(control)).c_str(), plan.style,
+                              plan.left, plan.top, plan.width, plan.height, parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.Id())), instance,
                               creationData);
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

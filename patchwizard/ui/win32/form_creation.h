@@ -29,7 +29,7 @@ HFONT CreateFormFont(const FormLayout& layout);
 HWND CreateFormFrame(const TForm& form, HWND owner, HINSTANCE instance, void* creationData);
 
 // How a control's child window is made.
-struct ChildWindowSpec {
+struct ChildWindowPlan {
   const wchar_t* windowClass = kPanelClass;
   DWORD style = 0;
   DWORD exStyle = 0;
@@ -41,7 +41,7 @@ struct ChildWindowSpec {
 
 // The class, styles and place of the child window of `control` (not the
 // form), in `parent`, the window of the control's parent.
-ChildWindowSpec ChildWindowOf(const TControl& control, HWND parent);
+ChildWindowPlan ChildWindowOf(const TControl& control, HWND parent);
 
 // Creates the child window of `control` in `parent`, with the control's id
 // and text, in `font`. Null when the system refuses.
