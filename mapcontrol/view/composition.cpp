@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "mapcontrol/data/effective_records.h"
 #include "mapcontrol/data/map_records.h"
@@ -171,7 +172,12 @@ class Composer {
       target.template Black<kSpb>();
       return;
     }
-    ColourTerrain<kSpb>(BlockCells(record), radar, target);
+    if constexpr (kSpb == 8 && std::is_same_v<Target, FrameTarget>) {
+      // A whole block, one pixel per cell: with the processor's row writer.
+      m_rowWriter.colourBlock(BlockCells(record), radar, target.at, target.rowBytes);
+    } else {
+      ColourTerrain<kSpb>(BlockCells(record), radar, target);
+    }
     // Statics are drawn from four samples per block on only.
     if constexpr (kSpb >= 4) {
       if (m_files.statics) LayStatics<kSpb>(s.StaticRecords(m_files), BlockCells(record), radar, target);
