@@ -3,7 +3,8 @@
 // (blue, green, red in its low three bytes, PixelOfColour) that covers `run`
 // consecutive pixels. Nothing is written beyond the last pixel of the row
 // piece. And a whole block's cells coloured straight into the frame, one
-// pixel per cell (ColourBlock), where every block is drawn whole unscaled.
+// pixel per cell (ColourBlock) or 2 x 2 (ColourBlockDoubled), where blocks
+// are drawn whole at zoom levels 0 and 1.
 //
 // Row writers with the same members: `scalar::RowWriter`, plain C++;
 // `sse2::RowWriter`, sixteen bytes at a time with SSE2, which every x86-64
@@ -79,6 +80,20 @@ struct RowWriter {
     }
   }
 
+  // The same with each cell as 2 x 2 pixels: cell row j to the 16 pixels of
+  // frame rows 2j and 2j + 1 from `at` on.
+  static void ColourBlockDoubled(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
+                                 std::size_t rowBytes) {
+    for (int j = 0; j < 8; ++j, cells += 24, at += 2 * rowBytes) {
+      auto pixel = [&](int i) { return PixelOfColour(CellColour(cells + 3 * i, radar)); };
+      for (int i = 0; i < 8; i += 2) {
+        const std::uint32_t p0 = pixel(i), p1 = pixel(i + 1);
+        StoreFour(at + 6 * i, p0, p0, p1, p1);
+        StoreFour(at + rowBytes + 6 * i, p0, p0, p1, p1);
+      }
+    }
+  }
+
   // Pixels samples[0..count) to `out`, one each.
   static void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
     std::size_t i = 0;
@@ -130,6 +145,10 @@ struct RowWriter {
   static void ColourBlock(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
                           std::size_t rowBytes) {
     scalar::RowWriter::ColourBlock(cells, radar, at, rowBytes);
+  }
+  static void ColourBlockDoubled(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
+                                 std::size_t rowBytes) {
+    scalar::RowWriter::ColourBlockDoubled(cells, radar, at, rowBytes);
   }
 
   static void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
@@ -236,10 +255,15 @@ inline std::size_t ScaleRuns(const std::uint32_t* samples, std::size_t count, st
 // colours looked up into two registers, whose bytes one shuffle each puts
 // in pixel order (a colour 0x00BBGGRR holds blue, green, red in its bytes
 // 2, 1, 0), stored in two pieces of 16 and 8 bytes.
-inline void ColourEightCells(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* out) {
+inline void ColoursOfEightCells(const std::uint8_t* cells, const std::uint32_t* radar, __m128i& a, __m128i& b) {
   auto colour = [&](int i) { return static_cast<int>(scalar::CellColour(cells + 3 * i, radar)); };
-  const __m128i a = _mm_setr_epi32(colour(0), colour(1), colour(2), colour(3));
-  const __m128i b = _mm_setr_epi32(colour(4), colour(5), colour(6), colour(7));
+  a = _mm_setr_epi32(colour(0), colour(1), colour(2), colour(3));
+  b = _mm_setr_epi32(colour(4), colour(5), colour(6), colour(7));
+}
+
+inline void ColourEightCells(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* out) {
+  __m128i a, b;
+  ColoursOfEightCells(cells, radar, a, b);
   const __m128i first = _mm_or_si128(
       _mm_shuffle_epi8(a, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)),
       _mm_shuffle_epi8(b, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 1, 0, 6)));
@@ -248,10 +272,34 @@ inline void ColourEightCells(const std::uint8_t* cells, const std::uint32_t* rad
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), rest);
 }
 
+// Eight cells to sixteen pixels, each cell twice (48 bytes, three
+// registers), stored to two frame rows `rowBytes` apart.
+inline void ColourEightCellsDoubled(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* out,
+                                    std::size_t rowBytes) {
+  __m128i a, b;
+  ColoursOfEightCells(cells, radar, a, b);
+  const __m128i first = _mm_shuffle_epi8(a, _mm_setr_epi8(2, 1, 0, 2, 1, 0, 6, 5, 4, 6, 5, 4, 10, 9, 8, 10));
+  const __m128i second = _mm_or_si128(
+      _mm_shuffle_epi8(a, _mm_setr_epi8(9, 8, 14, 13, 12, 14, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1)),
+      _mm_shuffle_epi8(b, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, 1, 0, 2, 1, 0, 6, 5)));
+  const __m128i third = _mm_shuffle_epi8(b, _mm_setr_epi8(4, 6, 5, 4, 10, 9, 8, 10, 9, 8, 14, 13, 12, 14, 13, 12));
+  for (std::uint8_t* row : {out, out + rowBytes}) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 16), second);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 32), third);
+  }
+}
+
 struct RowWriter {
   static void ColourBlock(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
                           std::size_t rowBytes) {
     for (int j = 0; j < 8; ++j) ColourEightCells(cells + 24 * j, radar, at + rowBytes * static_cast<std::size_t>(j));
+  }
+  static void ColourBlockDoubled(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
+                                 std::size_t rowBytes) {
+    for (int j = 0; j < 8; ++j) {
+      ColourEightCellsDoubled(cells + 24 * j, radar, at + 2 * rowBytes * static_cast<std::size_t>(j), rowBytes);
+    }
   }
 
   // Sixteen pixels at a time: four shuffled to twelve bytes each, joined
@@ -292,9 +340,11 @@ struct RowWriter {
 struct RowWriterFunctions {
   void (*packRuns)(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out);
   void (*colourBlock)(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at, std::size_t rowBytes);
+  void (*colourBlockDoubled)(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
+                             std::size_t rowBytes);
 };
 template <typename Writer>
-inline constexpr RowWriterFunctions kFunctionsOf{Writer::PackRuns, Writer::ColourBlock};
+inline constexpr RowWriterFunctions kFunctionsOf{Writer::PackRuns, Writer::ColourBlock, Writer::ColourBlockDoubled};
 
 // The composition's row writer: the fastest this processor runs, chosen
 // here and nowhere else.
