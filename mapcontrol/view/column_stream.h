@@ -155,8 +155,25 @@ class ColumnStream {
     return NextRecord(files, straddling);
   }
 
-  // The static records of the stream's block (whole records, perhaps none).
-  std::span<const std::uint8_t> StaticRecords(const CompositionFiles& files) {
+  // The static records of the stream's block (whole records, perhaps none):
+  // mostly from the base index entry, before the next listed block, settled
+  // inline; the others in ListedStaticRecords.
+  [[gnu::always_inline]] std::span<const std::uint8_t> StaticRecords(const CompositionFiles& files) {
+    if (m_entriesLeft > 0 && m_block < m_staticsList.next) return StaticRun(m_entry, files.bytes.staticsFile);
+    return ListedStaticRecords(files);
+  }
+
+  // On to the column's next drawn block.
+  void Step() {
+    m_block += static_cast<std::uint32_t>(m_step);
+    if (m_left > m_step) m_record += m_step * static_cast<std::int64_t>(kMapBlockSize);
+    m_left -= m_step;
+    if (m_entriesLeft > m_step) m_entry += m_step * static_cast<std::int64_t>(kStaticIndexEntrySize);
+    m_entriesLeft -= m_step;
+  }
+
+ private:
+  [[gnu::noinline]] std::span<const std::uint8_t> ListedStaticRecords(const CompositionFiles& files) {
     const std::uint8_t* entry = m_entriesLeft > 0 ? m_entry : nullptr;
     std::span<const std::uint8_t> runs = files.bytes.staticsFile;
     if (m_block >= m_staticsList.next) {
@@ -170,16 +187,6 @@ class ColumnStream {
     return StaticRun(entry, runs);
   }
 
-  // On to the column's next drawn block.
-  void Step() {
-    m_block += static_cast<std::uint32_t>(m_step);
-    if (m_left > m_step) m_record += m_step * static_cast<std::int64_t>(kMapBlockSize);
-    m_left -= m_step;
-    if (m_entriesLeft > m_step) m_entry += m_step * static_cast<std::int64_t>(kStaticIndexEntrySize);
-    m_entriesLeft -= m_step;
-  }
-
- private:
   [[gnu::noinline]] const std::uint8_t* NextRecord(const CompositionFiles& files, std::uint8_t* straddling) {
     if (m_left <= 0 && !m_mapEnded) Refill(files, straddling);
     const std::uint8_t* record = m_left > 0 ? m_record : nullptr;

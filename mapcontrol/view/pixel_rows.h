@@ -206,8 +206,12 @@ struct RowWriter {
 // 2006 but the 64-bit baseline does not promise: asked of the processor
 // once (ChosenRowWriter). A shuffle packs four pixels in one instruction,
 // and scales two or four samples straight into sixteen frame bytes.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("ssse3"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("ssse3")
+#endif
 namespace ssse3 {
 
 // For sixteen pixels (48 bytes, three registers) of samples scaled by
@@ -333,7 +337,11 @@ struct RowWriter {
 };
 
 }  // namespace ssse3
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 // A row writer as a table of its functions.

@@ -25,7 +25,6 @@ namespace orvane::composition {
 
 // Sample row j, column i of the block at tile + j * stride + i.
 struct TileTarget {
-  static constexpr int kPixelsPerSample = 1;
   std::uint32_t* at;
   std::size_t stride;
 
@@ -46,7 +45,6 @@ struct TileTarget {
 
 // Sample row j, column i of the block at frame pixel at + j * rowBytes + 3 * i.
 struct FrameTarget {
-  static constexpr int kPixelsPerSample = 1;
   std::uint8_t* at;
   std::size_t rowBytes;
 
@@ -64,7 +62,6 @@ struct FrameTarget {
 
 // The same with each sample 2 x 2 frame pixels (zoom level 1).
 struct DoubledFrameTarget {
-  static constexpr int kPixelsPerSample = 2;  // each way
   std::uint8_t* at;
   std::size_t rowBytes;
 
@@ -113,9 +110,10 @@ inline void ColourTerrain(const std::uint8_t* cells, const std::uint32_t* radar,
 // record wins its cell when it is not below the cell's terrain nor below
 // the last winner; each winner overwrites the sample at once, so the last
 // one is what stays, and a cell nobody wins keeps its terrain: one pass
-// over the records, none over the cells. Winners and records on unsampled
-// cells write to a spare pixel instead, which keeps the loop free of
-// branches that follow no pattern.
+// over the records, none over the cells. Only winners are coloured. (With
+// no branch on winning, writing every record's colour to the sample or to
+// a spare pixel, and finding the winners first and colouring them after,
+// both measured slower: most records win, and the branch is mostly right.)
 template <int kSpb, typename Target>
 inline void LayStatics(std::span<const std::uint8_t> run, const std::uint8_t* cells, const std::uint32_t* radar,
                        const Target& target) {
@@ -124,10 +122,8 @@ inline void LayStatics(std::span<const std::uint8_t> run, const std::uint8_t* ce
   constexpr std::uint64_t kSampled = SampledCells(kSpb);
   std::int8_t best[kCellsPerBlock];
   std::memset(best, INT8_MIN, sizeof best);
-  std::remove_pointer_t<decltype(target.Sample(0, 0))> spare[4] = {};
-  const std::uint8_t* p = run.data();
-  const std::uint8_t* const stop = p + run.size();
-  for (; p < stop; p += kStaticRecordSize) {
+  const std::uint8_t* const stop = run.data() + run.size();
+  for (const std::uint8_t* p = run.data(); p < stop; p += kStaticRecordSize) {
     const int k = StaticCellIndex(p);
     if (k < 0) continue;  // stands on no cell
     // With fewer samples than cells most records lie on cells not drawn.
@@ -135,16 +131,10 @@ inline void LayStatics(std::span<const std::uint8_t> run, const std::uint8_t* ce
       if (((kSampled >> k) & 1) == 0) continue;
     }
     const std::int8_t alt = StaticAltitude(p);
-    const bool wins = alt >= best[k] && alt >= CellAltitude(cells + 3 * k);
-    best[k] = wins ? alt : best[k];
-    const bool shown = wins && ((kSampled >> k) & 1) != 0;
-    auto* const sample = target.Sample((k % kBlockEdge) / kStep, k / kBlockEdge / kStep);
-    const std::uint32_t pixel = PixelOfColour(radar[StaticColourIndex(StaticItemId(p))]);
-    if constexpr (Target::kPixelsPerSample == 1) {
-      target.Store(shown ? sample : spare, pixel);
-    } else if (shown) {
-      target.Store(sample, pixel);  // a spare pixel would not hold the sample's pixels
-    }
+    if (alt < best[k] || alt < CellAltitude(cells + 3 * k)) continue;
+    best[k] = alt;
+    target.Store(target.Sample((k % kBlockEdge) / kStep, k / kBlockEdge / kStep),
+                 PixelOfColour(radar[StaticColourIndex(StaticItemId(p))]));
   }
 }
 
