@@ -31,13 +31,23 @@ struct StripPixels {
         fullSamples(static_cast<std::size_t>((xb - xa) / pixelSize)), partial((xb - xa) % pixelSize) {}
 };
 
-// `samplesWritten`: the samples are in the frame already, one pixel each.
+// `samplesWritten`: the samples are in every frame row of the band already;
+// only the margins are left.
 inline void WriteBandRows(const RowWriterFunctions& writer, const Lane& band, int samplesPerBlock,
                           const StripPixels& strip, const std::uint32_t* tile, std::size_t stride,
                           bool samplesWritten, std::uint8_t* frame, std::size_t rowBytes) {
   const std::int32_t p = strip.pixelSize;
   const std::size_t leftMargin = static_cast<std::size_t>(strip.xa - strip.left) * 3;
   const std::size_t rightMargin = static_cast<std::size_t>(strip.right - strip.xb) * 3;
+  if (samplesWritten) {
+    if (leftMargin == 0 && rightMargin == 0) return;
+    for (std::int32_t y = band.begin; y < band.end; ++y) {
+      std::uint8_t* const line = frame + static_cast<std::size_t>(y) * rowBytes;
+      if (leftMargin != 0) std::memset(line + static_cast<std::size_t>(strip.left) * 3, 0, leftMargin);
+      if (rightMargin != 0) std::memset(line + static_cast<std::size_t>(strip.xb) * 3, 0, rightMargin);
+    }
+    return;
+  }
   for (std::int32_t j = 0; j < samplesPerBlock; ++j) {
     const std::int64_t top = band.firstPixel + std::int64_t{j} * p;
     const auto y0 = static_cast<std::int32_t>(std::max<std::int64_t>(top, band.begin));
@@ -47,13 +57,11 @@ inline void WriteBandRows(const RowWriterFunctions& writer, const Lane& band, in
     std::uint8_t* const line = frame + static_cast<std::size_t>(y0) * rowBytes;
     // The first row whole, margins and the sample cut by the frame's edge
     // included, then one copy of it for each row it repeats to.
-    if (!samplesWritten) {
-      std::uint8_t* const at = line + static_cast<std::size_t>(strip.xa) * 3;
-      writer.packRuns(samples, strip.fullSamples, p, at);
-      if (strip.partial > 0) {
-        FillPixels(at + strip.fullSamples * static_cast<std::size_t>(p) * 3, strip.partial,
-                   samples[strip.fullSamples]);
-      }
+    std::uint8_t* const at = line + static_cast<std::size_t>(strip.xa) * 3;
+    writer.packRuns(samples, strip.fullSamples, p, at);
+    if (strip.partial > 0) {
+      FillPixels(at + strip.fullSamples * static_cast<std::size_t>(p) * 3, strip.partial,
+                 samples[strip.fullSamples]);
     }
     if (leftMargin != 0) std::memset(line + static_cast<std::size_t>(strip.left) * 3, 0, leftMargin);
     if (rightMargin != 0) std::memset(line + static_cast<std::size_t>(strip.xb) * 3, 0, rightMargin);

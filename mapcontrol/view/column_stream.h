@@ -52,7 +52,11 @@ ORVANE_PREFETCHING void PrefetchRecord(const std::uint8_t* record) {
     Prefetch(record + kFirstCellAt);
     Prefetch(record + kCellRowFourAt);
   } else {
-    for (const std::ptrdiff_t at : kEveryCellLineAt) Prefetch(record + at);
+    // Spelled out: a loop over the table costs a load and a compare each.
+    Prefetch(record + kEveryCellLineAt[0]);
+    Prefetch(record + kEveryCellLineAt[1]);
+    Prefetch(record + kEveryCellLineAt[2]);
+    Prefetch(record + kEveryCellLineAt[3]);
   }
 }
 
@@ -122,7 +126,8 @@ class ColumnStream {
     m_skipped = !files.ColumnInMap(blockX, windowTop);
     m_left = 0;
     m_segment = 0;
-    m_mapEnded = false;
+    // A column not drawn reads no base record (and asks for none ahead).
+    m_mapEnded = m_skipped;
     const RecordRun entries = files.staticIndex.RecordsFrom(m_block);
     m_entry = entries.record;
     m_entriesLeft = static_cast<std::int64_t>(entries.count);
@@ -142,19 +147,12 @@ class ColumnStream {
 
   // The effective terrain record of the stream's block, null when absent or
   // not drawn. `straddling`: room for a record that lies across two segments.
-  const std::uint8_t* BlockRecord(const CompositionFiles& files, std::uint8_t* straddling) {
-    if (m_left <= 0 && !m_mapEnded) Refill(files, straddling);
-    const std::uint8_t* record = m_left > 0 ? m_record : nullptr;
-    if (m_block >= m_mapList.next) {
-      const RecordSource source =
-          EffectiveRecordSource(m_block, m_mapList.Position(files.sources.mapDifferences, m_block));
-      if (source.absent) {
-        record = nullptr;
-      } else if (source.fromDifference) {
-        record = files.mapDifference.Record(source.record);
-      }
-    }
-    return m_skipped ? nullptr : record;
+  // Mostly the next record of the run, before the next listed block: that
+  // case is settled inline, the others in NextRecord.
+  [[gnu::always_inline]] const std::uint8_t* BlockRecord(const CompositionFiles& files, std::uint8_t* straddling) {
+    // (A column not drawn has no run: m_left stays 0.)
+    if (m_left > 0 && m_block < m_mapList.next) return m_record;
+    return NextRecord(files, straddling);
   }
 
   // The static records of the stream's block (whole records, perhaps none).
@@ -182,6 +180,21 @@ class ColumnStream {
   }
 
  private:
+  [[gnu::noinline]] const std::uint8_t* NextRecord(const CompositionFiles& files, std::uint8_t* straddling) {
+    if (m_left <= 0 && !m_mapEnded) Refill(files, straddling);
+    const std::uint8_t* record = m_left > 0 ? m_record : nullptr;
+    if (m_block >= m_mapList.next) {
+      const RecordSource source =
+          EffectiveRecordSource(m_block, m_mapList.Position(files.sources.mapDifferences, m_block));
+      if (source.absent) {
+        record = nullptr;
+      } else if (source.fromDifference) {
+        record = files.mapDifference.Record(source.record);
+      }
+    }
+    return m_skipped ? nullptr : record;
+  }
+
   // The base records of the stream from its block on, when the last run is
   // used up: the rest of a segment, or a record gathered from two.
   void Refill(const CompositionFiles& files, std::uint8_t* straddling) {

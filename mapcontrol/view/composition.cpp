@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "mapcontrol/data/effective_records.h"
 #include "mapcontrol/data/map_records.h"
@@ -86,10 +87,14 @@ class Composer {
     std::memset(m_frame + static_cast<std::size_t>(rowsEnd) * m_rowBytes, 0,
                 static_cast<std::size_t>(fh - rowsEnd) * m_rowBytes);
     if (rows.empty() || cols.empty()) return;
-    // Unscaled, with every block whole in the frame, a block's samples fill
-    // whole pieces of its frame rows and go there straight.
-    m_direct = m_g.pixelSize == 1 && m_g.samplesPerBlock >= 4 &&
-               WholeBlocks(m_columns, m_g.samplesPerBlock) && WholeBlocks(m_rows, m_g.samplesPerBlock);
+    // Where every block column is whole in the frame, at one or two pixels
+    // per sample, a band whose blocks are whole too goes straight into the
+    // frame, without the tile.
+    const std::int32_t spb = m_g.samplesPerBlock;
+    m_directScale = WholeBlocks(m_columns, pixelsPerBlock) &&
+                            ((m_g.pixelSize == 1 && spb >= 4) || (m_g.pixelSize == 2 && spb == 8))
+                        ? m_g.pixelSize
+                        : 0;
 
     const int threads = pool != nullptr ? ThreadsWorthIt(*pool, cols.size(), rows.size(), m_g, m_files.statics) : 1;
     if (stripColumns == 0) stripColumns = StripColumns(m_g.zoomLevel, threads > 1);
@@ -109,33 +114,37 @@ class Composer {
  private:
   void ComposePiece(const Piece& piece, Scratch& scratch) {
     switch (m_g.samplesPerBlock) {
-      case 1: ComposePieceOf<1, false>(piece, scratch); break;
-      case 2: ComposePieceOf<2, false>(piece, scratch); break;
+      case 1: ComposePieceOf<1, 0>(piece, scratch); break;
+      case 2: ComposePieceOf<2, 0>(piece, scratch); break;
       case 4:
-        if (m_direct) {
-          ComposePieceOf<4, true>(piece, scratch);
+        if (m_directScale == 1) {
+          ComposePieceOf<4, 1>(piece, scratch);
         } else {
-          ComposePieceOf<4, false>(piece, scratch);
+          ComposePieceOf<4, 0>(piece, scratch);
         }
         break;
       default:
-        if (m_direct) {
-          ComposePieceOf<8, true>(piece, scratch);
+        if (m_directScale == 1) {
+          ComposePieceOf<8, 1>(piece, scratch);
+        } else if (m_directScale == 2) {
+          ComposePieceOf<8, 2>(piece, scratch);
         } else {
-          ComposePieceOf<8, false>(piece, scratch);
+          ComposePieceOf<8, 0>(piece, scratch);
         }
         break;
     }
   }
 
-  // kDirect: the samples go straight into the frame, not through the tile.
-  template <int kSpb, bool kDirect>
+  // kDirectScale: the pixels per sample (1 or 2) of the bands whose samples
+  // go straight into the frame, when their blocks are whole; 0: every band
+  // goes through the tile.
+  template <int kSpb, int kDirectScale>
   void ComposePieceOf(const Piece& piece, Scratch& scratch) {
     const std::vector<Lane>& cols = m_columns.lanes;
     const std::vector<Lane>& rows = m_rows.lanes;
     const std::size_t n = piece.c1 - piece.c0;
     const std::size_t stride = n * kSpb;
-    if constexpr (!kDirect) scratch.tile.resize(stride * kSpb);
+    scratch.tile.resize(stride * kSpb);
     scratch.streams.resize(n);
     std::uint32_t* const tile = scratch.tile.data();
     ColumnStream* const streams = scratch.streams.data();
@@ -147,19 +156,29 @@ class Composer {
 
     for (std::size_t r = piece.r0; r < piece.r1; ++r) {
       const Lane& band = rows[r];
-      for (std::size_t c = 0; c < n; ++c) {
-        ColumnStream& s = streams[c];
-        s.PrefetchAhead<kSpb>(m_files);
-        if constexpr (kDirect) {
-          std::uint8_t* at = m_frame + static_cast<std::size_t>(band.begin) * m_rowBytes +
-                             static_cast<std::size_t>(cols[piece.c0 + c].begin) * 3;
-          ColourBlock<kSpb>(s, scratch, radar, FrameTarget{at, m_rowBytes});
-        } else {
-          ColourBlock<kSpb>(s, scratch, radar, TileTarget{tile + c * kSpb, stride});
+      const bool direct = kDirectScale != 0 && band.firstPixel == band.begin &&
+                          band.end - band.begin == kSpb * std::max(kDirectScale, 1);
+      if (direct) {
+        if constexpr (kDirectScale != 0) {
+          using Target = std::conditional_t<kDirectScale == 1, FrameTarget, DoubledFrameTarget>;
+          std::uint8_t* const line = m_frame + static_cast<std::size_t>(band.begin) * m_rowBytes;
+          for (std::size_t c = 0; c < n; ++c) {
+            ColumnStream& s = streams[c];
+            s.PrefetchAhead<kSpb>(m_files);
+            ColourBlock<kSpb>(s, scratch, radar,
+                              Target{line + static_cast<std::size_t>(cols[piece.c0 + c].begin) * 3, m_rowBytes});
+            s.Step();
+          }
         }
-        s.Step();
+      } else {
+        for (std::size_t c = 0; c < n; ++c) {
+          ColumnStream& s = streams[c];
+          s.PrefetchAhead<kSpb>(m_files);
+          ColourBlock<kSpb>(s, scratch, radar, TileTarget{tile + c * kSpb, stride});
+          s.Step();
+        }
       }
-      WriteBandRows(m_rowWriter, band, kSpb, strip, tile, stride, kDirect, m_frame, m_rowBytes);
+      WriteBandRows(m_rowWriter, band, kSpb, strip, tile, stride, direct, m_frame, m_rowBytes);
     }
   }
 
@@ -171,7 +190,14 @@ class Composer {
       target.template Black<kSpb>();
       return;
     }
-    ColourTerrain<kSpb>(BlockCells(record), radar, target);
+    // A whole block, one or 2 x 2 pixels per cell: with the processor's row writer.
+    if constexpr (kSpb == 8 && std::is_same_v<Target, FrameTarget>) {
+      m_rowWriter.colourBlock(BlockCells(record), radar, target.at, target.rowBytes);
+    } else if constexpr (std::is_same_v<Target, DoubledFrameTarget>) {
+      m_rowWriter.colourBlockDoubled(BlockCells(record), radar, target.at, target.rowBytes);
+    } else {
+      ColourTerrain<kSpb>(BlockCells(record), radar, target);
+    }
     // Statics are drawn from four samples per block on only.
     if constexpr (kSpb >= 4) {
       if (m_files.statics) LayStatics<kSpb>(s.StaticRecords(m_files), BlockCells(record), radar, target);
@@ -188,7 +214,7 @@ class Composer {
   std::int32_t m_yStart = 0;
   Lanes m_columns;
   Lanes m_rows;
-  bool m_direct = false;  // samples straight into the frame
+  std::int32_t m_directScale = 0;  // pixels per sample of bands straight into the frame; 0: none
   const RowWriterFunctions& m_rowWriter = ChosenRowWriter();
 };
 

@@ -2,7 +2,9 @@
 // Rows of samples written into frame rows: each sample a pixel value
 // (blue, green, red in its low three bytes, PixelOfColour) that covers `run`
 // consecutive pixels. Nothing is written beyond the last pixel of the row
-// piece.
+// piece. And a whole block's cells coloured straight into the frame, one
+// pixel per cell (ColourBlock) or 2 x 2 (ColourBlockDoubled), where blocks
+// are drawn whole at zoom levels 0 and 1.
 //
 // Row writers with the same members: `scalar::RowWriter`, plain C++;
 // `sse2::RowWriter`, sixteen bytes at a time with SSE2, which every x86-64
@@ -59,7 +61,39 @@ inline void StoreFour(std::uint8_t* at, std::uint32_t v0, std::uint32_t v1, std:
   std::memcpy(at + 8, &high, 4);
 }
 
+// The radar colour of the cell at `cell` (its first two bytes, the tile
+// number, little-endian).
+inline std::uint32_t CellColour(const std::uint8_t* cell, const std::uint32_t* radar) {
+  return radar[cell[0] | cell[1] << 8];
+}
+
 struct RowWriter {
+  // The 64 cells of a block (3 bytes each from `cells` on, row by row) as
+  // 8 x 8 pixels coloured from `radar`: cell row j to the 8 pixels at
+  // at + j * rowBytes.
+  static void ColourBlock(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
+                          std::size_t rowBytes) {
+    for (int j = 0; j < 8; ++j, cells += 24, at += rowBytes) {
+      auto pixel = [&](int i) { return PixelOfColour(CellColour(cells + 3 * i, radar)); };
+      StoreFour(at, pixel(0), pixel(1), pixel(2), pixel(3));
+      StoreFour(at + 12, pixel(4), pixel(5), pixel(6), pixel(7));
+    }
+  }
+
+  // The same with each cell as 2 x 2 pixels: cell row j to the 16 pixels of
+  // frame rows 2j and 2j + 1 from `at` on.
+  static void ColourBlockDoubled(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
+                                 std::size_t rowBytes) {
+    for (int j = 0; j < 8; ++j, cells += 24, at += 2 * rowBytes) {
+      auto pixel = [&](int i) { return PixelOfColour(CellColour(cells + 3 * i, radar)); };
+      for (int i = 0; i < 8; i += 2) {
+        const std::uint32_t p0 = pixel(i), p1 = pixel(i + 1);
+        StoreFour(at + 6 * i, p0, p0, p1, p1);
+        StoreFour(at + rowBytes + 6 * i, p0, p0, p1, p1);
+      }
+    }
+  }
+
   // Pixels samples[0..count) to `out`, one each.
   static void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
     std::size_t i = 0;
@@ -108,6 +142,15 @@ inline void StoreEight(std::uint8_t* at, __m128i first, __m128i second) {
 inline __m128i Load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 struct RowWriter {
+  static void ColourBlock(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
+                          std::size_t rowBytes) {
+    scalar::RowWriter::ColourBlock(cells, radar, at, rowBytes);
+  }
+  static void ColourBlockDoubled(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
+                                 std::size_t rowBytes) {
+    scalar::RowWriter::ColourBlockDoubled(cells, radar, at, rowBytes);
+  }
+
   static void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8, out += 24) StoreEight(out, Load(samples + i), Load(samples + i + 4));
@@ -208,7 +251,57 @@ inline std::size_t ScaleRuns(const std::uint32_t* samples, std::size_t count, st
   return i;
 }
 
+// Eight cells (24 bytes) to their eight pixels (24 bytes): the eight
+// colours looked up into two registers, whose bytes one shuffle each puts
+// in pixel order (a colour 0x00BBGGRR holds blue, green, red in its bytes
+// 2, 1, 0), stored in two pieces of 16 and 8 bytes.
+inline void ColoursOfEightCells(const std::uint8_t* cells, const std::uint32_t* radar, __m128i& a, __m128i& b) {
+  auto colour = [&](int i) { return static_cast<int>(scalar::CellColour(cells + 3 * i, radar)); };
+  a = _mm_setr_epi32(colour(0), colour(1), colour(2), colour(3));
+  b = _mm_setr_epi32(colour(4), colour(5), colour(6), colour(7));
+}
+
+inline void ColourEightCells(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* out) {
+  __m128i a, b;
+  ColoursOfEightCells(cells, radar, a, b);
+  const __m128i first = _mm_or_si128(
+      _mm_shuffle_epi8(a, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)),
+      _mm_shuffle_epi8(b, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 1, 0, 6)));
+  const __m128i rest = _mm_shuffle_epi8(b, _mm_setr_epi8(5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), rest);
+}
+
+// Eight cells to sixteen pixels, each cell twice (48 bytes, three
+// registers), stored to two frame rows `rowBytes` apart.
+inline void ColourEightCellsDoubled(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* out,
+                                    std::size_t rowBytes) {
+  __m128i a, b;
+  ColoursOfEightCells(cells, radar, a, b);
+  const __m128i first = _mm_shuffle_epi8(a, _mm_setr_epi8(2, 1, 0, 2, 1, 0, 6, 5, 4, 6, 5, 4, 10, 9, 8, 10));
+  const __m128i second = _mm_or_si128(
+      _mm_shuffle_epi8(a, _mm_setr_epi8(9, 8, 14, 13, 12, 14, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1)),
+      _mm_shuffle_epi8(b, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, 1, 0, 2, 1, 0, 6, 5)));
+  const __m128i third = _mm_shuffle_epi8(b, _mm_setr_epi8(4, 6, 5, 4, 10, 9, 8, 10, 9, 8, 14, 13, 12, 14, 13, 12));
+  for (std::uint8_t* row : {out, out + rowBytes}) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 16), second);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 32), third);
+  }
+}
+
 struct RowWriter {
+  static void ColourBlock(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
+                          std::size_t rowBytes) {
+    for (int j = 0; j < 8; ++j) ColourEightCells(cells + 24 * j, radar, at + rowBytes * static_cast<std::size_t>(j));
+  }
+  static void ColourBlockDoubled(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
+                                 std::size_t rowBytes) {
+    for (int j = 0; j < 8; ++j) {
+      ColourEightCellsDoubled(cells + 24 * j, radar, at + 2 * rowBytes * static_cast<std::size_t>(j), rowBytes);
+    }
+  }
+
   // Sixteen pixels at a time: four shuffled to twelve bytes each, joined
   // into three registers.
   static void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
@@ -246,9 +339,12 @@ struct RowWriter {
 // A row writer as a table of its functions.
 struct RowWriterFunctions {
   void (*packRuns)(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out);
+  void (*colourBlock)(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at, std::size_t rowBytes);
+  void (*colourBlockDoubled)(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
+                             std::size_t rowBytes);
 };
 template <typename Writer>
-inline constexpr RowWriterFunctions kFunctionsOf{Writer::PackRuns};
+inline constexpr RowWriterFunctions kFunctionsOf{Writer::PackRuns, Writer::ColourBlock, Writer::ColourBlockDoubled};
 
 // The composition's row writer: the fastest this processor runs, chosen
 // here and nowhere else.

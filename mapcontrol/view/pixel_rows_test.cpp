@@ -9,21 +9,18 @@
 namespace orvane {
 namespace {
 
-using PackRunsFunction = void (*)(const std::uint32_t*, std::size_t, int, std::uint8_t*);
-
 struct Path {
   const char* name;
-  PackRunsFunction packRuns;
+  RowWriterFunctions functions;
 };
 
 template <typename Writer>
 Path PathOf(const char* name) {
-  return {name, Writer::PackRuns};
+  return {name, kFunctionsOf<Writer>};
 }
 
 std::vector<Path> Paths() {
-  std::vector<Path> paths = {PathOf<scalar::RowWriter>("scalar"),
-                             {"chosen", ChosenRowWriter().packRuns}};
+  std::vector<Path> paths = {PathOf<scalar::RowWriter>("scalar"), {"chosen", ChosenRowWriter()}};
 #if ORVANE_PIXEL_ROWS_SSE2
   paths.push_back(PathOf<sse2::RowWriter>("sse2"));
   if (__builtin_cpu_supports("ssse3")) paths.push_back(PathOf<ssse3::RowWriter>("ssse3"));
@@ -53,7 +50,7 @@ TEST(PixelRowsTest, RunsOfEveryLengthMatchPixelByPixel) {
               p[2] = (samples[i] >> 16) & 0xFF;
             }
           }
-          path.packRuns(samples.data(), count, run, out.data() + misalign);
+          path.functions.packRuns(samples.data(), count, run, out.data() + misalign);
           ASSERT_EQ(out, expected);
         }
       }
@@ -72,6 +69,41 @@ TEST(PixelRowsTest, PackPixelsIsARunOfOne) {
   EXPECT_EQ(out[24], 0x1B);
   EXPECT_EQ(out[26], 0x19);
   EXPECT_EQ(out[27], 0);
+}
+
+// Every path colours each of a block's 64 cells from the radar entry of its
+// tile (the cell's first two bytes, little-endian) into its own pixel (2 x 2
+// pixels, doubled), blue first, and writes nothing between the rows nor
+// around them.
+TEST(PixelRowsTest, ColourBlockGivesEachCellItsTilesColour) {
+  std::mt19937 rng(11);
+  std::vector<std::uint32_t> radar(65536);
+  for (std::uint32_t& colour : radar) colour = rng();  // the top byte is not a pixel's
+  for (const Path& path : Paths()) {
+    for (const int scale : {1, 2}) {
+      const std::size_t rowBytes = 8 * 3 * scale + 13;
+      for (std::size_t misalign = 0; misalign < 4; ++misalign) {
+        SCOPED_TRACE(::testing::Message() << path.name << " scale " << scale << " offset " << misalign);
+        std::uint8_t cells[64 * 3];
+        for (std::uint8_t& b : cells) b = static_cast<std::uint8_t>(rng());
+        std::vector<std::uint8_t> out(misalign + rowBytes * (8 * scale + 1), 0xEE), expected = out;
+        for (int k = 0; k < 64; ++k) {
+          const std::uint32_t colour = radar[cells[3 * k] | cells[3 * k + 1] << 8];
+          for (int dy = 0; dy < scale; ++dy)
+            for (int dx = 0; dx < scale; ++dx) {
+              std::uint8_t* p = &expected[misalign + static_cast<std::size_t>(k / 8 * scale + dy) * rowBytes +
+                                          static_cast<std::size_t>((k % 8) * scale + dx) * 3];
+              p[0] = (colour >> 16) & 0xFF;
+              p[1] = (colour >> 8) & 0xFF;
+              p[2] = colour & 0xFF;
+            }
+        }
+        (scale == 1 ? path.functions.colourBlock : path.functions.colourBlockDoubled)(
+            cells, radar.data(), out.data() + misalign, rowBytes);
+        ASSERT_EQ(out, expected);
+      }
+    }
+  }
 }
 
 // The copies of a row: every one of `lines` rows holds the first row's

@@ -6,8 +6,10 @@
 // A block's samples go to a `SampleTarget`: the strip's tile of 32-bit
 // samples (Tile), or straight into the frame, one pixel per sample, where
 // every block fills whole pieces of its frame rows (Frame, at zoom levels 0
-// and -1 without scaling).
+// and -1 without scaling), or 2 x 2 pixels per sample (DoubledFrame, zoom
+// level 1).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +25,7 @@ namespace orvane::composition {
 
 // Sample row j, column i of the block at tile + j * stride + i.
 struct TileTarget {
+  static constexpr int kPixelsPerSample = 1;
   std::uint32_t* at;
   std::size_t stride;
 
@@ -43,6 +46,7 @@ struct TileTarget {
 
 // Sample row j, column i of the block at frame pixel at + j * rowBytes + 3 * i.
 struct FrameTarget {
+  static constexpr int kPixelsPerSample = 1;
   std::uint8_t* at;
   std::size_t rowBytes;
 
@@ -55,6 +59,25 @@ struct FrameTarget {
   void StoreFour(std::uint8_t* sample, std::uint32_t v0, std::uint32_t v1, std::uint32_t v2,
                  std::uint32_t v3) const {
     scalar::StoreFour(sample, v0, v1, v2, v3);
+  }
+};
+
+// The same with each sample 2 x 2 frame pixels (zoom level 1).
+struct DoubledFrameTarget {
+  static constexpr int kPixelsPerSample = 2;  // each way
+  std::uint8_t* at;
+  std::size_t rowBytes;
+
+  std::uint8_t* Sample(int i, int j) const { return at + static_cast<std::size_t>(2 * j) * rowBytes + 6 * i; }
+  void Store(std::uint8_t* sample, std::uint32_t pixel) const {
+    StorePixel(sample, pixel);
+    StorePixel(sample + 3, pixel);
+    StorePixel(sample + rowBytes, pixel);
+    StorePixel(sample + rowBytes + 3, pixel);
+  }
+  template <int kSpb>
+  void Black() const {
+    for (int j = 0; j < 2 * kSpb; ++j) std::memset(at + static_cast<std::size_t>(j) * rowBytes, 0, kSpb * 6);
   }
 };
 
@@ -116,7 +139,12 @@ inline void LayStatics(std::span<const std::uint8_t> run, const std::uint8_t* ce
     best[k] = wins ? alt : best[k];
     const bool shown = wins && ((kSampled >> k) & 1) != 0;
     auto* const sample = target.Sample((k % kBlockEdge) / kStep, k / kBlockEdge / kStep);
-    target.Store(shown ? sample : spare, PixelOfColour(radar[StaticColourIndex(StaticItemId(p))]));
+    const std::uint32_t pixel = PixelOfColour(radar[StaticColourIndex(StaticItemId(p))]);
+    if constexpr (Target::kPixelsPerSample == 1) {
+      target.Store(shown ? sample : spare, pixel);
+    } else if (shown) {
+      target.Store(sample, pixel);  // a spare pixel would not hold the sample's pixels
+    }
   }
 }
 

@@ -190,4 +190,27 @@ bool SaveBitmap(const Image& image, const std::wstring& path) {
   return fclose(out) == 0;
 }
 
+bool ReadTestOptions(int argc, char** argv, std::initializer_list<TestOption> options, const char* usage) {
+  auto valueOf = [&](const std::string& prefix) {
+    std::wstring value;
+    for (int i = 1; i < argc; ++i) {
+      const std::string argument = argv[i];
+      if (argument.rfind(prefix, 0) == 0) value = base::win32::WideFromUtf8(argument.substr(prefix.size()));
+    }
+    return value;
+  };
+  bool complete = true;
+  for (const TestOption& option : options) {
+    *option.value = valueOf(option.prefix);
+    complete = complete && !option.value->empty();
+  }
+  const std::wstring report = valueOf("--report=");
+  if (!report.empty()) {
+    _wfreopen(report.c_str(), L"w", stdout);
+    setvbuf(stdout, nullptr, _IONBF, 0);
+  }
+  if (!complete) std::printf("%s\n", usage);
+  return complete;
+}
+
 }  // namespace orvane::testing

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -61,5 +62,17 @@ Image Capture(HWND hwnd, bool clientArea = false);
 Image SettledCapture(HWND hwnd, bool clientArea = false);
 // Writes a 24-bit BMP file; false when it cannot be written.
 bool SaveBitmap(const Image& image, const std::wstring& path);
+
+// A "--NAME=VALUE" option of a window test's command line and the string it sets.
+struct TestOption {
+  const char* prefix;  // "--NAME="
+  std::wstring* value;
+};
+
+// Reads a window test's own options once the test framework has taken its
+// flags: each of `options` must be given, and "--report=FILE" sends what the
+// test prints to FILE, where its runner reads it. False, with `usage`
+// printed, when an option is missing.
+bool ReadTestOptions(int argc, char** argv, std::initializer_list<TestOption> options, const char* usage);
 
 }  // namespace orvane::testing

@@ -785,25 +785,10 @@ TEST(KDPatchWindowTest, MinimisingMinimisesTheForm) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  std::wstring report;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    auto value = [&](const std::string& prefix) {
-      return std::wstring(argument.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
-                          argument.end());
-    };
-    if (argument.rfind("--kdpatch=", 0) == 0) orvane::g_kdpatch = value("--kdpatch=");
-    if (argument.rfind("--out=", 0) == 0) orvane::g_outDir = value("--out=");
-    if (argument.rfind("--report=", 0) == 0) report = value("--report=");
-  }
-  if (!report.empty()) {
-    _wfreopen(report.c_str(), L"w", stdout);
-    setvbuf(stdout, nullptr, _IONBF, 0);
-  }
-  if (orvane::g_kdpatch.empty() || orvane::g_outDir.empty()) {
-    std::printf("usage: kdpatch_window_test --kdpatch=EXE --out=DIR [--report=FILE]\n");
-    return 2;
-  }
+  const bool given = orvane::testing::ReadTestOptions(
+      argc, argv, {{"--kdpatch=", &orvane::g_kdpatch}, {"--out=", &orvane::g_outDir}},
+      "usage: kdpatch_window_test --kdpatch=EXE --out=DIR [--report=FILE]");
+  if (!given) return 2;
   const int result = RUN_ALL_TESTS();
   std::printf("RESULT %d\n", result);
   return result;

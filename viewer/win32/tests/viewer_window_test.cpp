@@ -156,29 +156,7 @@ std::optional<std::string> RunForOutput(const std::wstring& program, const std::
   return text;
 }
 
-// orvane-render's picture of `view` at `width` x `height`, as screen colours.
-Image RenderExactly(const std::wstring& client, const View& view, int width, int height) {
-  testing::TempDir temp;
-  const std::wstring png = (temp.path() / "view.png").wstring();
-  std::wstring arguments = L"--client " + Quote(client) + L" --map " + std::to_wstring(view.map) + L" --center " +
-                           std::to_wstring(view.x) + L"," + std::to_wstring(view.y) + L" --zoom " +
-                           std::to_wstring(view.zoom) + L" --size " + std::to_wstring(width) + L"x" +
-                           std::to_wstring(height) + L" -o " + Quote(png);
-  if (view.statics) arguments += L" --statics";
-  for (const std::string& object : view.objects) arguments += L" --object " + Wide(object);
-  if (!RunForOutput(g_render, arguments)) return Image{};
-  int w = 0, h = 0, channels = 0;
-  stbi_uc* rgb = stbi_load(Narrow(png).c_str(), &w, &h, &channels, 3);
-  Image image;
-  if (rgb == nullptr) return image;
-  image.width = w;
-  image.height = h;
-  for (int i = 0; i < w * h; ++i) image.pixels.push_back(RGB(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]));
-  stbi_image_free(rgb);
-  return image;
-}
-
-// A saved picture file decoded the same way.
+// A picture file decoded as screen colours.
 Image Decode(const std::wstring& path) {
   int w = 0, h = 0, channels = 0;
   stbi_uc* rgb = stbi_load(Narrow(path).c_str(), &w, &h, &channels, 3);
@@ -189,6 +167,20 @@ Image Decode(const std::wstring& path) {
   for (int i = 0; i < w * h; ++i) image.pixels.push_back(RGB(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]));
   stbi_image_free(rgb);
   return image;
+}
+
+// orvane-render's picture of `view` at `width` x `height`, decoded the same way.
+Image RenderExactly(const std::wstring& client, const View& view, int width, int height) {
+  testing::TempDir temp;
+  const std::wstring png = (temp.path() / "view.png").wstring();
+  std::wstring arguments = L"--client " + Quote(client) + L" --map " + std::to_wstring(view.map) + L" --center " +
+                           std::to_wstring(view.x) + L"," + std::to_wstring(view.y) + L" --zoom " +
+                           std::to_wstring(view.zoom) + L" --size " + std::to_wstring(width) + L"x" +
+                           std::to_wstring(height) + L" -o " + Quote(png);
+  if (view.statics) arguments += L" --statics";
+  for (const std::string& object : view.objects) arguments += L" --object " + Wide(object);
+  if (!RunForOutput(g_render, arguments)) return Image{};
+  return Decode(png);
 }
 
 // The top-left `width` x `height` pixels of `image`.
@@ -1102,25 +1094,10 @@ TEST(ViewerWindowTest, StartsWithTheRegisteredClientOrSaysThereIsNone) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  std::wstring report;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    auto value = [&](const std::string& prefix) {
-      return std::wstring(argument.begin() + static_cast<std::ptrdiff_t>(prefix.size()), argument.end());
-    };
-    if (argument.rfind("--viewer=", 0) == 0) orvane::g_viewer = value("--viewer=");
-    if (argument.rfind("--render=", 0) == 0) orvane::g_render = value("--render=");
-    if (argument.rfind("--out=", 0) == 0) orvane::g_outDir = value("--out=");
-    if (argument.rfind("--report=", 0) == 0) report = value("--report=");
-  }
-  if (!report.empty()) {
-    _wfreopen(report.c_str(), L"w", stdout);
-    setvbuf(stdout, nullptr, _IONBF, 0);
-  }
-  if (orvane::g_viewer.empty() || orvane::g_render.empty() || orvane::g_outDir.empty()) {
-    std::printf("usage: viewer_window_test --viewer=EXE --render=EXE --out=DIR [--report=FILE]\n");
-    return 2;
-  }
+  const bool given = orvane::testing::ReadTestOptions(
+      argc, argv, {{"--viewer=", &orvane::g_viewer}, {"--render=", &orvane::g_render}, {"--out=", &orvane::g_outDir}},
+      "usage: viewer_window_test --viewer=EXE --render=EXE --out=DIR [--report=FILE]");
+  if (!given) return 2;
   const int result = RUN_ALL_TESTS();
   std::printf("RESULT %d\n", result);
   return result;
