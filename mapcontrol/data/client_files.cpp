@@ -60,6 +60,11 @@ std::optional<platform::FileStamp> ClientFiles::FullPathFiles::FolderStamp(const
 
 void ClientFiles::SetCallerUntrusted(bool untrusted) {
   m_files.RefuseRelative(untrusted);
+  // What was read before goes first, so that a reload that runs out of
+  // memory part way keeps nothing read from a file now refused.
+  m_radarColours->fill(0);
+  for (DifferenceList& list : m_differenceLists.map) ClearDifferenceList(list);
+  for (DifferenceList& list : m_differenceLists.statics) ClearDifferenceList(list);
   Reload();
 }
 

@@ -314,7 +314,7 @@ STDMETHODIMP CComPropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) noexcep
   if (rect == nullptr) return E_POINTER;
   if (m_dialog != nullptr) return E_UNEXPECTED;
   const KeepAlive<CComPropertyPage> alive(this);
-  return Guarded([&]() -> HRESULT {
+  const HRESULT hr = Guarded([&]() -> HRESULT {
     m_dialog = CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(m_page->GetDialogId()), parent,
                                   &DialogProc, reinterpret_cast<LPARAM>(this));
     if (m_dialog == nullptr) return E_FAIL;
@@ -326,17 +326,21 @@ STDMETHODIMP CComPropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) noexcep
     MoveWindow(m_dialog, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);
     CDialog dialog(m_dialog);
     CObjects objects;
-    if (!objects.TryHold(m_objects)) {
-      DestroyWindow(m_dialog);
-      m_dialog = nullptr;
-      return E_OUTOFMEMORY;
-    }
+    if (!objects.TryHold(m_objects)) return E_OUTOFMEMORY;
     m_updating = true;
     m_page->UpdateDialog(dialog, objects);
     m_updating = false;
     m_dirty = false;
     return S_OK;
   });
+  // A page that could not show the values is not active: the next
+  // Activate makes it anew.
+  if (FAILED(hr) && m_dialog != nullptr) {
+    DestroyWindow(m_dialog);
+    m_dialog = nullptr;
+  }
+  m_updating = false;
+  return hr;
 }
 
 STDMETHODIMP CComPropertyPage::Deactivate() noexcept {

@@ -57,10 +57,14 @@ STDMETHODIMP CComControl::SetInterfaceSafetyOptions(REFIID riid, DWORD mask, DWO
   }
   DWORD& options = m_safetyOptions[row];
   options = (options & ~mask) | (enabled & mask);
-  if (row == static_cast<int>(kDispatchSafety)) {
+  if (row != static_cast<int>(kDispatchSafety)) return S_OK;
+  // The mode holds from here on; a reload of the client that runs out of
+  // memory leaves the files it could not read absent.
+  const KeepAlive<CComControl> alive(this);
+  return Guarded([&] {
     m_control->SetCallerUntrusted((options & INTERFACESAFE_FOR_UNTRUSTED_CALLER) != 0);
-  }
-  return S_OK;
+    return S_OK;
+  });
 }
 
 }  // namespace orvane::com

@@ -30,6 +30,7 @@
 
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/host/orvane_ids.h"
+#include "mapcontrol/host/orvane_resource_ids.h"
 #include "mapcontrol/host/win32/tests/test_client.h"
 #include "mapcontrol/host/win32/tests/test_support.h"
 #include "mapcontrol/platform/device_context.h"
@@ -560,6 +561,22 @@ TEST_F(PaintMemoryExhausted, LargeFrameAnsweredThenPaintedAgain) {
   EXPECT_TRUE(ShowsReference());
 }
 
+// The view moves after the first paint, so the frame is there but the
+// next paint composes it again: the map's files are opened anew while the
+// heap has nothing left.
+TEST_F(PaintMemoryExhausted, MovedViewAnsweredThenPaintedAgain) {
+  const DISPID x = IdOf(m_control.get(), L"xCenter");
+  ASSERT_EQ(Call(m_control.get(), x, DISPATCH_PROPERTYPUT, {I2(1001)}).hr, S_OK);
+  HRESULT moved = S_OK;
+  ASSERT_TRUE(WhileExhausted([&] { moved = Draw(kSmall); })) << kNoLimit;
+  std::printf("while exhausted a Draw of the moved view answered 0x%08lX\n", static_cast<unsigned long>(moved));
+  EXPECT_TRUE(moved == S_OK || moved == E_OUTOFMEMORY) << std::hex << moved;
+  ASSERT_EQ(Call(m_control.get(), x, DISPATCH_PROPERTYPUT, {I2(1000)}).hr, S_OK);
+  m_small.Fill(DibDc::kFill);
+  ASSERT_EQ(Draw(kSmall), S_OK);
+  EXPECT_TRUE(ShowsReference());
+}
+
 void FreePageInfo(PROPPAGEINFO& info) {
   CoTaskMemFree(info.pszTitle);
   CoTaskMemFree(info.pszDocString);
@@ -637,13 +654,77 @@ bool WithLittleRoomDo(std::size_t room, Calls calls) {
   return true;
 }
 
+// The property page shows the control's values (Activate) and writes an
+// edited centre back (Apply), each with the heap exhausted and with a
+// little room in small pieces (room enough for the page's own list of
+// objects, and none for its data exchange). A dialog that cannot be made
+// answers E_FAIL; what was refused is done again, whole, with memory back.
+TEST(PageMemoryExhausted, ActivatedAndAppliedOrRefused) {
+  ComApartment com;
+  ASSERT_HRESULT_SUCCEEDED(com.result());
+  Ptr<IDispatch> control;
+  ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(ToGuid(kClsidOrvane), nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                            control.OutVoid()));
+  Ptr<IPropertyPage> page;
+  ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(ToGuid(kClsidOrvanePropPage), nullptr, CLSCTX_INPROC_SERVER,
+                                            IID_IPropertyPage, page.OutVoid()));
+  IUnknown* objects[] = {control.get()};
+  ASSERT_EQ(page->SetObjects(1, objects), S_OK);
+  HWND parent = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(parent, nullptr);
+  const RECT area{0, 0, 300, 200};
+  const DISPID x = IdOf(control.get(), L"xCenter");
+  const std::size_t rooms[] = {0, 256, 1024, 4096};
+  for (std::size_t i = 0; i < std::size(rooms); ++i) {
+    SCOPED_TRACE(rooms[i]);
+    HRESULT activated = S_OK;
+    ASSERT_TRUE(WithLittleRoomDo(rooms[i], [&] { activated = page->Activate(parent, &area, TRUE); })) << kNoLimit;
+    std::printf("with %u bytes of room the page's Activate answered 0x%08lX\n", static_cast<unsigned>(rooms[i]),
+                static_cast<unsigned long>(activated));
+    EXPECT_TRUE(activated == S_OK || activated == E_OUTOFMEMORY || activated == E_FAIL) << std::hex << activated;
+    if (activated == S_OK) {
+      ASSERT_EQ(page->Deactivate(), S_OK);
+    }
+    ASSERT_EQ(page->Activate(parent, &area, TRUE), S_OK);
+    HWND dialog = FindWindowExW(parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    CallResult value = Call(control.get(), x, DISPATCH_PROPERTYGET, {});
+    ASSERT_EQ(value.hr, S_OK);
+    EXPECT_EQ(GetDlgItemInt(dialog, IDC_XCENTER, nullptr, FALSE), static_cast<UINT>(V_I2(&value.value)))
+        << "the control's value is shown";
+
+    const short edited = static_cast<short>(1200 + i);
+    SetDlgItemInt(dialog, IDC_XCENTER, static_cast<UINT>(edited), FALSE);
+    ASSERT_EQ(page->IsPageDirty(), S_OK);
+    HRESULT applied = S_OK;
+    ASSERT_TRUE(WithLittleRoomDo(rooms[i], [&] { applied = page->Apply(); })) << kNoLimit;
+    std::printf("with %u bytes of room the page's Apply answered 0x%08lX\n", static_cast<unsigned>(rooms[i]),
+                static_cast<unsigned long>(applied));
+    EXPECT_TRUE(applied == S_OK || applied == E_OUTOFMEMORY) << std::hex << applied;
+    if (applied != S_OK) {
+      EXPECT_EQ(page->IsPageDirty(), S_OK) << "a refused change stays to be applied";
+      ASSERT_EQ(page->Apply(), S_OK);
+    }
+    value = Call(control.get(), x, DISPATCH_PROPERTYGET, {});
+    EXPECT_EQ(V_I2(&value.value), edited);
+    EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+    ASSERT_EQ(page->Deactivate(), S_OK);
+  }
+  DestroyWindow(parent);
+  EXPECT_EQ(page->SetObjects(0, nullptr), S_OK);
+  page.Reset();
+  EXPECT_EQ(control.Reset(), 0u);
+}
+
 // A client whose map 0 has a difference list: cell (9, 3) is 42 in the
 // map file and 77 in its difference file. A reload with room for the path
 // but not for the radar colours or the lists must leave the control
 // working, and the next reload with memory back gives the patched height.
 class ReloadMemoryExhausted : public ::testing::Test {
- protected:
+ public:
   static constexpr std::size_t kRoom = 64 * 1024;
+  static constexpr short kDifferenceListSlot = 67;  // mapdifl0.mul
 
   void SetUp() override {
     ASSERT_HRESULT_SUCCEEDED(m_com.result());
@@ -654,17 +735,23 @@ class ReloadMemoryExhausted : public ::testing::Test {
                                               IID_IDispatch, m_control.OutVoid()));
     m_setClientPath = IdOf(m_control.get(), L"SetClientPath");
     m_getMapHeight = IdOf(m_control.get(), L"GetMapHeight");
+    m_setCustomMulPath = IdOf(m_control.get(), L"SetCustomMulPath");
     ASSERT_NE(m_setClientPath, DISPID_UNKNOWN);
     ASSERT_NE(m_getMapHeight, DISPID_UNKNOWN);
+    ASSERT_NE(m_setCustomMulPath, DISPID_UNKNOWN);
     const std::u16string directory = m_client.ClientDirectory();
     m_directory = SysAllocString(reinterpret_cast<const wchar_t*>(directory.c_str()));
     ASSERT_NE(m_directory, nullptr);
+    const std::u16string list = m_client.PathOf("mapdifl0.mul");
+    m_listPath = SysAllocString(reinterpret_cast<const wchar_t*>(list.c_str()));
+    ASSERT_NE(m_listPath, nullptr);
     ASSERT_EQ(SetClientPath(), S_OK);
     ASSERT_EQ(Height(), 77);
   }
   void TearDown() override {
     m_control.Reset();
     SysFreeString(m_directory);
+    SysFreeString(m_listPath);
   }
 
   HRESULT SetClientPath() {
@@ -688,7 +775,9 @@ class ReloadMemoryExhausted : public ::testing::Test {
   Ptr<IDispatch> m_control;
   DISPID m_setClientPath = DISPID_UNKNOWN;
   DISPID m_getMapHeight = DISPID_UNKNOWN;
+  DISPID m_setCustomMulPath = DISPID_UNKNOWN;
   BSTR m_directory = nullptr;
+  BSTR m_listPath = nullptr;
 };
 
 TEST_F(ReloadMemoryExhausted, ClientPathSetThenSetAgain) {
@@ -728,6 +817,78 @@ TEST_F(ReloadMemoryExhausted, UntrustedModeSetThenCleared) {
   ASSERT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, kUntrusted, kUntrusted), S_OK);
   EXPECT_EQ(Height(), 77);
 }
+
+// A call that reads the client's files, made first with the heap
+// exhausted and then again with memory back; `again` is what restores the
+// control if the first went wrong (nullptr: the call itself).
+struct ClientCall {
+  const char* name;
+  HRESULT (*call)(ReloadMemoryExhausted& t);
+  HRESULT (*again)(ReloadMemoryExhausted& t);
+};
+
+// GetMapHeight(9, 3), answered as a call.
+HRESULT AskHeight(ReloadMemoryExhausted& t) {
+  VARIANT args[2];
+  V_VT(&args[0]) = VT_I2, V_I2(&args[0]) = 3;
+  V_VT(&args[1]) = VT_I2, V_I2(&args[1]) = 9;
+  VARIANT result;
+  return InvokeRaw(t.m_control.get(), t.m_getMapHeight, DISPATCH_METHOD, args, 2, &result);
+}
+
+// The difference list's slot set to the list it holds: the list is loaded
+// again.
+HRESULT SetListPath(ReloadMemoryExhausted& t) {
+  VARIANT result;
+  const HRESULT hr = SetPath(t.m_control.get(), t.m_setCustomMulPath, ReloadMemoryExhausted::kDifferenceListSlot, t.m_listPath, &result);
+  return hr == S_OK && (V_VT(&result) != VT_BOOL || V_BOOL(&result) != VARIANT_TRUE) ? S_FALSE : hr;
+}
+
+HRESULT SetUntrusted(ReloadMemoryExhausted& t, bool untrusted) {
+  Ptr<IObjectSafety> safety;
+  const HRESULT hr = t.m_control->QueryInterface(IID_IObjectSafety, safety.OutVoid());
+  if (FAILED(hr)) return hr;
+  constexpr DWORD kUntrusted = INTERFACESAFE_FOR_UNTRUSTED_CALLER;
+  return safety->SetInterfaceSafetyOptions(IID_IDispatch, kUntrusted, untrusted ? kUntrusted : 0);
+}
+
+class ClientCallMemoryExhausted : public ReloadMemoryExhausted, public ::testing::WithParamInterface<ClientCall> {};
+
+// Each answers, or reports memory out, without ending the process; the
+// height with memory back is the patched one, or after `again` it is.
+TEST_P(ClientCallMemoryExhausted, AnsweredThenWorksAgain) {
+  const ClientCall& c = GetParam();
+  HRESULT answer = S_OK;
+  short height = 0;
+  ASSERT_TRUE(WhileExhausted([&] {
+    answer = c.call(*this);
+    height = Height();
+  })) << kNoLimit;
+  std::printf("while exhausted %s answered 0x%08lX, then the height %d\n", c.name,
+              static_cast<unsigned long>(answer), height);
+  EXPECT_TRUE(answer == S_OK || answer == E_OUTOFMEMORY) << std::hex << answer;
+  // No file read: 0, as for a missing file; or the list not loaded.
+  EXPECT_TRUE(height == 77 || height == 42 || height == 0 || height == -1) << height;
+  const short after = Height();
+  if (after != 77) {
+    EXPECT_TRUE(answer != S_OK || after == 42) << "what a call did with memory out stays whole: " << after;
+    ASSERT_EQ((c.again ? c.again : c.call)(*this), S_OK);
+  }
+  EXPECT_EQ(Height(), 77);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ClientCallMemoryExhausted,
+    ::testing::Values(ClientCall{"SetClientPath", [](ReloadMemoryExhausted& t) { return t.SetClientPath(); }, nullptr},
+                      ClientCall{"SetCustomMulPath", &SetListPath, nullptr},
+                      ClientCall{"GetMapHeight", &AskHeight, nullptr},
+                      ClientCall{"SetInterfaceSafetyOptions",
+                                 [](ReloadMemoryExhausted& t) { return SetUntrusted(t, true); },
+                                 [](ReloadMemoryExhausted& t) {
+                                   const HRESULT hr = SetUntrusted(t, false);
+                                   return FAILED(hr) ? hr : SetUntrusted(t, true);
+                                 }}),
+    [](const ::testing::TestParamInfo<ClientCall>& info) { return std::string(info.param.name); });
 
 TEST(ControlMemory, AnswersOutOfMemoryAndStaysUsable) {
   ComApartment com;
