@@ -99,6 +99,35 @@ DWORD Process::WaitForExit(DWORD timeoutMs) const {
   return code;
 }
 
+void SettleInput(std::initializer_list<HWND> windows) {
+  HDC screen = GetDC(nullptr);
+  GetPixel(screen, 0, 0);
+  ReleaseDC(nullptr, screen);
+  for (HWND window : windows) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  }
+}
+
+bool HoldModifier(WORD key, std::initializer_list<HWND> windows) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+  SettleInput(windows);
+  int presses = 0;
+  const bool held = WaitUntil([&] {
+    if (GetAsyncKeyState(key) >= 0) {
+      SendInput(1, &input, sizeof(input));
+      ++presses;
+    }
+    SettleInput(windows);
+    return GetAsyncKeyState(key) < 0;
+  });
+  if (presses > 1) std::printf("Key %u was released by the system %d times before it stayed down\n", key, presses - 1);
+  return held;
+}
+
 std::vector<HWND> TopLevelWindows(const Process& process) {
   std::vector<HWND> all, visible;
   EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));

@@ -101,7 +101,10 @@ void SendKey(WORD key, bool down) {
 }
 
 void PressKey(WORD key, bool shift = false) {
-  if (shift) SendKey(VK_SHIFT, true);
+  if (shift) {
+    EXPECT_TRUE(testing::HoldModifier(VK_SHIFT, {GetForegroundWindow(), GetDesktopWindow()}))
+        << "Shift did not stay down";
+  }
   SendKey(key, true);
   SendKey(key, false);
   if (shift) SendKey(VK_SHIFT, false);
