@@ -100,12 +100,16 @@ DWORD Process::WaitForExit(DWORD timeoutMs) const {
 }
 
 void SettleInput(std::initializer_list<HWND> windows) {
-  HDC screen = GetDC(nullptr);
-  GetPixel(screen, 0, 0);
-  ReleaseDC(nullptr, screen);
-  for (HWND window : windows) {
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  // Twice: what a window did on the messages it had waiting (taking the
+  // focus above all) is reported back by the X server too.
+  for (int pass = 0; pass < 2; ++pass) {
+    HDC screen = GetDC(nullptr);
+    GetPixel(screen, 0, 0);
+    ReleaseDC(nullptr, screen);
+    for (HWND window : windows) {
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    }
   }
 }
 
