@@ -866,9 +866,11 @@ TEST(ViewerWindowTest, ExportsARectangleAndTheWholeMap) {
     ASSERT_TRUE(AnswerFileDialog(viewer, L"Save the picture as", path));
   };
 
-  // Shift and a drag mark a rectangle, outlined on the map. The Shift is
-  // held once the viewer and the desktop have handled what the pointer's
-  // arrival made the X server report (see HoldModifier).
+  // Shift and a drag mark a rectangle, outlined on the map. The button's
+  // message carries the Shift the system holds when it is pressed, so the
+  // Shift is held once the viewer and the desktop have handled the X
+  // server's reports of the keys due from the window's activation and the
+  // pointer's arrival, which would release it (see HoldModifier).
   const View view{2, 1000, 800, 1, true, {}};
   const auto from = CellAt(view, viewer.Width(), viewer.Height(), 100, 80);
   const auto to = CellAt(view, viewer.Width(), viewer.Height(), 300, 200);
