@@ -68,6 +68,7 @@ Process::Process(const std::wstring& program, const std::wstring& commandLine) {
   std::wstring line = commandLine;
   m_started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                              &m_info) != 0;
+  if (!m_started) m_startError = GetLastError();
 }
 
 Process::~Process() {

@@ -32,6 +32,8 @@ class Process {
   ~Process();
 
   bool Started() const { return m_started; }
+  // Why the program did not start: the system's error code.
+  DWORD StartError() const { return m_startError; }
   DWORD Id() const { return m_info.dwProcessId; }
   // The visible top-level window of this process with exactly this caption.
   HWND FindWindowByCaption(const std::wstring& caption) const;
@@ -42,6 +44,7 @@ class Process {
  private:
   PROCESS_INFORMATION m_info = {};
   bool m_started = false;
+  DWORD m_startError = 0;
 };
 
 // Input given with SendInput goes into Wine's queues and never reaches the X
