@@ -27,7 +27,11 @@
 // strip's blocks of the band are coloured into a small tile of samples
 // (sample_colouring.h), each read from its column's stream
 // (column_stream.h); then each frame row of the band is written once across
-// the strip (band_rows.h). Blocks whose pixels all fall outside the frame
+// the strip (band_rows.h). Where the band's blocks are whole in the frame at
+// one pixel per sample (zoom levels 0 and -1), or every cell at 2 x 2 pixels
+// (zoom level 1), the samples go straight into the frame instead, a block
+// at a time (pixel_rows.h colours the unscaled and doubled blocks of eight
+// cells a row). Blocks whose pixels all fall outside the frame
 // are never read. Every byte of the frame is written exactly once, black
 // included, so it needs no clearing first. The few pixels where two drawn
 // blocks meet (zoom level -4) are settled afterwards by the drawing order
@@ -89,7 +93,10 @@ class Composer {
     if (rows.empty() || cols.empty()) return;
     // Where every block column is whole in the frame, at one or two pixels
     // per sample, a band whose blocks are whole too goes straight into the
-    // frame, without the tile.
+    // frame, without the tile. (At 4 x 4 pixels per sample, zoom level 2,
+    // storing each cell row to four frame rows measured 10-20% slower than
+    // packing the first row and copying it, and statics drawn pixel by
+    // pixel slower still.)
     const std::int32_t spb = m_g.samplesPerBlock;
     m_directScale = WholeBlocks(m_columns, pixelsPerBlock) &&
                             ((m_g.pixelSize == 1 && spb >= 4) || (m_g.pixelSize == 2 && spb == 8))

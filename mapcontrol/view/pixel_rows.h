@@ -9,8 +9,9 @@
 // Row writers with the same members: `scalar::RowWriter`, plain C++;
 // `sse2::RowWriter`, sixteen bytes at a time with SSE2, which every x86-64
 // processor and every 32-bit one worth supporting has; `ssse3::RowWriter`,
-// with byte shuffles. The composition takes `ChosenRowWriter()`, chosen
-// once at the end of this file; the tests run each.
+// with byte shuffles; `sse41::RowWriter`, with inserts too. The composition
+// takes `ChosenRowWriter()`, chosen once at the end of this file; the tests
+// run each.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <smmintrin.h>
 #include <tmmintrin.h>
 #define ORVANE_PIXEL_ROWS_SSE2 1
 #endif
@@ -265,9 +267,8 @@ inline void ColoursOfEightCells(const std::uint8_t* cells, const std::uint32_t* 
   b = _mm_setr_epi32(colour(4), colour(5), colour(6), colour(7));
 }
 
-inline void ColourEightCells(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* out) {
-  __m128i a, b;
-  ColoursOfEightCells(cells, radar, a, b);
+// The eight pixels of colours a (the first four) and b.
+inline void StoreEightColours(__m128i a, __m128i b, std::uint8_t* out) {
   const __m128i first = _mm_or_si128(
       _mm_shuffle_epi8(a, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)),
       _mm_shuffle_epi8(b, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 1, 0, 6)));
@@ -278,10 +279,7 @@ inline void ColourEightCells(const std::uint8_t* cells, const std::uint32_t* rad
 
 // Eight cells to sixteen pixels, each cell twice (48 bytes, three
 // registers), stored to two frame rows `rowBytes` apart.
-inline void ColourEightCellsDoubled(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* out,
-                                    std::size_t rowBytes) {
-  __m128i a, b;
-  ColoursOfEightCells(cells, radar, a, b);
+inline void StoreEightColoursDoubled(__m128i a, __m128i b, std::uint8_t* out, std::size_t rowBytes) {
   const __m128i first = _mm_shuffle_epi8(a, _mm_setr_epi8(2, 1, 0, 2, 1, 0, 6, 5, 4, 6, 5, 4, 10, 9, 8, 10));
   const __m128i second = _mm_or_si128(
       _mm_shuffle_epi8(a, _mm_setr_epi8(9, 8, 14, 13, 12, 14, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1)),
@@ -292,6 +290,19 @@ inline void ColourEightCellsDoubled(const std::uint8_t* cells, const std::uint32
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 16), second);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 32), third);
   }
+}
+
+inline void ColourEightCells(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* out) {
+  __m128i a, b;
+  ColoursOfEightCells(cells, radar, a, b);
+  StoreEightColours(a, b, out);
+}
+
+inline void ColourEightCellsDoubled(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* out,
+                                    std::size_t rowBytes) {
+  __m128i a, b;
+  ColoursOfEightCells(cells, radar, a, b);
+  StoreEightColoursDoubled(a, b, out, rowBytes);
 }
 
 struct RowWriter {
@@ -342,6 +353,54 @@ struct RowWriter {
 #else
 #pragma GCC pop_options
 #endif
+
+// The same with SSE4.1 (since 2008), whose insert loads a colour straight
+// into its place in a register: a third fewer instructions for eight
+// cells. Asked of the processor once too.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse4.1"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("sse4.1")
+#endif
+namespace sse41 {
+
+inline void ColoursOfEightCells(const std::uint8_t* cells, const std::uint32_t* radar, __m128i& a, __m128i& b) {
+  auto colour = [&](int i) { return static_cast<int>(scalar::CellColour(cells + 3 * i, radar)); };
+  a = _mm_insert_epi32(_mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(colour(0)), colour(1), 1), colour(2), 2),
+                       colour(3), 3);
+  b = _mm_insert_epi32(_mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(colour(4)), colour(5), 1), colour(6), 2),
+                       colour(7), 3);
+}
+
+struct RowWriter {
+  static void ColourBlock(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
+                          std::size_t rowBytes) {
+    for (int j = 0; j < 8; ++j, cells += 24, at += rowBytes) {
+      __m128i a, b;
+      ColoursOfEightCells(cells, radar, a, b);
+      ssse3::StoreEightColours(a, b, at);
+    }
+  }
+  static void ColourBlockDoubled(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
+                                 std::size_t rowBytes) {
+    for (int j = 0; j < 8; ++j, cells += 24, at += 2 * rowBytes) {
+      __m128i a, b;
+      ColoursOfEightCells(cells, radar, a, b);
+      ssse3::StoreEightColoursDoubled(a, b, at, rowBytes);
+    }
+  }
+  static void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
+    ssse3::RowWriter::PackRuns(samples, count, run, out);
+  }
+};
+
+}  // namespace sse41
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 #endif
 
 // A row writer as a table of its functions.
@@ -358,8 +417,9 @@ inline constexpr RowWriterFunctions kFunctionsOf{Writer::PackRuns, Writer::Colou
 // here and nowhere else.
 #if ORVANE_PIXEL_ROWS_SSE2
 inline const RowWriterFunctions& ChosenRowWriter() {
-  static const RowWriterFunctions& chosen = __builtin_cpu_supports("ssse3") ? kFunctionsOf<ssse3::RowWriter>
-                                                                             : kFunctionsOf<sse2::RowWriter>;
+  static const RowWriterFunctions& chosen = __builtin_cpu_supports("sse4.1")  ? kFunctionsOf<sse41::RowWriter>
+                                            : __builtin_cpu_supports("ssse3") ? kFunctionsOf<ssse3::RowWriter>
+                                                                              : kFunctionsOf<sse2::RowWriter>;
   return chosen;
 }
 #else

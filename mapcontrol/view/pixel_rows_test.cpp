@@ -24,6 +24,7 @@ std::vector<Path> Paths() {
 #if ORVANE_PIXEL_ROWS_SSE2
   paths.push_back(PathOf<sse2::RowWriter>("sse2"));
   if (__builtin_cpu_supports("ssse3")) paths.push_back(PathOf<ssse3::RowWriter>("ssse3"));
+  if (__builtin_cpu_supports("sse4.1")) paths.push_back(PathOf<sse41::RowWriter>("sse4.1"));
 #endif
   return paths;
 }
