@@ -394,15 +394,22 @@ class Viewer {
     ClientToScreen(m_map, &point);
     return point;
   }
-  // Moves the pointer to control pixel (x, y), with `buttons` changing there.
+  // Moves the pointer to control pixel (x, y), with `buttons` changing
+  // there. Wine hands every pointer position the X server reports (a move
+  // echoed, a window entered) back to the system as a move; one reported
+  // late puts the pointer back where it was. Once the viewer and the
+  // desktop have handled every report due, the last is of this move.
   void MoveTo(int x, int y, DWORD buttons = 0) const {
     const POINT point = ScreenPoint(x, y);
-    Pointer(point, buttons);
-    EXPECT_TRUE(WaitUntil([&] {
+    const auto there = [&] {
       POINT now{};
       GetCursorPos(&now);
       return now.x == point.x && now.y == point.y;
-    })) << "the pointer did not reach " << x << "," << y;
+    };
+    Pointer(point, buttons);
+    EXPECT_TRUE(WaitUntil(there)) << "the pointer did not reach " << x << "," << y;
+    testing::SettleInput({m_frame, GetDesktopWindow()});
+    EXPECT_TRUE(WaitUntil(there)) << "the pointer did not stay at " << x << "," << y;
   }
 
   // Moves the pointer to control pixel (x, y) until the status bar's `part`
