@@ -68,6 +68,7 @@ Process::Process(const std::wstring& program, const std::wstring& commandLine) {
   std::wstring line = commandLine;
   m_started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                              &m_info) != 0;
+  if (!m_started) m_startError = GetLastError();
 }
 
 Process::~Process() {
@@ -97,6 +98,39 @@ DWORD Process::WaitForExit(DWORD timeoutMs) const {
   DWORD code = STILL_ACTIVE;
   GetExitCodeProcess(m_info.hProcess, &code);
   return code;
+}
+
+void SettleInput(std::initializer_list<HWND> windows) {
+  // Twice: what a window did on the messages it had waiting (taking the
+  // focus above all) is reported back by the X server too.
+  for (int pass = 0; pass < 2; ++pass) {
+    HDC screen = GetDC(nullptr);
+    GetPixel(screen, 0, 0);
+    ReleaseDC(nullptr, screen);
+    for (HWND window : windows) {
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    }
+  }
+}
+
+bool HoldModifier(WORD key, std::initializer_list<HWND> windows) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+  SettleInput(windows);
+  int presses = 0;
+  const bool held = WaitUntil([&] {
+    if (GetAsyncKeyState(key) >= 0) {
+      SendInput(1, &input, sizeof(input));
+      ++presses;
+    }
+    SettleInput(windows);
+    return GetAsyncKeyState(key) < 0;
+  });
+  if (presses > 1) std::printf("Key %u was released by the system %d times before it stayed down\n", key, presses - 1);
+  return held;
 }
 
 std::vector<HWND> TopLevelWindows(const Process& process) {

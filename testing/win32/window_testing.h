@@ -32,6 +32,8 @@ class Process {
   ~Process();
 
   bool Started() const { return m_started; }
+  // Why the program did not start: the system's error code.
+  DWORD StartError() const { return m_startError; }
   DWORD Id() const { return m_info.dwProcessId; }
   // The visible top-level window of this process with exactly this caption.
   HWND FindWindowByCaption(const std::wstring& caption) const;
@@ -42,7 +44,24 @@ class Process {
  private:
   PROCESS_INFORMATION m_info = {};
   bool m_started = false;
+  DWORD m_startError = 0;
 };
+
+// Input given with SendInput goes into Wine's queues and never reaches the X
+// server. Whenever the pointer enters a window or a window gets the focus,
+// the X server tells the window's owner which keys it has down, and Wine
+// sets Shift, Ctrl and Alt to that: up. A modifier a test holds survives
+// only once every such report already due has been handled.
+// SettleInput waits for that: a round trip to the X server (which handles
+// this process's requests in order, so every pointer move made so far has
+// been made and its reports sent), then a message answered by each of
+// `windows`' threads (a thread handles the X events it has before a message
+// sent to it).
+void SettleInput(std::initializer_list<HWND> windows);
+// Presses the modifier `key` and waits until the system holds it down once
+// `windows` have settled; presses it again when a report released it.
+// False when it did not stay down.
+bool HoldModifier(WORD key, std::initializer_list<HWND> windows);
 
 // The visible top-level windows of a process.
 std::vector<HWND> TopLevelWindows(const Process& process);

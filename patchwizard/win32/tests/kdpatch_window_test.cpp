@@ -101,7 +101,10 @@ void SendKey(WORD key, bool down) {
 }
 
 void PressKey(WORD key, bool shift = false) {
-  if (shift) SendKey(VK_SHIFT, true);
+  if (shift) {
+    EXPECT_TRUE(testing::HoldModifier(VK_SHIFT, {GetForegroundWindow(), GetDesktopWindow()}))
+        << "Shift did not stay down";
+  }
   SendKey(key, true);
   SendKey(key, false);
   if (shift) SendKey(VK_SHIFT, false);
@@ -424,7 +427,7 @@ TEST(KDPatchWindowTest, StartUpErrorsShowOnlyTheirBox) {
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
     Process process(L"kdpatch.exe" + c.arguments);
-    ASSERT_TRUE(process.Started());
+    ASSERT_TRUE(process.Started()) << "error " << process.StartError();
     HWND box = process.WaitForWindow(L"Error");
     ASSERT_NE(box, nullptr);
     std::vector<std::wstring> texts;
@@ -467,7 +470,7 @@ TEST(KDPatchWindowTest, WizardShowsItsChecksAndStepsThroughThePages) {
 
   Process process(L"kdpatch.exe " + Quote(Wide(dir.Text("patch.kd2"))) + L" " + Quote(client) +
                   L" " + Quote(cd));
-  ASSERT_TRUE(process.Started());
+  ASSERT_TRUE(process.Started()) << "error " << process.StartError();
   HWND form = process.WaitForWindow(L"Kelderan Patch 1");
   ASSERT_NE(form, nullptr);
   const WizardWindow wizard(form);
@@ -599,7 +602,7 @@ TEST(KDPatchWindowTest, KeyboardReachesEveryControl) {
 
   Process process(L"kdpatch.exe " + Quote(Wide(dir.Text("patch.kd2"))) + L" " + Quote(client) +
                   L" " + Quote(nothing));
-  ASSERT_TRUE(process.Started());
+  ASSERT_TRUE(process.Started()) << "error " << process.StartError();
   HWND form = process.WaitForWindow(L"Kelderan Patch 1");
   ASSERT_NE(form, nullptr);
   const WizardWindow wizard(form);
@@ -737,7 +740,7 @@ TEST(KDPatchWindowTest, MinimisingMinimisesTheForm) {
   const std::wstring client = Wide(dir.Text("client"));
   Process process(L"kdpatch.exe " + Quote(Wide(dir.Text("patch.kd2"))) + L" " + Quote(client) +
                   L" " + Quote(Wide(dir.Text("cd"))));
-  ASSERT_TRUE(process.Started());
+  ASSERT_TRUE(process.Started()) << "error " << process.StartError();
   HWND form = process.WaitForWindow(L"Kelderan Patch 1");
   ASSERT_NE(form, nullptr);
   const WizardWindow wizard(form);

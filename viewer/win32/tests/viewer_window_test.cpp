@@ -237,9 +237,13 @@ void Key(WORD key, bool down) {
   SendInput(1, &input, sizeof(input));
 }
 
-// Presses `key`, with `modifier` held when it is not 0.
+// Presses `key`, with `modifier` held when it is not 0, in the foreground
+// window.
 void Press(WORD key, WORD modifier = 0) {
-  if (modifier != 0) Key(modifier, true);
+  if (modifier != 0) {
+    EXPECT_TRUE(testing::HoldModifier(modifier, {GetForegroundWindow(), GetDesktopWindow()}))
+        << "the modifier " << modifier << " did not stay down";
+  }
   Key(key, true);
   Key(key, false);
   if (modifier != 0) Key(modifier, false);
@@ -862,41 +866,22 @@ TEST(ViewerWindowTest, ExportsARectangleAndTheWholeMap) {
     ASSERT_TRUE(AnswerFileDialog(viewer, L"Save the picture as", path));
   };
 
-  // Shift and a drag mark a rectangle, outlined on the map. On a loaded
-  // machine the Shift sent just before the button can be missing from the
-  // button's message under Wine (seen on two busy cores: the drag panned the
-  // view instead). What is tested is the rectangle, so a drag that panned is
-  // undone by Go to and made again.
+  // Shift and a drag mark a rectangle, outlined on the map. The button's
+  // message carries the Shift the system holds when it is pressed, so the
+  // Shift is held once the viewer and the desktop have handled the X
+  // server's reports of the keys due from the window's activation and the
+  // pointer's arrival, which would release it (see HoldModifier).
   const View view{2, 1000, 800, 1, true, {}};
   const auto from = CellAt(view, viewer.Width(), viewer.Height(), 100, 80);
   const auto to = CellAt(view, viewer.Width(), viewer.Height(), 300, 200);
   const std::wstring fromText = L"Cell " + std::to_wstring(from.first) + L", " + std::to_wstring(from.second);
   const std::wstring toText = L"Cell " + std::to_wstring(to.first) + L", " + std::to_wstring(to.second);
-  const auto centreAgain = [&] {
-    Press('G', VK_CONTROL);
-    const HWND goTo = viewer.process().WaitForWindow(L"Go to");
-    ASSERT_NE(goTo, nullptr) << "no Go to dialog";
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(GetDlgItem(goTo, 201), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1000"), SMTO_ABORTIFHUNG,
-                        5000, &ignored);
-    SendMessageTimeoutW(GetDlgItem(goTo, 202), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"800"), SMTO_ABORTIFHUNG,
-                        5000, &ignored);
-    SendMessageTimeoutW(GetDlgItem(goTo, IDOK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
-    viewer.ExpectStatus(kCentrePart, L"Centre 1000, 800");
-  };
-  bool marked = false;
-  for (int attempt = 0; attempt < 4 && !marked; ++attempt) {
-    if (attempt > 0) centreAgain();
-    viewer.MoveUntil(100, 80, kCellPart, fromText);
-    Key(VK_SHIFT, true);
-    viewer.MoveTo(100, 80, MOUSEEVENTF_LEFTDOWN);
-    for (int step = 1; step <= 4; ++step) viewer.MoveTo(100 + 50 * step, 80 + 30 * step);
-    viewer.MoveTo(300, 200, MOUSEEVENTF_LEFTUP);
-    Key(VK_SHIFT, false);
-    marked = WaitUntil([&] {
-      return viewer.Status(kCellPart) == toText && viewer.Status(kCentrePart) == L"Centre 1000, 800";
-    }, 5000);
-  }
+  viewer.MoveUntil(100, 80, kCellPart, fromText);
+  EXPECT_TRUE(testing::HoldModifier(VK_SHIFT, {viewer.frame(), GetDesktopWindow()})) << "Shift did not stay down";
+  viewer.MoveTo(100, 80, MOUSEEVENTF_LEFTDOWN);
+  for (int step = 1; step <= 4; ++step) viewer.MoveTo(100 + 50 * step, 80 + 30 * step);
+  viewer.MoveTo(300, 200, MOUSEEVENTF_LEFTUP);
+  Key(VK_SHIFT, false);
   viewer.ExpectStatus(kCellPart, toText);
   viewer.ExpectStatus(kCentrePart, L"Centre 1000, 800");
   viewer.Save(L"viewer-export-rectangle");
