@@ -197,7 +197,21 @@ class Composer {
       target.template Black<kSpb>();
       return;
     }
-    // A whole block, one or 2 x 2 pixels per cell: with the processor's row writer.
+    // A whole block, one or 2 x 2 pixels per cell: with the processor's row
+    // writer, its statics' colours taken in as the block is written.
+    if constexpr (kSpb == 8 && (std::is_same_v<Target, FrameTarget> || std::is_same_v<Target, DoubledFrameTarget>)) {
+      if (m_files.statics) {
+        const std::span<const std::uint8_t> run = s.StaticRecords(m_files);
+        if (!run.empty()) {
+          BlockIndexes indexes;
+          m_rowWriter.tileIndexes(BlockCells(record), indexes);
+          PutWinningStatics(run, BlockCells(record), indexes);
+          (std::is_same_v<Target, FrameTarget> ? m_rowWriter.colourIndexes : m_rowWriter.colourIndexesDoubled)(
+              indexes, radar, target.at, target.rowBytes);
+          return;
+        }
+      }
+    }
     if constexpr (kSpb == 8 && std::is_same_v<Target, FrameTarget>) {
       m_rowWriter.colourBlock(BlockCells(record), radar, target.at, target.rowBytes);
     } else if constexpr (std::is_same_v<Target, DoubledFrameTarget>) {
@@ -206,7 +220,9 @@ class Composer {
       ColourTerrain<kSpb>(BlockCells(record), radar, target);
     }
     // Statics are drawn from four samples per block on only.
-    if constexpr (kSpb >= 4) {
+    if constexpr (kSpb == 8 && (std::is_same_v<Target, FrameTarget> || std::is_same_v<Target, DoubledFrameTarget>)) {
+      return;  // no statics
+    } else if constexpr (kSpb >= 4) {
       if (m_files.statics) LayStatics<kSpb>(s.StaticRecords(m_files), BlockCells(record), radar, target);
     }
   }

@@ -4,7 +4,9 @@
 // consecutive pixels. Nothing is written beyond the last pixel of the row
 // piece. And a whole block's cells coloured straight into the frame, one
 // pixel per cell (ColourBlock) or 2 x 2 (ColourBlockDoubled), where blocks
-// are drawn whole at zoom levels 0 and 1.
+// are drawn whole at zoom levels 0 and 1, or from the radar entries of the
+// block's cells gathered first (TileIndexes), with the statics that win
+// their cells put in, so that each frame pixel is stored once.
 //
 // Row writers with the same members: `scalar::RowWriter`, plain C++;
 // `sse2::RowWriter`, sixteen bytes at a time with SSE2, which every x86-64
@@ -29,6 +31,9 @@
 
 namespace orvane {
 
+// The pieces the block writers below share are forced inline: called
+// instead, they made whole compositions at zoom level 0 a third slower.
+
 // The scaled rows of a band: the first row is packed, the other `lines` -
 // 1 copied from it whole, so each frame line is written once. (Building
 // each piece in registers and storing it to every row, and streaming
@@ -51,6 +56,11 @@ inline void CopyRow(std::uint8_t* row, std::size_t bytes, std::size_t rowBytes, 
     done += copied;
   }
 }
+
+// The radar entries of a block's 64 cells (row k / 8, column k % 8).
+struct BlockIndexes {
+  std::uint16_t at[64];
+};
 
 namespace scalar {
 
@@ -90,6 +100,32 @@ struct RowWriter {
       auto pixel = [&](int i) { return PixelOfColour(CellColour(cells + 3 * i, radar)); };
       for (int i = 0; i < 8; i += 2) {
         const std::uint32_t p0 = pixel(i), p1 = pixel(i + 1);
+        StoreFour(at + 6 * i, p0, p0, p1, p1);
+        StoreFour(at + rowBytes + 6 * i, p0, p0, p1, p1);
+      }
+    }
+  }
+
+  // The cells' tile numbers (their radar entries) into `indexes`.
+  static void TileIndexes(const std::uint8_t* cells, BlockIndexes& indexes) {
+    for (int k = 0; k < 64; ++k) indexes.at[k] = static_cast<std::uint16_t>(cells[3 * k] | cells[3 * k + 1] << 8);
+  }
+  // ColourBlock and ColourBlockDoubled from radar entries.
+  static void ColourIndexes(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
+                            std::size_t rowBytes) {
+    const std::uint16_t* x = indexes.at;
+    for (int j = 0; j < 8; ++j, x += 8, at += rowBytes) {
+      auto pixel = [&](int i) { return PixelOfColour(radar[x[i]]); };
+      StoreFour(at, pixel(0), pixel(1), pixel(2), pixel(3));
+      StoreFour(at + 12, pixel(4), pixel(5), pixel(6), pixel(7));
+    }
+  }
+  static void ColourIndexesDoubled(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
+                                   std::size_t rowBytes) {
+    const std::uint16_t* x = indexes.at;
+    for (int j = 0; j < 8; ++j, x += 8, at += 2 * rowBytes) {
+      for (int i = 0; i < 8; i += 2) {
+        const std::uint32_t p0 = PixelOfColour(radar[x[i]]), p1 = PixelOfColour(radar[x[i + 1]]);
         StoreFour(at + 6 * i, p0, p0, p1, p1);
         StoreFour(at + rowBytes + 6 * i, p0, p0, p1, p1);
       }
@@ -151,6 +187,17 @@ struct RowWriter {
   static void ColourBlockDoubled(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
                                  std::size_t rowBytes) {
     scalar::RowWriter::ColourBlockDoubled(cells, radar, at, rowBytes);
+  }
+  static void TileIndexes(const std::uint8_t* cells, BlockIndexes& indexes) {
+    scalar::RowWriter::TileIndexes(cells, indexes);
+  }
+  static void ColourIndexes(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
+                            std::size_t rowBytes) {
+    scalar::RowWriter::ColourIndexes(indexes, radar, at, rowBytes);
+  }
+  static void ColourIndexesDoubled(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
+                                   std::size_t rowBytes) {
+    scalar::RowWriter::ColourIndexesDoubled(indexes, radar, at, rowBytes);
   }
 
   static void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
@@ -261,14 +308,14 @@ inline std::size_t ScaleRuns(const std::uint32_t* samples, std::size_t count, st
 // colours looked up into two registers, whose bytes one shuffle each puts
 // in pixel order (a colour 0x00BBGGRR holds blue, green, red in its bytes
 // 2, 1, 0), stored in two pieces of 16 and 8 bytes.
-inline void ColoursOfEightCells(const std::uint8_t* cells, const std::uint32_t* radar, __m128i& a, __m128i& b) {
+[[gnu::always_inline]] inline void ColoursOfEightCells(const std::uint8_t* cells, const std::uint32_t* radar, __m128i& a, __m128i& b) {
   auto colour = [&](int i) { return static_cast<int>(scalar::CellColour(cells + 3 * i, radar)); };
   a = _mm_setr_epi32(colour(0), colour(1), colour(2), colour(3));
   b = _mm_setr_epi32(colour(4), colour(5), colour(6), colour(7));
 }
 
 // The eight pixels of colours a (the first four) and b.
-inline void StoreEightColours(__m128i a, __m128i b, std::uint8_t* out) {
+[[gnu::always_inline]] inline void StoreEightColours(__m128i a, __m128i b, std::uint8_t* out) {
   const __m128i first = _mm_or_si128(
       _mm_shuffle_epi8(a, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)),
       _mm_shuffle_epi8(b, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 1, 0, 6)));
@@ -279,7 +326,7 @@ inline void StoreEightColours(__m128i a, __m128i b, std::uint8_t* out) {
 
 // Eight cells to sixteen pixels, each cell twice (48 bytes, three
 // registers), stored to two frame rows `rowBytes` apart.
-inline void StoreEightColoursDoubled(__m128i a, __m128i b, std::uint8_t* out, std::size_t rowBytes) {
+[[gnu::always_inline]] inline void StoreEightColoursDoubled(__m128i a, __m128i b, std::uint8_t* out, std::size_t rowBytes) {
   const __m128i first = _mm_shuffle_epi8(a, _mm_setr_epi8(2, 1, 0, 2, 1, 0, 6, 5, 4, 6, 5, 4, 10, 9, 8, 10));
   const __m128i second = _mm_or_si128(
       _mm_shuffle_epi8(a, _mm_setr_epi8(9, 8, 14, 13, 12, 14, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1)),
@@ -289,6 +336,27 @@ inline void StoreEightColoursDoubled(__m128i a, __m128i b, std::uint8_t* out, st
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row), first);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 16), second);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 32), third);
+  }
+}
+
+// The eight colours of radar entries x[0..8).
+[[gnu::always_inline]] inline void ColoursOfEightIndexes(const std::uint16_t* x, const std::uint32_t* radar, __m128i& a, __m128i& b) {
+  a = _mm_setr_epi32(static_cast<int>(radar[x[0]]), static_cast<int>(radar[x[1]]), static_cast<int>(radar[x[2]]),
+                     static_cast<int>(radar[x[3]]));
+  b = _mm_setr_epi32(static_cast<int>(radar[x[4]]), static_cast<int>(radar[x[5]]), static_cast<int>(radar[x[6]]),
+                     static_cast<int>(radar[x[7]]));
+}
+
+// A row of eight cells (24 bytes) to its eight tile numbers, from two
+// overlapping loads (bytes 0-15 and 8-23) and one shuffle each.
+[[gnu::always_inline]] inline void TileIndexesOfBlock(const std::uint8_t* cells, BlockIndexes& indexes) {
+  const __m128i first = _mm_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 12, 13, -1, -1, -1, -1, -1, -1);
+  const __m128i second = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 7, 8, 10, 11, 13, 14);
+  for (int j = 0; j < 8; ++j, cells += 24) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(indexes.at + 8 * j),
+                     _mm_or_si128(_mm_shuffle_epi8(lo, first), _mm_shuffle_epi8(hi, second)));
   }
 }
 
@@ -314,6 +382,23 @@ struct RowWriter {
                                  std::size_t rowBytes) {
     for (int j = 0; j < 8; ++j) {
       ColourEightCellsDoubled(cells + 24 * j, radar, at + 2 * rowBytes * static_cast<std::size_t>(j), rowBytes);
+    }
+  }
+  static void TileIndexes(const std::uint8_t* cells, BlockIndexes& indexes) { TileIndexesOfBlock(cells, indexes); }
+  static void ColourIndexes(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
+                            std::size_t rowBytes) {
+    for (int j = 0; j < 8; ++j, at += rowBytes) {
+      __m128i a, b;
+      ColoursOfEightIndexes(indexes.at + 8 * j, radar, a, b);
+      StoreEightColours(a, b, at);
+    }
+  }
+  static void ColourIndexesDoubled(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
+                                   std::size_t rowBytes) {
+    for (int j = 0; j < 8; ++j, at += 2 * rowBytes) {
+      __m128i a, b;
+      ColoursOfEightIndexes(indexes.at + 8 * j, radar, a, b);
+      StoreEightColoursDoubled(a, b, at, rowBytes);
     }
   }
 
@@ -365,7 +450,15 @@ struct RowWriter {
 #endif
 namespace sse41 {
 
-inline void ColoursOfEightCells(const std::uint8_t* cells, const std::uint32_t* radar, __m128i& a, __m128i& b) {
+[[gnu::always_inline]] inline void ColoursOfEightIndexes(const std::uint16_t* x, const std::uint32_t* radar, __m128i& a, __m128i& b) {
+  auto colour = [&](int i) { return static_cast<int>(radar[x[i]]); };
+  a = _mm_insert_epi32(_mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(colour(0)), colour(1), 1), colour(2), 2),
+                       colour(3), 3);
+  b = _mm_insert_epi32(_mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(colour(4)), colour(5), 1), colour(6), 2),
+                       colour(7), 3);
+}
+
+[[gnu::always_inline]] inline void ColoursOfEightCells(const std::uint8_t* cells, const std::uint32_t* radar, __m128i& a, __m128i& b) {
   auto colour = [&](int i) { return static_cast<int>(scalar::CellColour(cells + 3 * i, radar)); };
   a = _mm_insert_epi32(_mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(colour(0)), colour(1), 1), colour(2), 2),
                        colour(3), 3);
@@ -390,6 +483,25 @@ struct RowWriter {
       ssse3::StoreEightColoursDoubled(a, b, at, rowBytes);
     }
   }
+  static void TileIndexes(const std::uint8_t* cells, BlockIndexes& indexes) {
+    ssse3::TileIndexesOfBlock(cells, indexes);
+  }
+  static void ColourIndexes(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
+                            std::size_t rowBytes) {
+    for (int j = 0; j < 8; ++j, at += rowBytes) {
+      __m128i a, b;
+      ColoursOfEightIndexes(indexes.at + 8 * j, radar, a, b);
+      ssse3::StoreEightColours(a, b, at);
+    }
+  }
+  static void ColourIndexesDoubled(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
+                                   std::size_t rowBytes) {
+    for (int j = 0; j < 8; ++j, at += 2 * rowBytes) {
+      __m128i a, b;
+      ColoursOfEightIndexes(indexes.at + 8 * j, radar, a, b);
+      ssse3::StoreEightColoursDoubled(a, b, at, rowBytes);
+    }
+  }
   static void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
     ssse3::RowWriter::PackRuns(samples, count, run, out);
   }
@@ -409,9 +521,16 @@ struct RowWriterFunctions {
   void (*colourBlock)(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at, std::size_t rowBytes);
   void (*colourBlockDoubled)(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
                              std::size_t rowBytes);
+  void (*tileIndexes)(const std::uint8_t* cells, BlockIndexes& indexes);
+  void (*colourIndexes)(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
+                        std::size_t rowBytes);
+  void (*colourIndexesDoubled)(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
+                               std::size_t rowBytes);
 };
 template <typename Writer>
-inline constexpr RowWriterFunctions kFunctionsOf{Writer::PackRuns, Writer::ColourBlock, Writer::ColourBlockDoubled};
+inline constexpr RowWriterFunctions kFunctionsOf{Writer::PackRuns,      Writer::ColourBlock,
+                                                 Writer::ColourBlockDoubled, Writer::TileIndexes,
+                                                 Writer::ColourIndexes, Writer::ColourIndexesDoubled};
 
 // The composition's row writer: the fastest this processor runs, chosen
 // here and nowhere else.

@@ -74,34 +74,53 @@ TEST(PixelRowsTest, PackPixelsIsARunOfOne) {
 
 // Every path colours each of a block's 64 cells from the radar entry of its
 // tile (the cell's first two bytes, little-endian) into its own pixel (2 x 2
-// pixels, doubled), blue first, and writes nothing between the rows nor
-// around them.
+// pixels, doubled), blue first, straight from the cells or from the radar
+// entries gathered from them with some replaced (as statics do), and
+// writes nothing between the rows nor around them.
 TEST(PixelRowsTest, ColourBlockGivesEachCellItsTilesColour) {
   std::mt19937 rng(11);
   std::vector<std::uint32_t> radar(65536);
   for (std::uint32_t& colour : radar) colour = rng();  // the top byte is not a pixel's
   for (const Path& path : Paths()) {
     for (const int scale : {1, 2}) {
-      const std::size_t rowBytes = 8 * 3 * scale + 13;
-      for (std::size_t misalign = 0; misalign < 4; ++misalign) {
-        SCOPED_TRACE(::testing::Message() << path.name << " scale " << scale << " offset " << misalign);
-        std::uint8_t cells[64 * 3];
-        for (std::uint8_t& b : cells) b = static_cast<std::uint8_t>(rng());
-        std::vector<std::uint8_t> out(misalign + rowBytes * (8 * scale + 1), 0xEE), expected = out;
-        for (int k = 0; k < 64; ++k) {
-          const std::uint32_t colour = radar[cells[3 * k] | cells[3 * k + 1] << 8];
-          for (int dy = 0; dy < scale; ++dy)
-            for (int dx = 0; dx < scale; ++dx) {
-              std::uint8_t* p = &expected[misalign + static_cast<std::size_t>(k / 8 * scale + dy) * rowBytes +
-                                          static_cast<std::size_t>((k % 8) * scale + dx) * 3];
-              p[0] = (colour >> 16) & 0xFF;
-              p[1] = (colour >> 8) & 0xFF;
-              p[2] = colour & 0xFF;
+      for (const bool gathered : {false, true}) {
+        const std::size_t rowBytes = 8 * 3 * scale + 13;
+        for (std::size_t misalign = 0; misalign < 4; ++misalign) {
+          SCOPED_TRACE(::testing::Message() << path.name << " scale " << scale << " offset " << misalign
+                                            << (gathered ? " gathered" : ""));
+          std::uint8_t cells[64 * 3];
+          for (std::uint8_t& b : cells) b = static_cast<std::uint8_t>(rng());
+          std::uint16_t entry[64];
+          for (int k = 0; k < 64; ++k) entry[k] = static_cast<std::uint16_t>(cells[3 * k] | cells[3 * k + 1] << 8);
+          BlockIndexes indexes;
+          if (gathered) {
+            path.functions.tileIndexes(cells, indexes);
+            for (int k = 0; k < 64; ++k) ASSERT_EQ(indexes.at[k], entry[k]) << "cell " << k;
+            for (int k = 0; k < 64; ++k) {
+              if (rng() % 3 == 0) indexes.at[k] = entry[k] = static_cast<std::uint16_t>(rng());
             }
+          }
+          std::vector<std::uint8_t> out(misalign + rowBytes * (8 * scale + 1), 0xEE), expected = out;
+          for (int k = 0; k < 64; ++k) {
+            const std::uint32_t colour = radar[entry[k]];
+            for (int dy = 0; dy < scale; ++dy)
+              for (int dx = 0; dx < scale; ++dx) {
+                std::uint8_t* p = &expected[misalign + static_cast<std::size_t>(k / 8 * scale + dy) * rowBytes +
+                                            static_cast<std::size_t>((k % 8) * scale + dx) * 3];
+                p[0] = (colour >> 16) & 0xFF;
+                p[1] = (colour >> 8) & 0xFF;
+                p[2] = colour & 0xFF;
+              }
+          }
+          if (gathered) {
+            (scale == 1 ? path.functions.colourIndexes : path.functions.colourIndexesDoubled)(
+                indexes, radar.data(), out.data() + misalign, rowBytes);
+          } else {
+            (scale == 1 ? path.functions.colourBlock : path.functions.colourBlockDoubled)(
+                cells, radar.data(), out.data() + misalign, rowBytes);
+          }
+          ASSERT_EQ(out, expected);
         }
-        (scale == 1 ? path.functions.colourBlock : path.functions.colourBlockDoubled)(
-            cells, radar.data(), out.data() + misalign, rowBytes);
-        ASSERT_EQ(out, expected);
       }
     }
   }

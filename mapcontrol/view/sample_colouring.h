@@ -114,11 +114,10 @@ inline void ColourTerrain(const std::uint8_t* cells, const std::uint32_t* radar,
 // no branch on winning, writing every record's colour to the sample or to
 // a spare pixel, and finding the winners first and colouring them after,
 // both measured slower: most records win, and the branch is mostly right.)
-template <int kSpb, typename Target>
-inline void LayStatics(std::span<const std::uint8_t> run, const std::uint8_t* cells, const std::uint32_t* radar,
-                       const Target& target) {
-  if (run.empty()) return;
-  constexpr int kStep = kBlockEdge / kSpb;
+// `winner(k, record)` is called for each winner in the records' order;
+// LayStatics stores it at once.
+template <int kSpb, typename Winner>
+inline void ForEachWinningStatic(std::span<const std::uint8_t> run, const std::uint8_t* cells, Winner&& winner) {
   constexpr std::uint64_t kSampled = SampledCells(kSpb);
   std::int8_t best[kCellsPerBlock];
   std::memset(best, INT8_MIN, sizeof best);
@@ -133,9 +132,30 @@ inline void LayStatics(std::span<const std::uint8_t> run, const std::uint8_t* ce
     const std::int8_t alt = StaticAltitude(p);
     if (alt < best[k] || alt < CellAltitude(cells + 3 * k)) continue;
     best[k] = alt;
+    winner(k, p);
+  }
+}
+
+template <int kSpb, typename Target>
+inline void LayStatics(std::span<const std::uint8_t> run, const std::uint8_t* cells, const std::uint32_t* radar,
+                       const Target& target) {
+  if (run.empty()) return;
+  constexpr int kStep = kBlockEdge / kSpb;
+  ForEachWinningStatic<kSpb>(run, cells, [&](int k, const std::uint8_t* p) {
     target.Store(target.Sample((k % kBlockEdge) / kStep, k / kBlockEdge / kStep),
                  PixelOfColour(radar[StaticColourIndex(StaticItemId(p))]));
-  }
+  });
+}
+
+// The same for a whole block (every cell a sample) written with its statics
+// in one go: each winner's radar entry replaces its cell's in `indexes`
+// (the cells' own, TileIndexes), which the row writer colours, so each
+// frame pixel is stored once (laying them over the written block stored
+// four pixels again per winner at zoom level 1).
+inline void PutWinningStatics(std::span<const std::uint8_t> run, const std::uint8_t* cells, BlockIndexes& indexes) {
+  ForEachWinningStatic<kBlockEdge>(run, cells, [&](int k, const std::uint8_t* p) {
+    indexes.at[k] = StaticColourIndex(StaticItemId(p));
+  });
 }
 
 }  // namespace orvane::composition
