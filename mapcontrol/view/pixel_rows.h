@@ -326,7 +326,7 @@ inline std::size_t ScaleRuns(const std::uint32_t* samples, std::size_t count, st
 
 // Eight cells to sixteen pixels, each cell twice (48 bytes, three
 // registers), stored to two frame rows `rowBytes` apart.
-[[gnu::always_inline]] inline void StoreEightColoursDoubled(__m128i a, __m128i b, std::uint8_t* out, std::size_t rowBytes) {
+inline void StoreEightColoursDoubled(__m128i a, __m128i b, std::uint8_t* out, std::size_t rowBytes) {
   const __m128i first = _mm_shuffle_epi8(a, _mm_setr_epi8(2, 1, 0, 2, 1, 0, 6, 5, 4, 6, 5, 4, 10, 9, 8, 10));
   const __m128i second = _mm_or_si128(
       _mm_shuffle_epi8(a, _mm_setr_epi8(9, 8, 14, 13, 12, 14, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1)),
