@@ -630,8 +630,7 @@ TEST(ViewerWindowTest, ShowsTheSavedViewFollowsTheUserAndRemembersIt) {
     // A right click offers the markers for the cell it names; S places a
     // square there.
     const auto [mx, my] = CellAt(view, width, height, 250, 120);
-    viewer.MoveTo(250, 120);
-    viewer.ExpectStatus(kCellPart, L"Cell " + std::to_wstring(mx) + L", " + std::to_wstring(my));
+    viewer.MoveUntil(250, 120, kCellPart, L"Cell " + std::to_wstring(mx) + L", " + std::to_wstring(my));
     viewer.MoveTo(250, 120, MOUSEEVENTF_RIGHTDOWN);
     viewer.MoveTo(250, 120, MOUSEEVENTF_RIGHTUP);
     ASSERT_TRUE(WaitUntil(MenuOpen)) << "no marker menu";
