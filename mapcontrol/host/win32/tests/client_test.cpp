@@ -595,50 +595,6 @@ TEST_F(ClientTest, MouseMessagesToTheWindowReachTheSinkAsEvents) {
   EXPECT_EQ(site.refs(), 0u);
 }
 
-// A 24-bit top-down DIB section selected into a memory DC.
-class MemoryDc {
- public:
-  MemoryDc(int width, int height, std::uint32_t fill) : m_width(width), m_height(height) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    bi.bmiHeader.biCompression = BI_RGB;
-    m_dc = CreateCompatibleDC(nullptr);
-    m_bitmap = CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
-    m_old = SelectObject(m_dc, m_bitmap);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        std::uint8_t* p = Row(y) + x * 3;
-        p[0] = static_cast<std::uint8_t>(fill >> 16);
-        p[1] = static_cast<std::uint8_t>(fill >> 8);
-        p[2] = static_cast<std::uint8_t>(fill);
-      }
-    }
-  }
-  ~MemoryDc() {
-    SelectObject(m_dc, m_old);
-    DeleteObject(m_bitmap);
-    DeleteDC(m_dc);
-  }
-  HDC dc() const { return m_dc; }
-  std::uint32_t Pixel(int x, int y) {
-    GdiFlush();
-    const std::uint8_t* p = Row(y) + x * 3;
-    return p[2] | (p[1] << 8) | (p[0] << 16);
-  }
-
- private:
-  std::uint8_t* Row(int y) { return m_bits + y * platform::DibStride(m_width); }
-  int m_width, m_height;
-  HDC m_dc;
-  HBITMAP m_bitmap;
-  HGDIOBJ m_old;
-  std::uint8_t* m_bits = nullptr;
-};
-
 // Printing hosts draw into very large bounds. Bounds whose size is no
 // 32-bit number, or is negative, end the paint without drawing; bounds of
 // more pixels than a frame may have (whose byte count would wrap a 32-bit
@@ -664,7 +620,7 @@ TEST_F(ClientTest, HugeBoundsFailThePaintAndNothingElse) {
   ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IViewObject, viewObject.OutVoid()));
 
   constexpr std::uint32_t kFill = 0x00FF00FF;
-  MemoryDc dc(64, 64, kFill);
+  DibDc dc(64, 64, kFill);
   struct Case {
     const char* what;
     RECTL bounds;
@@ -691,7 +647,7 @@ TEST_F(ClientTest, HugeBoundsFailThePaintAndNothingElse) {
     }
     for (const Case& c : larger) {
       SCOPED_TRACE(::testing::Message() << c.what << " at zoom " << zoom);
-      MemoryDc part(64, 64, kFill);
+      DibDc part(64, 64, kFill);
       EXPECT_HRESULT_SUCCEEDED(viewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, part.dc(),
                                                 &c.bounds, nullptr, nullptr, 0));
       EXPECT_NE(part.Pixel(10, 10), kFill) << "the top-left part that fits is drawn";
@@ -699,7 +655,7 @@ TEST_F(ClientTest, HugeBoundsFailThePaintAndNothingElse) {
   }
   // The control still paints at its own size (which its conversions
   // use), markers included.
-  MemoryDc whole(kWidth, kHeight, kFill);
+  DibDc whole(kWidth, kHeight, kFill);
   const RECTL own{0, 0, kWidth, kHeight};
   ASSERT_HRESULT_SUCCEEDED(viewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, whole.dc(), &own,
                                             nullptr, nullptr, 0));
@@ -737,7 +693,7 @@ TEST_F(ClientTest, DrawsTheSamePixelsAsTheHeadlessRender) {
 
   Ptr<IViewObject> viewObject;
   ASSERT_HRESULT_SUCCEEDED(m_control->QueryInterface(IID_IViewObject, viewObject.OutVoid()));
-  MemoryDc dc(w, h, kFill);
+  DibDc dc(w, h, kFill);
   const RECTL bounds{0, 0, w, h};
   ASSERT_HRESULT_SUCCEEDED(viewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc.dc(),
                                             &bounds, nullptr, nullptr, 0));
@@ -805,7 +761,7 @@ TEST_F(ClientTest, DrawsAndAnswersHeightsOnAPackedClient) {
       EXPECT_HRESULT_SUCCEEDED(Call(m_control.get(), IdOfOrFail(m_control.get(), name), DISPATCH_PROPERTYPUT, {I2(value)}).hr);
       reference->Put(reinterpret_cast<const char16_t*>(name), Variant::I2(value));
     }
-    MemoryDc dc(w, h, 0x00FF00FF);
+    DibDc dc(w, h, 0x00FF00FF);
     const RECTL bounds{0, 0, w, h};
     ASSERT_HRESULT_SUCCEEDED(viewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc.dc(),
                                               &bounds, nullptr, nullptr, 0));

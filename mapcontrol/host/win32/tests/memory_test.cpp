@@ -441,50 +441,8 @@ TEST_F(ControlMemoryExhausted, SavedToStream) {
   EXPECT_EQ(SaveFromStart(), S_OK);
 }
 
-// A 24-bit top-down DIB section selected into a memory DC, made while
-// memory is plentiful.
-class DibDc {
- public:
-  DibDc(int width, int height) : m_width(width) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    bi.bmiHeader.biCompression = BI_RGB;
-    m_dc = CreateCompatibleDC(nullptr);
-    m_bitmap = CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
-    m_old = SelectObject(m_dc, m_bitmap);
-    Fill(kFill);
-    m_height = height;
-  }
-  ~DibDc() {
-    SelectObject(m_dc, m_old);
-    DeleteObject(m_bitmap);
-    DeleteDC(m_dc);
-  }
-  static constexpr std::uint8_t kFill = 0xA5;
-  bool ok() const { return m_bits != nullptr; }
-  HDC dc() const { return m_dc; }
-  void Fill(std::uint8_t value) {
-    GdiFlush();
-    std::memset(m_bits, value, static_cast<std::size_t>(platform::DibStride(m_width)) * m_height);
-  }
-  // The pixels of row `y`, three bytes each.
-  const std::uint8_t* Row(int y) {
-    GdiFlush();
-    return m_bits + static_cast<std::size_t>(y) * platform::DibStride(m_width);
-  }
-
- private:
-  int m_width;
-  int m_height = 0;
-  HDC m_dc;
-  HBITMAP m_bitmap;
-  HGDIOBJ m_old;
-  std::uint8_t* m_bits = nullptr;
-};
+// What a paint leaves alone shows this byte.
+constexpr std::uint8_t kFill = 0xA5;
 
 // A control showing the test client's patterned area; its first paint at
 // 64 x 64 is the reference.
@@ -542,7 +500,7 @@ class PaintMemoryExhausted : public ::testing::Test {
   testing::ClientBuilder m_client;
   Ptr<IDispatch> m_control;
   Ptr<IViewObject> m_viewObject;
-  DibDc m_small{kSide, kSide};
+  DibDc m_small{kSide, kSide, 0xA5A5A5};  // every byte kFill
   std::uint8_t m_reference[kSide * kSide * 3];
 };
 
@@ -553,7 +511,7 @@ TEST_F(PaintMemoryExhausted, LargeFrameAnsweredThenPaintedAgain) {
   EXPECT_TRUE(large == S_OK || large == E_OUTOFMEMORY) << std::hex << large;
   // With memory back, the small paint shows the same pixels as before,
   // and so does the top-left corner of the large one.
-  m_small.Fill(DibDc::kFill);
+  m_small.Fill(kFill);
   ASSERT_EQ(Draw(kSmall), S_OK);
   EXPECT_TRUE(ShowsReference());
   ASSERT_EQ(Draw(kLarge), S_OK);
@@ -572,7 +530,7 @@ TEST_F(PaintMemoryExhausted, MovedViewAnsweredThenPaintedAgain) {
   std::printf("while exhausted a Draw of the moved view answered 0x%08lX\n", static_cast<unsigned long>(moved));
   EXPECT_TRUE(moved == S_OK || moved == E_OUTOFMEMORY) << std::hex << moved;
   ASSERT_EQ(Call(m_control.get(), x, DISPATCH_PROPERTYPUT, {I2(1000)}).hr, S_OK);
-  m_small.Fill(DibDc::kFill);
+  m_small.Fill(kFill);
   ASSERT_EQ(Draw(kSmall), S_OK);
   EXPECT_TRUE(ShowsReference());
 }

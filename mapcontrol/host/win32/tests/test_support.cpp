@@ -2,6 +2,10 @@
 
 #include <oleauto.h>
 
+#include <cstring>
+
+#include "mapcontrol/platform/device_context.h"
+
 namespace orvane::com_test {
 
 std::wstring TestDirectory() {
@@ -103,6 +107,49 @@ DISPID IdOf(IDispatch* d, const wchar_t* name) {
   DISPID id = DISPID_UNKNOWN;
   if (FAILED(d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) return DISPID_UNKNOWN;
   return id;
+}
+
+DibDc::DibDc(int width, int height, std::uint32_t colour) : m_width(width), m_height(height) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  bi.bmiHeader.biCompression = BI_RGB;
+  m_dc = CreateCompatibleDC(nullptr);
+  m_bitmap = CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
+  if (m_bits == nullptr) return;
+  m_old = SelectObject(m_dc, m_bitmap);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = m_bits + static_cast<std::size_t>(y) * platform::DibStride(width);
+    for (int x = 0; x < width; ++x) {
+      row[x * 3] = static_cast<std::uint8_t>(colour >> 16);
+      row[x * 3 + 1] = static_cast<std::uint8_t>(colour >> 8);
+      row[x * 3 + 2] = static_cast<std::uint8_t>(colour);
+    }
+  }
+}
+
+DibDc::~DibDc() {
+  if (m_old != nullptr) SelectObject(m_dc, m_old);
+  if (m_bitmap != nullptr) DeleteObject(m_bitmap);
+  DeleteDC(m_dc);
+}
+
+void DibDc::Fill(std::uint8_t value) {
+  GdiFlush();
+  std::memset(m_bits, value, static_cast<std::size_t>(platform::DibStride(m_width)) * m_height);
+}
+
+const std::uint8_t* DibDc::Row(int y) {
+  GdiFlush();
+  return m_bits + static_cast<std::size_t>(y) * platform::DibStride(m_width);
+}
+
+std::uint32_t DibDc::Pixel(int x, int y) {
+  const std::uint8_t* p = Row(y) + x * 3;
+  return p[2] | (p[1] << 8) | (p[0] << 16);
 }
 
 }  // namespace orvane::com_test

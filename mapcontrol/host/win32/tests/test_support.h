@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +89,33 @@ class Ptr {
 
  private:
   T* m_p = nullptr;
+};
+
+// A 24-bit top-down DIB section selected into a memory DC, every pixel
+// `colour` (a COLORREF, 0x00BBGGRR) to begin with.
+class DibDc {
+ public:
+  DibDc(int width, int height, std::uint32_t colour);
+  ~DibDc();
+  DibDc(const DibDc&) = delete;
+  DibDc& operator=(const DibDc&) = delete;
+
+  bool ok() const { return m_bits != nullptr; }
+  HDC dc() const { return m_dc; }
+  // Sets every byte of the bitmap, padding included.
+  void Fill(std::uint8_t value);
+  // The pixels of row `y`, three bytes each (blue, green, red).
+  const std::uint8_t* Row(int y);
+  // The pixel at (x, y) as a COLORREF.
+  std::uint32_t Pixel(int x, int y);
+
+ private:
+  int m_width;
+  int m_height;
+  HDC m_dc;
+  HBITMAP m_bitmap = nullptr;
+  HGDIOBJ m_old = nullptr;
+  std::uint8_t* m_bits = nullptr;
 };
 
 }  // namespace orvane::com_test
