@@ -216,6 +216,8 @@ class Composer {
       m_rowWriter.colourBlock(BlockCells(record), radar, target.at, target.rowBytes);
     } else if constexpr (std::is_same_v<Target, DoubledFrameTarget>) {
       m_rowWriter.colourBlockDoubled(BlockCells(record), radar, target.at, target.rowBytes);
+    } else if constexpr (kSpb == 8 && std::is_same_v<Target, TileTarget>) {
+      m_rowWriter.colourSamples(BlockCells(record), radar, target.at, target.stride);
     } else {
       ColourTerrain<kSpb>(BlockCells(record), radar, target);
     }
