@@ -228,9 +228,10 @@ class ColumnStream {
     // run is mostly the next block's records), only longer runs loop over
     // the rest.
     const std::uint8_t* const first = data.data() + offset;
-    const std::uint8_t* const last = data.data() + std::min<std::size_t>(data.size(), std::size_t{offset} + length) - 1;
+    const std::size_t end = std::min<std::size_t>(data.size(), std::size_t{offset} + length);
+    const std::uint8_t* const last = data.data() + std::max<std::size_t>(end, std::size_t{offset} + 1) - 1;
     Prefetch(first);
-    Prefetch(first + 64);
+    Prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(first) + 64));  // perhaps past the file
     Prefetch(last);
     if (last - first >= 128) {
       const auto line = [](const std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p) / 64; };
