@@ -53,8 +53,9 @@ constexpr std::int32_t kWindowMargin = 5;
 // stores waited for their lines. Eight blocks are three lines of each row
 // ahead (six at zoom level 1); one-core compositions at 1920 x 1080
 // measured 12-23% faster with it at zoom level 0, four blocks ahead a
-// little less, sixteen no more; 10-20% at zoom level 1, the same from four
-// to sixteen blocks ahead.
+// little less, sixteen no more. At zoom level 1 16-20% faster where the
+// frame's lines had left the caches (other work on the machine), 0-3%
+// where they had not; the same from four to sixteen blocks ahead.
 constexpr std::size_t kFrameAheadBlocks = 8;
 
 template <int kRows>
