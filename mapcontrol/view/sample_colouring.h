@@ -132,7 +132,9 @@ inline void ForEachWinningStatic(std::span<const std::uint8_t> run, const std::u
     // cells not drawn) or none (a column or row from 8 on).
     const unsigned xy = base::ReadU16LE(p + 2);
     if ((xy & NotSampledBits(kSpb)) != 0) continue;
-    const int k = static_cast<int>((xy & 0xFF) + (xy >> 8) * kBlockEdge);
+    // Column x + 8 * row y: with both below 8, xy >> 5 is 8 * y, and the
+    // row's own bits from bit 8 on fall outside the mask.
+    const unsigned k = (xy + (xy >> 5)) & (kCellsPerBlock - 1);
     const std::int8_t alt = StaticAltitude(p);
     if (alt < best[k] || alt < CellAltitude(cells + 3 * k)) continue;
     best[k] = alt;
