@@ -230,6 +230,12 @@ class Composer {
       if (m_files.statics) {
         const std::span<const std::uint8_t> run = s.StaticRecords(m_files);
         if (!run.empty()) {
+          if constexpr (std::is_same_v<Target, DoubledFrameTarget>) {
+            std::uint8_t cells[kCellsPerBlock * 3];
+            PutWinningStaticsInCells(run, BlockCells(record), cells);
+            m_rowWriter.colourBlockDoubled(cells, radar, target.at, target.rowBytes);
+            return;
+          }
           BlockIndexes indexes;
           m_rowWriter.tileIndexes(BlockCells(record), indexes);
           PutWinningStatics(run, BlockCells(record), indexes);

@@ -164,4 +164,20 @@ inline void PutWinningStatics(std::span<const std::uint8_t> run, const std::uint
   });
 }
 
+// The same into a copy of the block's cells (`copy`, 64 cells of 3 bytes):
+// each winner's radar entry written over its cell's tile number, so the
+// copy is coloured as a block without statics is. At 2 x 2 pixels per cell
+// (zoom level 1) that measured 4-8% faster for whole compositions with
+// statics than gathering every cell's entry first: a copy of 192 bytes
+// costs fewer instructions than picking 64 tile numbers out of them.
+inline void PutWinningStaticsInCells(std::span<const std::uint8_t> run, const std::uint8_t* cells,
+                                     std::uint8_t* copy) {
+  std::memcpy(copy, cells, kCellsPerBlock * 3);
+  ForEachWinningStatic<kBlockEdge>(run, cells, [&](int k, const std::uint8_t* p) {
+    const std::uint16_t entry = StaticColourIndex(StaticItemId(p));
+    copy[3 * k] = static_cast<std::uint8_t>(entry);
+    copy[3 * k + 1] = static_cast<std::uint8_t>(entry >> 8);
+  });
+}
+
 }  // namespace orvane::composition
