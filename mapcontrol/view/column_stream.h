@@ -222,10 +222,21 @@ class ColumnStream {
     const std::span<const std::uint8_t> data = files.bytes.staticsFile;
     if (offset == kNoStatics || offset >= data.size()) return;
     // Every 64-byte line the records touch, the last one too when the run
-    // does not start on a line.
-    const std::uint8_t* const last = data.data() + std::min<std::size_t>(data.size(), std::size_t{offset} + length) - 1;
-    const auto line = [](const std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p) / 64; };
-    for (const std::uint8_t* at = data.data() + offset; line(at) <= line(last); at += 64) Prefetch(at);
+    // does not start on a line. Most runs of a block span one to three
+    // lines: those three go without a loop (whose varying length the
+    // processor mispredicted once a block; a line asked for beyond a short
+    // run is mostly the next block's records), only longer runs loop over
+    // the rest.
+    const std::uint8_t* const first = data.data() + offset;
+    const std::size_t end = std::min<std::size_t>(data.size(), std::size_t{offset} + length);
+    const std::uint8_t* const last = data.data() + std::max<std::size_t>(end, std::size_t{offset} + 1) - 1;
+    Prefetch(first);
+    Prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(first) + 64));  // perhaps past the file
+    Prefetch(last);
+    if (last - first >= 128) {
+      const auto line = [](const std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p) / 64; };
+      for (const std::uint8_t* at = first + 128; line(at) < line(last); at += 64) Prefetch(at);
+    }
   }
 
   std::int32_t m_step = 1;

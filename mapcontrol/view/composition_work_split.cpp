@@ -45,7 +45,7 @@ WorkSplit SplitWork(std::size_t columns, std::size_t rows, std::size_t stripColu
   split.rows = rows;
   split.stripColumns = std::max<std::size_t>(1, std::min(columns, stripColumns));
   split.strips = (columns + split.stripColumns - 1) / split.stripColumns;
-  const std::size_t wanted = std::size_t{4} * static_cast<std::size_t>(std::max(threads, 1));
+  const std::size_t wanted = kPiecesPerThread * static_cast<std::size_t>(std::max(threads, 1));
   if (threads > 1 && split.strips < wanted) {
     split.bandRuns = std::max<std::size_t>(1, std::min(rows, (wanted + split.strips - 1) / split.strips));
   }

@@ -38,9 +38,17 @@ struct WorkSplit {
   }
 };
 
+// The pieces a shared frame is cut into per thread. The threads take them
+// in turn as they finish, so the last to finish does so within about one
+// piece of the others; more pieces start more column streams afresh. With
+// the pool on two cores at 1920 x 1080, eight measured 2-6% faster than
+// four at zoom levels -2 and -1 (where the strips' work differs most), the
+// same at zoom 0, and twelve no faster.
+inline constexpr std::size_t kPiecesPerThread = 8;
+
 // The pieces of `columns` x `rows` drawn blocks for `threads` threads:
 // strips of `stripColumns` columns, and with more than one thread enough
-// runs of bands that each thread gets about four pieces.
+// runs of bands that each thread gets about kPiecesPerThread pieces.
 WorkSplit SplitWork(std::size_t columns, std::size_t rows, std::size_t stripColumns, int threads);
 
 // How many of the pool's threads pay for a frame of `columns` x `rows`

@@ -106,6 +106,15 @@ struct RowWriter {
     }
   }
 
+  // The same as 8 rows of 8 samples (pixel values) from `samples` on,
+  // `stride` samples apart, for the rows scaled after (zoom levels 2 and up).
+  static void ColourSamples(const std::uint8_t* cells, const std::uint32_t* radar, std::uint32_t* samples,
+                            std::size_t stride) {
+    for (int j = 0; j < 8; ++j, cells += 24, samples += stride) {
+      for (int i = 0; i < 8; ++i) samples[i] = PixelOfColour(CellColour(cells + 3 * i, radar));
+    }
+  }
+
   // The cells' tile numbers (their radar entries) into `indexes`.
   static void TileIndexes(const std::uint8_t* cells, BlockIndexes& indexes) {
     for (int k = 0; k < 64; ++k) indexes.at[k] = static_cast<std::uint16_t>(cells[3 * k] | cells[3 * k + 1] << 8);
@@ -187,6 +196,10 @@ struct RowWriter {
   static void ColourBlockDoubled(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
                                  std::size_t rowBytes) {
     scalar::RowWriter::ColourBlockDoubled(cells, radar, at, rowBytes);
+  }
+  static void ColourSamples(const std::uint8_t* cells, const std::uint32_t* radar, std::uint32_t* samples,
+                            std::size_t stride) {
+    scalar::RowWriter::ColourSamples(cells, radar, samples, stride);
   }
   static void TileIndexes(const std::uint8_t* cells, BlockIndexes& indexes) {
     scalar::RowWriter::TileIndexes(cells, indexes);
@@ -324,6 +337,14 @@ inline std::size_t ScaleRuns(const std::uint32_t* samples, std::size_t count, st
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), rest);
 }
 
+// The eight colours a (the first four) and b as eight samples (pixel
+// values: blue, green, red in the low three bytes, the top one zero).
+[[gnu::always_inline]] inline void StoreEightSamples(__m128i a, __m128i b, std::uint32_t* out) {
+  const __m128i pixel = _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(a, pixel));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_shuffle_epi8(b, pixel));
+}
+
 // Eight cells to sixteen pixels, each cell twice (48 bytes, three
 // registers), stored to two frame rows `rowBytes` apart.
 inline void StoreEightColoursDoubled(__m128i a, __m128i b, std::uint8_t* out, std::size_t rowBytes) {
@@ -384,6 +405,14 @@ struct RowWriter {
       ColourEightCellsDoubled(cells + 24 * j, radar, at + 2 * rowBytes * static_cast<std::size_t>(j), rowBytes);
     }
   }
+  static void ColourSamples(const std::uint8_t* cells, const std::uint32_t* radar, std::uint32_t* samples,
+                            std::size_t stride) {
+    for (int j = 0; j < 8; ++j, cells += 24, samples += stride) {
+      __m128i a, b;
+      ColoursOfEightCells(cells, radar, a, b);
+      StoreEightSamples(a, b, samples);
+    }
+  }
   static void TileIndexes(const std::uint8_t* cells, BlockIndexes& indexes) { TileIndexesOfBlock(cells, indexes); }
   static void ColourIndexes(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
                             std::size_t rowBytes) {
@@ -425,6 +454,7 @@ struct RowWriter {
       case 1: return PackPixels(samples, count, out);
       case 2: i = ScaleRuns<2>(samples, count, out); break;
       case 4: i = ScaleRuns<4>(samples, count, out); break;
+      case 8: i = ScaleRuns<8>(samples, count, out); break;
       default: break;
     }
     sse2::RowWriter::PackRuns(samples + i, count - i, run, out + i * static_cast<std::size_t>(run) * 3);
@@ -483,6 +513,14 @@ struct RowWriter {
       ssse3::StoreEightColoursDoubled(a, b, at, rowBytes);
     }
   }
+  static void ColourSamples(const std::uint8_t* cells, const std::uint32_t* radar, std::uint32_t* samples,
+                            std::size_t stride) {
+    for (int j = 0; j < 8; ++j, cells += 24, samples += stride) {
+      __m128i a, b;
+      ColoursOfEightCells(cells, radar, a, b);
+      ssse3::StoreEightSamples(a, b, samples);
+    }
+  }
   static void TileIndexes(const std::uint8_t* cells, BlockIndexes& indexes) {
     ssse3::TileIndexesOfBlock(cells, indexes);
   }
@@ -521,6 +559,8 @@ struct RowWriterFunctions {
   void (*colourBlock)(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at, std::size_t rowBytes);
   void (*colourBlockDoubled)(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
                              std::size_t rowBytes);
+  void (*colourSamples)(const std::uint8_t* cells, const std::uint32_t* radar, std::uint32_t* samples,
+                        std::size_t stride);
   void (*tileIndexes)(const std::uint8_t* cells, BlockIndexes& indexes);
   void (*colourIndexes)(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
                         std::size_t rowBytes);
@@ -529,7 +569,8 @@ struct RowWriterFunctions {
 };
 template <typename Writer>
 inline constexpr RowWriterFunctions kFunctionsOf{Writer::PackRuns,      Writer::ColourBlock,
-                                                 Writer::ColourBlockDoubled, Writer::TileIndexes,
+                                                 Writer::ColourBlockDoubled, Writer::ColourSamples,
+                                                 Writer::TileIndexes,
                                                  Writer::ColourIndexes, Writer::ColourIndexesDoubled};
 
 // The composition's row writer: the fastest this processor runs, chosen

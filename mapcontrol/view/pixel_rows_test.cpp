@@ -126,6 +126,29 @@ TEST(PixelRowsTest, ColourBlockGivesEachCellItsTilesColour) {
   }
 }
 
+// Every path colours a block's cells as 8 x 8 samples, each the pixel
+// value of its tile's radar entry, row j at j * stride, and writes nothing
+// between the rows nor after them.
+TEST(PixelRowsTest, ColourSamplesGivesEachCellItsTilesPixel) {
+  std::mt19937 rng(13);
+  std::vector<std::uint32_t> radar(65536);
+  for (std::uint32_t& colour : radar) colour = rng();  // the top byte is not a pixel's
+  for (const Path& path : Paths()) {
+    for (const std::size_t stride : {std::size_t{8}, std::size_t{11}}) {
+      SCOPED_TRACE(::testing::Message() << path.name << " stride " << stride);
+      std::uint8_t cells[64 * 3];
+      for (std::uint8_t& b : cells) b = static_cast<std::uint8_t>(rng());
+      std::vector<std::uint32_t> out(7 * stride + 8 + 5, 0xEEEEEEEE), expected = out;
+      for (int k = 0; k < 64; ++k) {
+        expected[static_cast<std::size_t>(k / 8) * stride + k % 8] =
+            PixelOfColour(radar[cells[3 * k] | cells[3 * k + 1] << 8]);
+      }
+      path.functions.colourSamples(cells, radar.data(), out.data(), stride);
+      ASSERT_EQ(out, expected);
+    }
+  }
+}
+
 // The copies of a row: every one of `lines` rows holds the first row's
 // bytes, whole rows (copied in doubling runs from eight on) or a piece of
 // each, and nothing else is touched.

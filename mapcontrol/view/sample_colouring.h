@@ -16,6 +16,7 @@
 #include <span>
 #include <type_traits>
 
+#include "base/little_endian.h"
 #include "mapcontrol/data/map_records.h"
 #include "mapcontrol/data/radar_colours.h"
 #include "mapcontrol/view/frame_pixels.h"
@@ -78,13 +79,17 @@ struct DoubledFrameTarget {
   }
 };
 
-// The cells that `spb` samples per block axis take, as a mask of cell indexes.
-constexpr std::uint64_t SampledCells(int spb) {
-  std::uint64_t mask = 0;
-  for (int j = 0; j < spb; ++j)
-    for (int i = 0; i < spb; ++i) mask |= std::uint64_t{1} << ((i * 8) / spb + 8 * ((j * 8) / spb));
-  return mask;
+// The bits of a static record's cell column (low byte) and row (high byte),
+// read as one little-endian 16-bit value, that are set only where its cell
+// is one that `spb` samples per block axis do not take, or no cell at all
+// (8 and over): the samples take the cells whose column and row are
+// multiples of 8 / spb.
+constexpr unsigned NotSampledBits(int spb) {
+  const unsigned inBlock = (kBlockEdge - 1) & ~static_cast<unsigned>(kBlockEdge / spb - 1);
+  const unsigned notSampled = 0xFFu & ~inBlock;
+  return notSampled | notSampled << 8;
 }
+static_assert(NotSampledBits(8) == 0xF8F8 && NotSampledBits(4) == 0xF9F9);
 
 // The terrain of the sampled cells (`cells` at byte 4 of the block record).
 template <int kSpb, typename Target>
@@ -118,17 +123,18 @@ inline void ColourTerrain(const std::uint8_t* cells, const std::uint32_t* radar,
 // LayStatics stores it at once.
 template <int kSpb, typename Winner>
 inline void ForEachWinningStatic(std::span<const std::uint8_t> run, const std::uint8_t* cells, Winner&& winner) {
-  constexpr std::uint64_t kSampled = SampledCells(kSpb);
   std::int8_t best[kCellsPerBlock];
   std::memset(best, INT8_MIN, sizeof best);
   const std::uint8_t* const stop = run.data() + run.size();
   for (const std::uint8_t* p = run.data(); p < stop; p += kStaticRecordSize) {
-    const int k = StaticCellIndex(p);
-    if (k < 0) continue;  // stands on no cell
-    // With fewer samples than cells most records lie on cells not drawn.
-    if constexpr (kSampled != ~std::uint64_t{0}) {
-      if (((kSampled >> k) & 1) == 0) continue;
-    }
+    // The record's cell column and row in one load, tested at once for a
+    // cell not sampled (with fewer samples than cells most records lie on
+    // cells not drawn) or none (a column or row from 8 on).
+    const unsigned xy = base::ReadU16LE(p + 2);
+    if ((xy & NotSampledBits(kSpb)) != 0) continue;
+    // Column x + 8 * row y: with both below 8, xy >> 5 is 8 * y, and the
+    // row's own bits from bit 8 on fall outside the mask.
+    const unsigned k = (xy + (xy >> 5)) & (kCellsPerBlock - 1);
     const std::int8_t alt = StaticAltitude(p);
     if (alt < best[k] || alt < CellAltitude(cells + 3 * k)) continue;
     best[k] = alt;

@@ -1,10 +1,35 @@
 #include "mapcontrol/view/worker_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
 namespace orvane {
+namespace {
+
+// Tells the processor that this thread only waits (x86: PAUSE), which
+// frees its resources for a sibling thread of the same core.
+inline void WaitingPause() {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Spins until done() holds or `limit` has passed; whether done() holds.
+template <typename Done>
+bool SpinUntil(std::chrono::microseconds limit, Done done) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+      WaitingPause();
+    }
+    if (std::chrono::steady_clock::now() > end) return done();
+  }
+}
+
+}  // namespace
 
 WorkerPool::WorkerPool(int threads) : m_threads(std::clamp(threads, 1, kMaxThreads)) {}
 
@@ -52,7 +77,12 @@ void WorkerPool::Dispatch(const Job& job) {
     // Threads that come later find the job closed; those inside are
     // finishing the tasks they took.
     m_open = false;
-    m_left.wait(lock, [this] { return m_inside == 0; });
+    if (m_inside.load(std::memory_order_relaxed) != 0) {
+      lock.unlock();
+      SpinUntil(kAwakeJoin, [this] { return m_inside.load(std::memory_order_acquire) == 0; });
+      lock.lock();
+    }
+    m_left.wait(lock, [this] { return m_inside.load(std::memory_order_relaxed) == 0; });
     error = std::exchange(m_error, nullptr);
   }
   if (error) std::rethrow_exception(error);
@@ -83,7 +113,7 @@ void WorkerPool::WorkerMain(int worker) {
     lock.unlock();
     Work(worker);
     lock.lock();
-    if (--m_inside == 0) m_left.notify_one();
+    if (m_inside.fetch_sub(1, std::memory_order_release) == 1) m_left.notify_one();
   }
 }
 

@@ -7,6 +7,7 @@
 // caller's thread alone.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,14 @@ class WorkerPool : public base::MallocAllocated {
   static constexpr double kDefaultMinimumWork = 600'000;
   double MinimumWork() const { return m_minimumWork; }
   void SetMinimumWork(double nanoseconds) { m_minimumWork = nanoseconds; }
+
+  // How long a caller that has run out of tasks waits awake for the pool's
+  // threads to finish theirs before it sleeps. The last of a call's tasks
+  // ends within one task's time of the caller's, mostly well within a
+  // millisecond, and a sleeping caller is woken only some 40-70 us later
+  // (measured on a virtual machine's pinned cores), which on a frame of one
+  // or two milliseconds is a few per cent lost.
+  static constexpr std::chrono::microseconds kAwakeJoin{1000};
 
   // How many threads of the pool's own have been started so far.
   int StartedThreads() const { return m_started; }
@@ -86,7 +95,7 @@ class WorkerPool : public base::MallocAllocated {
   std::condition_variable m_left;  // a thread left the current job
   std::uint64_t m_generation = 0;  // counts the jobs posted
   bool m_open = false;             // the current job still admits threads
-  int m_inside = 0;                // pool threads working on the current job
+  std::atomic<int> m_inside{0};    // pool threads working on the current job; changed under the lock
   bool m_stop = false;
   Job m_job;
   std::atomic<std::size_t> m_next{0};

@@ -4,7 +4,7 @@
 
 namespace orvane::com_test {
 
-STDMETHODIMP EventSink::QueryInterface(REFIID riid, void** ppv) {
+STDMETHODIMP EventSinkBase::QueryInterface(REFIID riid, void** ppv) {
   *ppv = nullptr;
   if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, m_iid)) {
     *ppv = static_cast<IDispatch*>(this);
@@ -14,40 +14,44 @@ STDMETHODIMP EventSink::QueryInterface(REFIID riid, void** ppv) {
   return E_NOINTERFACE;
 }
 
-STDMETHODIMP EventSink::GetTypeInfoCount(UINT* count) {
+STDMETHODIMP EventSinkBase::GetTypeInfoCount(UINT* count) {
   ADD_FAILURE() << "unexpected call of the event sink's GetTypeInfoCount";
   if (count) *count = 0;
   return E_UNEXPECTED;
 }
 
-STDMETHODIMP EventSink::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+STDMETHODIMP EventSinkBase::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
   ADD_FAILURE() << "unexpected call of the event sink's GetTypeInfo";
   if (info) *info = nullptr;
   return E_UNEXPECTED;
 }
 
-STDMETHODIMP EventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
+STDMETHODIMP EventSinkBase::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
   ADD_FAILURE() << "unexpected call of the event sink's GetIDsOfNames";
   return E_UNEXPECTED;
 }
 
-STDMETHODIMP EventSink::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT*,
-                               EXCEPINFO*, UINT*) {
+STDMETHODIMP EventSinkBase::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT*,
+                                   EXCEPINFO*, UINT*) {
   if (!IsEqualIID(riid, IID_NULL) || flags != DISPATCH_METHOD || params == nullptr) {
     ADD_FAILURE() << "event " << id << " fired with flags " << flags << (params ? "" : " and no parameters")
                   << (IsEqualIID(riid, IID_NULL) ? "" : " and an IID other than IID_NULL");
     return E_UNEXPECTED;
   }
+  OnEvent(id, *params);
+  return S_OK;
+}
+
+void EventSink::OnEvent(DISPID id, const DISPPARAMS& params) {
   ReceivedEvent e{id, {}};
-  for (UINT i = params->cArgs; i-- > 0;) {
+  for (UINT i = params.cArgs; i-- > 0;) {
     VARIANT v;
     VariantInit(&v);
-    VariantChangeType(&v, &params->rgvarg[i], 0, VT_I4);
+    VariantChangeType(&v, &params.rgvarg[i], 0, VT_I4);
     e.args.push_back(V_VT(&v) == VT_I4 ? V_I4(&v) : -999999);
     VariantClear(&v);
   }
   events.push_back(e);
-  return S_OK;
 }
 
 STDMETHODIMP PageSite::QueryInterface(REFIID riid, void** ppv) {

@@ -23,9 +23,13 @@ struct ReceivedEvent {
   std::vector<long> args;  // in declaration order, converted to long
 };
 
-class EventSink : public IDispatch {
+// A sink of a source's events that lives on the test's stack. It refuses
+// what a source has no cause to call and an event not fired as a method;
+// a sink says in OnEvent what a well-formed event does.
+class EventSinkBase : public IDispatch {
  public:
-  explicit EventSink(const IID& eventIid) : m_iid(eventIid) {}
+  explicit EventSinkBase(const IID& eventIid) : m_iid(eventIid) {}
+  virtual ~EventSinkBase() = default;
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
   STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
   STDMETHODIMP_(ULONG) Release() override { return --m_refs; }  // lives on the test's stack
@@ -37,12 +41,24 @@ class EventSink : public IDispatch {
   STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT*,
                       EXCEPINFO*, UINT*) override;
 
-  std::vector<ReceivedEvent> events;
   ULONG refs() const { return m_refs; }
+
+ protected:
+  virtual void OnEvent(DISPID id, const DISPPARAMS& params) = 0;
 
  private:
   IID m_iid;
   ULONG m_refs = 0;
+};
+
+// Records every event with its arguments.
+class EventSink : public EventSinkBase {
+ public:
+  using EventSinkBase::EventSinkBase;
+  std::vector<ReceivedEvent> events;
+
+ protected:
+  void OnEvent(DISPID id, const DISPPARAMS& params) override;
 };
 
 // A property page's site, which answers every call and keeps the last

@@ -41,34 +41,17 @@ bool ModuleHasObjects() {
 using Callback = std::function<void()>;
 
 // An event sink that runs the callback on every event.
-class ReleasingSink : public IDispatch {
+class ReleasingSink : public EventSinkBase {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-        IsEqualIID(riid, ToGuid(kDiidDOrvaneEvents))) {
-      *ppv = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs; }
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    ++events;
-    if (onEvent) std::exchange(onEvent, nullptr)();
-    return S_OK;
-  }
+  ReleasingSink() : EventSinkBase(ToGuid(kDiidDOrvaneEvents)) {}
   Callback onEvent;
   int events = 0;
-  ULONG refs = 0;
+
+ protected:
+  void OnEvent(DISPID, const DISPPARAMS&) override {
+    ++events;
+    if (onEvent) std::exchange(onEvent, nullptr)();
+  }
 };
 
 // A view sink that runs the callback on a view change.
@@ -156,7 +139,7 @@ TEST_F(ControlLifetime, InactiveMouseMoveWhoseEventReleasesTheControl) {
   EXPECT_HRESULT_SUCCEEDED(inactive->OnInactiveMouseMove(&bounds, 50, 60, 0));
   EXPECT_EQ(sink.events, 1);
   EXPECT_FALSE(ModuleHasObjects()) << "the control is destroyed when the call returns";
-  EXPECT_EQ(sink.refs, 0u);
+  EXPECT_EQ(sink.refs(), 0u);
 }
 
 TEST_F(ControlLifetime, InactiveSetCursorAfterAnEventReleasedTheOtherReferences) {

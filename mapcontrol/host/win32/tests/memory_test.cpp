@@ -31,6 +31,7 @@
 #include "mapcontrol/framework/com/com_support.h"
 #include "mapcontrol/host/orvane_ids.h"
 #include "mapcontrol/host/orvane_resource_ids.h"
+#include "mapcontrol/host/win32/tests/com_fakes.h"
 #include "mapcontrol/host/win32/tests/test_client.h"
 #include "mapcontrol/host/win32/tests/test_support.h"
 #include "mapcontrol/platform/device_context.h"
@@ -176,29 +177,15 @@ bool IsText(const VARIANT& v, const wchar_t* text) {
 
 // Counts the MouseMove events it receives; lives on the test's stack and
 // needs no heap.
-class CountingSink : public IDispatch {
+class CountingSink : public EventSinkBase {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-        IsEqualIID(riid, ToGuid(kDiidDOrvaneEvents))) {
-      *ppv = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs; }
-  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
-    if (id == DISPID_MOUSEMOVE && params != nullptr && params->cArgs == 4) ++moves;
-    return S_OK;
-  }
-  ULONG refs = 0;
+  CountingSink() : EventSinkBase(ToGuid(kDiidDOrvaneEvents)) {}
   int moves = 0;
+
+ protected:
+  void OnEvent(DISPID id, const DISPPARAMS& params) override {
+    if (id == DISPID_MOUSEMOVE && params.cArgs == 4) ++moves;
+  }
 };
 
 // A bag that holds ZoomLevel as the text "3", as a page's parameter does;
@@ -282,7 +269,7 @@ class ControlMemoryExhausted : public ::testing::Test {
     m_control.Reset();
     SysFreeString(m_first);
     SysFreeString(m_second);
-    EXPECT_EQ(m_sink.refs, 0u);
+    EXPECT_EQ(m_sink.refs(), 0u);
   }
 
   HRESULT MouseMove(LONG x) {
