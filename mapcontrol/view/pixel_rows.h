@@ -11,7 +11,8 @@
 // Row writers with the same members: `scalar::RowWriter`, plain C++;
 // `sse2::RowWriter`, sixteen bytes at a time with SSE2, which every x86-64
 // processor and every 32-bit one worth supporting has; `ssse3::RowWriter`,
-// with byte shuffles; `sse41::RowWriter`, with inserts too. The composition
+// with byte shuffles; `sse41::RowWriter`, with inserts too; `vbmi::RowWriter`,
+// with AVX-512's byte permutations and 64-byte stores. The composition
 // takes `ChosenRowWriter()`, chosen once at the end of this file; the tests
 // run each.
 
@@ -27,6 +28,13 @@
 #include <smmintrin.h>
 #include <tmmintrin.h>
 #define ORVANE_PIXEL_ROWS_SSE2 1
+// The AVX-512 writer is left out of the Windows builds: their compiler
+// keeps the stack aligned to 16 bytes only, and a 64-byte register it
+// spilled there would be stored with an instruction that wants 64.
+#if !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ORVANE_PIXEL_ROWS_VBMI 1
+#endif
 #endif
 
 namespace orvane {
@@ -551,6 +559,110 @@ struct RowWriter {
 #else
 #pragma GCC pop_options
 #endif
+
+#if ORVANE_PIXEL_ROWS_VBMI
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx512vbmi")
+#endif
+// The same with AVX-512 and its byte permutation (VBMI, since 2018 and
+// 2022), asked of the processor once: the scaled rows and the doubled
+// blocks stored in whole pieces of 64 and 48 bytes, a quarter and a third
+// as many stores as sixteen bytes at a time. Whole compositions at 1920 x
+// 1080, one core, measured 8% faster at zoom level 2, 2-4% at zoom levels
+// 1 and 3.
+namespace vbmi {
+
+// The permutation that takes the bytes of 64 pixels (192 bytes, three
+// registers; piece 0, 1 or 2) of samples scaled by kRun from the sixteen
+// samples loaded from the first one on.
+template <int kRun>
+inline __m512i WidePermutation(int piece) {
+  alignas(64) std::int8_t mask[64];
+  for (int b = 0; b < 64; ++b) {
+    const int o = 64 * piece + b;
+    mask[b] = static_cast<std::int8_t>((o / 3 / kRun) * 4 + o % 3);
+  }
+  return _mm512_load_si512(mask);
+}
+
+// The bytes of v in the order of `order` (the form with a mask of all
+// ones: the plain one reads an undefined register, which the compiler
+// warns of).
+[[gnu::always_inline]] inline __m512i Permute(__m512i order, __m512i v) {
+  return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, v);
+}
+
+// Samples from samples[0] on, scaled by kRun, to `out`; returns where it
+// stopped (it reads only the sixteen samples from each piece's first on).
+template <int kRun>
+inline std::size_t ScaleRuns(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
+  constexpr int kSamples = 64 / kRun;  // per 192 bytes
+  static_assert(kSamples <= 16);
+  const __m512i m0 = WidePermutation<kRun>(0), m1 = WidePermutation<kRun>(1), m2 = WidePermutation<kRun>(2);
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += kSamples) {
+    const __m512i v = _mm512_loadu_si512(samples + i);
+    std::uint8_t* at = out + i * kRun * 3;
+    _mm512_storeu_si512(at, Permute(m0, v));
+    _mm512_storeu_si512(at + 64, Permute(m1, v));
+    _mm512_storeu_si512(at + 128, Permute(m2, v));
+  }
+  return i;
+}
+
+// Eight colours (a: the first four) as sixteen pixels, each twice, in
+// pixel order (blue, green, red), stored as 48 bytes to two rows.
+[[gnu::always_inline]] inline void StoreEightColoursDoubled(__m128i a, __m128i b, std::uint8_t* out, std::size_t rowBytes) {
+  alignas(64) static constexpr std::int8_t kOrder[64] = {
+      2, 1, 0, 2, 1, 0, 6, 5, 4, 6, 5, 4, 10, 9, 8, 10, 9, 8, 14, 13, 12, 14, 13, 12,
+      18, 17, 16, 18, 17, 16, 22, 21, 20, 22, 21, 20, 26, 25, 24, 26, 25, 24, 30, 29, 28, 30, 29, 28,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const __m512i colours = _mm512_castsi256_si512(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1));
+  const __m512i pixels = Permute(_mm512_load_si512(kOrder), colours);
+  constexpr __mmask64 k48 = (__mmask64{1} << 48) - 1;
+  _mm512_mask_storeu_epi8(out, k48, pixels);
+  _mm512_mask_storeu_epi8(out + rowBytes, k48, pixels);
+}
+
+// What it does not do faster it leaves to the SSE4.1 writer.
+struct RowWriter : sse41::RowWriter {
+  static void ColourBlockDoubled(const std::uint8_t* cells, const std::uint32_t* radar, std::uint8_t* at,
+                                 std::size_t rowBytes) {
+    for (int j = 0; j < 8; ++j, cells += 24, at += 2 * rowBytes) {
+      __m128i a, b;
+      sse41::ColoursOfEightCells(cells, radar, a, b);
+      StoreEightColoursDoubled(a, b, at, rowBytes);
+    }
+  }
+  static void ColourIndexesDoubled(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
+                                   std::size_t rowBytes) {
+    for (int j = 0; j < 8; ++j, at += 2 * rowBytes) {
+      __m128i a, b;
+      sse41::ColoursOfEightIndexes(indexes.at + 8 * j, radar, a, b);
+      StoreEightColoursDoubled(a, b, at, rowBytes);
+    }
+  }
+  static void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
+    std::size_t i = 0;
+    switch (run) {
+      case 4: i = ScaleRuns<4>(samples, count, out); break;
+      case 8: i = ScaleRuns<8>(samples, count, out); break;
+      default: break;
+    }
+    ssse3::RowWriter::PackRuns(samples + i, count - i, run, out + i * static_cast<std::size_t>(run) * 3);
+  }
+};
+
+}  // namespace vbmi
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
 #endif
 
 // A row writer as a table of its functions.
@@ -577,7 +689,11 @@ inline constexpr RowWriterFunctions kFunctionsOf{Writer::PackRuns,      Writer::
 // here and nowhere else.
 #if ORVANE_PIXEL_ROWS_SSE2
 inline const RowWriterFunctions& ChosenRowWriter() {
-  static const RowWriterFunctions& chosen = __builtin_cpu_supports("sse4.1")  ? kFunctionsOf<sse41::RowWriter>
+  static const RowWriterFunctions& chosen =
+#if ORVANE_PIXEL_ROWS_VBMI
+      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw") ? kFunctionsOf<vbmi::RowWriter> :
+#endif
+      __builtin_cpu_supports("sse4.1")  ? kFunctionsOf<sse41::RowWriter>
                                             : __builtin_cpu_supports("ssse3") ? kFunctionsOf<ssse3::RowWriter>
                                                                               : kFunctionsOf<sse2::RowWriter>;
   return chosen;

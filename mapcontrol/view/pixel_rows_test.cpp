@@ -26,6 +26,11 @@ std::vector<Path> Paths() {
   if (__builtin_cpu_supports("ssse3")) paths.push_back(PathOf<ssse3::RowWriter>("ssse3"));
   if (__builtin_cpu_supports("sse4.1")) paths.push_back(PathOf<sse41::RowWriter>("sse4.1"));
 #endif
+#if ORVANE_PIXEL_ROWS_VBMI
+  if (__builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw")) {
+    paths.push_back(PathOf<vbmi::RowWriter>("avx512vbmi"));
+  }
+#endif
   return paths;
 }
 
