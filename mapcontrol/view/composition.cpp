@@ -53,9 +53,11 @@ constexpr std::int32_t kWindowMargin = 5;
 // stores waited for their lines. Eight blocks are three lines of each row
 // ahead (six at zoom level 1); one-core compositions at 1920 x 1080
 // measured 12-23% faster with it at zoom level 0, four blocks ahead a
-// little less, sixteen no more. At zoom level 1 16-20% faster where the
-// frame's lines had left the caches (other work on the machine), 0-3%
-// where they had not; the same from four to sixteen blocks ahead.
+// little less, sixteen no more. At zoom level 1 it depends on where the
+// frame's lines are: 16-20% faster where other work on the machine had
+// pushed them out of the caches, within 8% either way where it had not
+// (statics off a little slower, on a little faster); the same from four
+// to sixteen blocks ahead.
 constexpr std::size_t kFrameAheadBlocks = 8;
 
 template <int kRows>
