@@ -12,6 +12,13 @@ if(CMAKE_CROSSCOMPILING)
     add_library(GTest::gtest_main ALIAS gtest_main)
     add_library(GTest::gmock ALIAS gmock)
   endif()
+  # Every program that links Google Test waits at its end until its threads
+  # have started (testing/win32/exit_after_thread_starts.cpp says why): the
+  # object comes with the library into each program's link.
+  add_library(orvane_exit_after_thread_starts OBJECT
+              ${CMAKE_SOURCE_DIR}/testing/win32/exit_after_thread_starts.cpp)
+  set_property(TARGET gtest APPEND PROPERTY
+               INTERFACE_LINK_LIBRARIES $<TARGET_OBJECTS:orvane_exit_after_thread_starts>)
 
   # The cross-built tests run under Wine in a prefix of this build tree,
   # created once by the fixture below before any test runs, through the one

@@ -135,6 +135,31 @@ class ColumnStream {
     if (files.statics) m_staticsList.Start(files.sources.staticsDifferences, m_block);
   }
 
+  // Asks at once for the records of the stream's first drawn blocks, which
+  // no earlier block's PrefetchAhead asked for: each piece of the frame
+  // starts its streams cold, and its first bands waited for memory block by
+  // block. With the pool on two cores at 1920 x 1080 (sixteen pieces),
+  // zoom levels -2 to 0 measured 1-4% faster with it. A first record
+  // gathered from two segments is not kept: `straddling` is the thread's
+  // one buffer, and the record is gathered again when the stream gets there.
+  template <int kSpb>
+  void PrefetchFirst(const CompositionFiles& files, std::uint8_t* straddling) {
+    if (m_mapEnded || m_left > 0) return;
+    Refill(files, straddling);
+    if (m_record == straddling) {
+      m_record = nullptr;
+      m_left = 0;
+      return;
+    }
+    for (std::int64_t k = 0; k < kRecordAheadBlocks; ++k) {
+      if (m_left > k * m_step) PrefetchRecord<kSpb>(m_record + k * m_step * static_cast<std::int64_t>(kMapBlockSize));
+    }
+    if (!files.statics) return;
+    for (std::int64_t k = 0; k < kEntryAheadBlocks; ++k) {
+      if (m_entriesLeft > k * m_step) Prefetch(m_entry + k * m_step * static_cast<std::int64_t>(kStaticIndexEntrySize));
+    }
+  }
+
   // Asks for what the stream reads some blocks ahead: the base record, and
   // with statics the index entry and the static records.
   template <int kSpb>

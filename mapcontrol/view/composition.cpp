@@ -178,6 +178,7 @@ class Composer {
     ColumnStream* const streams = scratch.streams.data();
     for (std::size_t c = 0; c < n; ++c) {
       streams[c].Start(m_files, cols[piece.c0 + c].block, rows[piece.r0].block, m_yStart, m_g.blockStep);
+      streams[c].PrefetchFirst<kSpb>(m_files, scratch.straddling.data());
     }
     const StripPixels strip(m_columns, piece.c0, piece.c1, m_fw, m_g.pixelSize);
     const std::uint32_t* radar = m_files.sources.radarColours.data();
