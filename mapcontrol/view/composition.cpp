@@ -46,18 +46,16 @@ constexpr std::int32_t kWindowMargin = 5;
 
 // How many blocks ahead of the one being coloured the frame lines of a
 // band's block are asked for, for writing, where whole blocks go straight
-// into the frame at one pixel per cell (zoom level 0) or 2 x 2 (zoom level
-// 1). Each block writes 24 bytes to each of its eight frame rows (48 to
-// each of sixteen at zoom level 1): lines filled side by side a few bytes
-// at a time, which the processor's own prefetching does not follow, and the
-// stores waited for their lines. Eight blocks are three lines of each row
-// ahead (six at zoom level 1); one-core compositions at 1920 x 1080
-// measured 12-23% faster with it at zoom level 0, four blocks ahead a
-// little less, sixteen no more. At zoom level 1 it depends on where the
-// frame's lines are: 16-20% faster where other work on the machine had
-// pushed them out of the caches, within 8% either way where it had not
-// (statics off a little slower, on a little faster); the same from four
-// to sixteen blocks ahead.
+// into the frame at one pixel per cell (zoom level 0). Each block writes 24
+// bytes to each of its eight frame rows: eight lines filled side by side a
+// few bytes at a time, which the processor's own prefetching does not
+// follow, and the stores waited for their lines. Eight blocks are three
+// lines of each row ahead; one-core compositions at 1920 x 1080 measured
+// 12-23% faster with it, four blocks ahead a little less, sixteen no more.
+// (At zoom level 1, sixteen rows of 48 bytes a block, the same measured
+// 16-20% faster where other work on the machine had pushed the frame's
+// lines out of the caches, but 3-8% slower on a quiet core, where they
+// stay cached: it is not done there.)
 constexpr std::size_t kFrameAheadBlocks = 8;
 
 template <int kRows>
@@ -194,10 +192,10 @@ class Composer {
           for (std::size_t c = 0; c < n; ++c) {
             ColumnStream& s = streams[c];
             s.PrefetchAhead<kSpb>(m_files);
-            if constexpr (kSpb == 8) {
+            if constexpr (kSpb == 8 && kDirectScale == 1) {
               if (c + kFrameAheadBlocks < n) {
                 const std::size_t ahead = static_cast<std::size_t>(cols[piece.c0 + c + kFrameAheadBlocks].begin);
-                PrefetchFrameRows<kSpb * kDirectScale>(line + ahead * 3, m_rowBytes);
+                PrefetchFrameRows<kSpb>(line + ahead * 3, m_rowBytes);
               }
             }
             ColourBlock<kSpb>(s, scratch, radar,
