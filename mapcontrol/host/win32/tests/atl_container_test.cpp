@@ -136,18 +136,11 @@ TEST(AtlContainer, HostsTheControlInPlaceAndItPaintsTheMap) {
 
     // The window's pixels, read back from the screen.
     HDC windowDc = GetDC(window);
-    HDC memory = CreateCompatibleDC(windowDc);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    std::uint8_t* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    ASSERT_TRUE(BitBlt(memory, 0, 0, w, h, windowDc, 0, 0, SRCCOPY));
-    GdiFlush();
+    DibDc screen(w, h, 0);
+    ASSERT_TRUE(screen.ok());
+    const BOOL copied = BitBlt(screen.dc(), 0, 0, w, h, windowDc, 0, 0, SRCCOPY);
+    ReleaseDC(window, windowDc);
+    ASSERT_TRUE(copied);
 
     // The same view, drawn headless at the window's size.
     HeadlessContainer reference(std::make_unique<COrvaneCtrl>(), w, h);
@@ -161,19 +154,13 @@ TEST(AtlContainer, HostsTheControlInPlaceAndItPaintsTheMap) {
     int differing = 0, coloured = 0;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        const std::uint8_t* p = bits + y * platform::DibStride(w) + x * 3;
-        const std::uint32_t pixel = p[2] | (p[1] << 8) | (p[0] << 16);
+        const std::uint32_t pixel = screen.Pixel(x, y);
         differing += pixel != expected.Pixel(x, y);
         coloured += pixel != 0;
       }
     }
     EXPECT_EQ(differing, 0) << "of " << w * h << " pixels";
     EXPECT_GT(coloured, w * h / 2) << "the map is painted";
-
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window, windowDc);
   }
   DestroyWindow(host);
   DestroyWindow(frame);
