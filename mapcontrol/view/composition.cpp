@@ -238,8 +238,7 @@ class Composer {
           BlockIndexes indexes;
           m_rowWriter.tileIndexes(BlockCells(record), indexes);
           PutWinningStatics(run, BlockCells(record), indexes);
-          (std::is_same_v<Target, FrameTarget> ? m_rowWriter.colourIndexes : m_rowWriter.colourIndexesDoubled)(
-              indexes, radar, target.at, target.rowBytes);
+          m_rowWriter.colourIndexes(indexes, radar, target.at, target.rowBytes);
           return;
         }
       }

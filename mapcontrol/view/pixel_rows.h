@@ -4,9 +4,10 @@
 // consecutive pixels. Nothing is written beyond the last pixel of the row
 // piece. And a whole block's cells coloured straight into the frame, one
 // pixel per cell (ColourBlock) or 2 x 2 (ColourBlockDoubled), where blocks
-// are drawn whole at zoom levels 0 and 1, or from the radar entries of the
-// block's cells gathered first (TileIndexes), with the statics that win
-// their cells put in, so that each frame pixel is stored once.
+// are drawn whole at zoom levels 0 and 1; at one pixel per cell also from
+// the radar entries of the block's cells gathered first (TileIndexes), with
+// the statics that win their cells put in, so that each frame pixel is
+// stored once.
 //
 // Row writers with the same members: `scalar::RowWriter`, plain C++;
 // `sse2::RowWriter`, sixteen bytes at a time with SSE2, which every x86-64
@@ -127,7 +128,7 @@ struct RowWriter {
   static void TileIndexes(const std::uint8_t* cells, BlockIndexes& indexes) {
     for (int k = 0; k < 64; ++k) indexes.at[k] = static_cast<std::uint16_t>(cells[3 * k] | cells[3 * k + 1] << 8);
   }
-  // ColourBlock and ColourBlockDoubled from radar entries.
+  // ColourBlock from radar entries.
   static void ColourIndexes(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
                             std::size_t rowBytes) {
     const std::uint16_t* x = indexes.at;
@@ -135,17 +136,6 @@ struct RowWriter {
       auto pixel = [&](int i) { return PixelOfColour(radar[x[i]]); };
       StoreFour(at, pixel(0), pixel(1), pixel(2), pixel(3));
       StoreFour(at + 12, pixel(4), pixel(5), pixel(6), pixel(7));
-    }
-  }
-  static void ColourIndexesDoubled(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
-                                   std::size_t rowBytes) {
-    const std::uint16_t* x = indexes.at;
-    for (int j = 0; j < 8; ++j, x += 8, at += 2 * rowBytes) {
-      for (int i = 0; i < 8; i += 2) {
-        const std::uint32_t p0 = PixelOfColour(radar[x[i]]), p1 = PixelOfColour(radar[x[i + 1]]);
-        StoreFour(at + 6 * i, p0, p0, p1, p1);
-        StoreFour(at + rowBytes + 6 * i, p0, p0, p1, p1);
-      }
     }
   }
 
@@ -215,10 +205,6 @@ struct RowWriter {
   static void ColourIndexes(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
                             std::size_t rowBytes) {
     scalar::RowWriter::ColourIndexes(indexes, radar, at, rowBytes);
-  }
-  static void ColourIndexesDoubled(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
-                                   std::size_t rowBytes) {
-    scalar::RowWriter::ColourIndexesDoubled(indexes, radar, at, rowBytes);
   }
 
   static void PackPixels(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
@@ -430,14 +416,6 @@ struct RowWriter {
       StoreEightColours(a, b, at);
     }
   }
-  static void ColourIndexesDoubled(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
-                                   std::size_t rowBytes) {
-    for (int j = 0; j < 8; ++j, at += 2 * rowBytes) {
-      __m128i a, b;
-      ColoursOfEightIndexes(indexes.at + 8 * j, radar, a, b);
-      StoreEightColoursDoubled(a, b, at, rowBytes);
-    }
-  }
 
   // Sixteen pixels at a time: four shuffled to twelve bytes each, joined
   // into three registers.
@@ -540,14 +518,6 @@ struct RowWriter {
       ssse3::StoreEightColours(a, b, at);
     }
   }
-  static void ColourIndexesDoubled(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
-                                   std::size_t rowBytes) {
-    for (int j = 0; j < 8; ++j, at += 2 * rowBytes) {
-      __m128i a, b;
-      ColoursOfEightIndexes(indexes.at + 8 * j, radar, a, b);
-      ssse3::StoreEightColoursDoubled(a, b, at, rowBytes);
-    }
-  }
   static void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
     ssse3::RowWriter::PackRuns(samples, count, run, out);
   }
@@ -637,14 +607,6 @@ struct RowWriter : sse41::RowWriter {
       StoreEightColoursDoubled(a, b, at, rowBytes);
     }
   }
-  static void ColourIndexesDoubled(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
-                                   std::size_t rowBytes) {
-    for (int j = 0; j < 8; ++j, at += 2 * rowBytes) {
-      __m128i a, b;
-      sse41::ColoursOfEightIndexes(indexes.at + 8 * j, radar, a, b);
-      StoreEightColoursDoubled(a, b, at, rowBytes);
-    }
-  }
   static void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
     std::size_t i = 0;
     switch (run) {
@@ -676,14 +638,11 @@ struct RowWriterFunctions {
   void (*tileIndexes)(const std::uint8_t* cells, BlockIndexes& indexes);
   void (*colourIndexes)(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
                         std::size_t rowBytes);
-  void (*colourIndexesDoubled)(const BlockIndexes& indexes, const std::uint32_t* radar, std::uint8_t* at,
-                               std::size_t rowBytes);
 };
 template <typename Writer>
 inline constexpr RowWriterFunctions kFunctionsOf{Writer::PackRuns,      Writer::ColourBlock,
                                                  Writer::ColourBlockDoubled, Writer::ColourSamples,
-                                                 Writer::TileIndexes,
-                                                 Writer::ColourIndexes, Writer::ColourIndexesDoubled};
+                                                 Writer::TileIndexes, Writer::ColourIndexes};
 
 // The composition's row writer: the fastest this processor runs, chosen
 // here and nowhere else.

@@ -79,8 +79,9 @@ TEST(PixelRowsTest, PackPixelsIsARunOfOne) {
 
 // Every path colours each of a block's 64 cells from the radar entry of its
 // tile (the cell's first two bytes, little-endian) into its own pixel (2 x 2
-// pixels, doubled), blue first, straight from the cells or from the radar
-// entries gathered from them with some replaced (as statics do), and
+// pixels, doubled), blue first, straight from the cells or (one pixel a
+// cell) from the radar entries gathered from them with some replaced (as
+// statics do), and
 // writes nothing between the rows nor around them.
 TEST(PixelRowsTest, ColourBlockGivesEachCellItsTilesColour) {
   std::mt19937 rng(11);
@@ -89,6 +90,7 @@ TEST(PixelRowsTest, ColourBlockGivesEachCellItsTilesColour) {
   for (const Path& path : Paths()) {
     for (const int scale : {1, 2}) {
       for (const bool gathered : {false, true}) {
+        if (gathered && scale == 2) continue;  // statics are taken in so at one pixel a cell only
         const std::size_t rowBytes = 8 * 3 * scale + 13;
         for (std::size_t misalign = 0; misalign < 4; ++misalign) {
           SCOPED_TRACE(::testing::Message() << path.name << " scale " << scale << " offset " << misalign
@@ -118,8 +120,7 @@ TEST(PixelRowsTest, ColourBlockGivesEachCellItsTilesColour) {
               }
           }
           if (gathered) {
-            (scale == 1 ? path.functions.colourIndexes : path.functions.colourIndexesDoubled)(
-                indexes, radar.data(), out.data() + misalign, rowBytes);
+            path.functions.colourIndexes(indexes, radar.data(), out.data() + misalign, rowBytes);
           } else {
             (scale == 1 ? path.functions.colourBlock : path.functions.colourBlockDoubled)(
                 cells, radar.data(), out.data() + misalign, rowBytes);
