@@ -31,11 +31,17 @@ inline constexpr std::int64_t kStaticsAheadBlocks = 1;
 
 // Points of a 196-byte block record whose 64-byte lines a composition with
 // `spb` samples per block axis reads: the first cell (every zoom level);
-// cell row 4 (two samples per axis); and, from four samples on, points no
-// more than 64 bytes apart from the first cell to the last, one in every
-// line the cells can span, whatever the record's alignment.
+// with two samples per axis the first and the last byte of the samples of
+// cell rows 0 and 4 (cells 0 and 4 of each: a sample's cell 4 lies in the
+// next line for one record alignment in five, and asking only for each
+// row's first line left those to wait for memory; asking for all four made
+// whole compositions at zoom level -2 a fifth faster); and, from four
+// samples on, points no more than 64 bytes apart from the first cell to
+// the last, one in every line the cells can span, whatever the record's
+// alignment.
 inline constexpr std::ptrdiff_t kFirstCellAt = 4;
 inline constexpr std::ptrdiff_t kCellRowFourAt = kFirstCellAt + 4 * kBlockEdge * 3;
+inline constexpr std::ptrdiff_t kCellFourEnd = 4 * 3 + 2;  // from its row's first cell
 inline constexpr std::array<std::ptrdiff_t, 4> kEveryCellLineAt = {kFirstCellAt, 64, kCellRowFourAt, 160};
 
 // Always inlined: a prefetch has no effect the compiler can see, so a
@@ -50,7 +56,9 @@ ORVANE_PREFETCHING void PrefetchRecord(const std::uint8_t* record) {
     Prefetch(record + kFirstCellAt);
   } else if constexpr (kSpb == 2) {
     Prefetch(record + kFirstCellAt);
+    Prefetch(record + kFirstCellAt + kCellFourEnd);
     Prefetch(record + kCellRowFourAt);
+    Prefetch(record + kCellRowFourAt + kCellFourEnd);
   } else {
     // Spelled out: a loop over the table costs a load and a compare each.
     Prefetch(record + kEveryCellLineAt[0]);
