@@ -285,8 +285,9 @@ struct ScaledPieces {
   static constexpr int kReads = First(2) + 4;
 };
 
-// The three shuffles, worked out when compiled (worked out on each call,
-// they cost a whole zoom level 2 composition 4% of its time).
+// The three shuffles, worked out when compiled: worked out on each call
+// (a row's worth of samples), they took about 4% of a zoom level 2
+// composition's time.
 template <int kRun>
 struct alignas(16) Shuffles {
   std::int8_t mask[3][16];
@@ -600,8 +601,10 @@ inline __m512i WidePermutation(int piece) {
 
 // Samples[0..count) scaled by kRun to `out`: 192 bytes at a time, then the
 // last few samples with masked loads and stores, which touch nothing past
-// the samples and their pixels. (Left to the narrower writers, those last
-// few cost a zoom level 2 row a tenth of its time.)
+// the samples and their pixels. (Those last few were left to the narrower
+// writers before; with that and the permutations worked out when compiled,
+// whole compositions at 1920 x 1080, one core, measured 8% faster at zoom
+// level 2 and 6% at zoom level 3.)
 template <int kRun>
 inline void ScaleRuns(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
   constexpr int kSamples = 64 / kRun;  // per 192 bytes
