@@ -603,8 +603,8 @@ inline __m512i WidePermutation(int piece) {
 // last few samples with masked loads and stores, which touch nothing past
 // the samples and their pixels. (Those last few were left to the narrower
 // writers before; with that and the permutations worked out when compiled,
-// whole compositions at 1920 x 1080, one core, measured 8% faster at zoom
-// level 2 and 6% at zoom level 3.)
+// whole compositions at 1920 x 1080, one core, measured 4-10% faster at
+// zoom level 2; zoom level 3 stayed within the noise.)
 template <int kRun>
 inline void ScaleRuns(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
   constexpr int kSamples = 64 / kRun;  // per 192 bytes
