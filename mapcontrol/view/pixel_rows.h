@@ -285,12 +285,27 @@ struct ScaledPieces {
   static constexpr int kReads = First(2) + 4;
 };
 
+// The three shuffles, worked out when compiled: worked out on each call
+// (a row's worth of samples), they took about 4% of a zoom level 2
+// composition's time.
+template <int kRun>
+struct alignas(16) Shuffles {
+  std::int8_t mask[3][16];
+};
+template <int kRun>
+constexpr Shuffles<kRun> ShufflesOf() {
+  Shuffles<kRun> s{};
+  for (int piece = 0; piece < 3; ++piece) {
+    for (int b = 0; b < 16; ++b) s.mask[piece][b] = static_cast<std::int8_t>(ScaledPieces<kRun>::Source(piece, b));
+  }
+  return s;
+}
+template <int kRun>
+inline constexpr Shuffles<kRun> kShuffles = ShufflesOf<kRun>();
+
 template <int kRun>
 inline __m128i Shuffle(int piece) {
-  using P = ScaledPieces<kRun>;
-  alignas(16) std::int8_t mask[16];
-  for (int b = 0; b < 16; ++b) mask[b] = static_cast<std::int8_t>(P::Source(piece, b));
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles<kRun>.mask[piece]));
 }
 
 // Samples from samples[0] on, scaled by kRun, to `out`; returns where it
@@ -548,14 +563,28 @@ namespace vbmi {
 // The permutation that takes the bytes of 64 pixels (192 bytes, three
 // registers; piece 0, 1 or 2) of samples scaled by kRun from the sixteen
 // samples loaded from the first one on.
+// (Worked out when compiled, as the shuffles above are.)
+template <int kRun>
+struct alignas(64) WidePermutations {
+  std::int8_t mask[3][64];
+};
+template <int kRun>
+constexpr WidePermutations<kRun> WidePermutationsOf() {
+  WidePermutations<kRun> p{};
+  for (int piece = 0; piece < 3; ++piece) {
+    for (int b = 0; b < 64; ++b) {
+      const int o = 64 * piece + b;
+      p.mask[piece][b] = static_cast<std::int8_t>((o / 3 / kRun) * 4 + o % 3);
+    }
+  }
+  return p;
+}
+template <int kRun>
+inline constexpr WidePermutations<kRun> kWidePermutations = WidePermutationsOf<kRun>();
+
 template <int kRun>
 inline __m512i WidePermutation(int piece) {
-  alignas(64) std::int8_t mask[64];
-  for (int b = 0; b < 64; ++b) {
-    const int o = 64 * piece + b;
-    mask[b] = static_cast<std::int8_t>((o / 3 / kRun) * 4 + o % 3);
-  }
-  return _mm512_load_si512(mask);
+  return _mm512_load_si512(kWidePermutations<kRun>.mask[piece]);
 }
 
 // The bytes of v in the order of `order` (the form with a mask of all
@@ -565,10 +594,19 @@ inline __m512i WidePermutation(int piece) {
   return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, v);
 }
 
-// Samples from samples[0] on, scaled by kRun, to `out`; returns where it
-// stopped (it reads only the sixteen samples from each piece's first on).
+// The low n bits set (n <= 64).
+[[gnu::always_inline]] inline std::uint64_t LowBits(std::size_t n) {
+  return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
+
+// Samples[0..count) scaled by kRun to `out`: 192 bytes at a time, then the
+// last few samples with masked loads and stores, which touch nothing past
+// the samples and their pixels. (Those last few were left to the narrower
+// writers before; with that and the permutations worked out when compiled,
+// whole compositions at 1920 x 1080, one core, measured 4-10% faster at
+// zoom level 2; zoom level 3 stayed within the noise.)
 template <int kRun>
-inline std::size_t ScaleRuns(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
+inline void ScaleRuns(const std::uint32_t* samples, std::size_t count, std::uint8_t* out) {
   constexpr int kSamples = 64 / kRun;  // per 192 bytes
   static_assert(kSamples <= 16);
   const __m512i m0 = WidePermutation<kRun>(0), m1 = WidePermutation<kRun>(1), m2 = WidePermutation<kRun>(2);
@@ -580,7 +618,15 @@ inline std::size_t ScaleRuns(const std::uint32_t* samples, std::size_t count, st
     _mm512_storeu_si512(at + 64, Permute(m1, v));
     _mm512_storeu_si512(at + 128, Permute(m2, v));
   }
-  return i;
+  for (; i < count; i += kSamples) {
+    const std::size_t n = std::min<std::size_t>(count - i, kSamples);
+    const __m512i v = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(LowBits(n)), samples + i);
+    const std::size_t bytes = n * kRun * 3;
+    std::uint8_t* at = out + i * kRun * 3;
+    _mm512_mask_storeu_epi8(at, LowBits(bytes), Permute(m0, v));
+    if (bytes > 64) _mm512_mask_storeu_epi8(at + 64, LowBits(bytes - 64), Permute(m1, v));
+    if (bytes > 128) _mm512_mask_storeu_epi8(at + 128, LowBits(bytes - 128), Permute(m2, v));
+  }
 }
 
 // Eight colours (a: the first four) as sixteen pixels, each twice, in
@@ -608,13 +654,11 @@ struct RowWriter : sse41::RowWriter {
     }
   }
   static void PackRuns(const std::uint32_t* samples, std::size_t count, int run, std::uint8_t* out) {
-    std::size_t i = 0;
     switch (run) {
-      case 4: i = ScaleRuns<4>(samples, count, out); break;
-      case 8: i = ScaleRuns<8>(samples, count, out); break;
-      default: break;
+      case 4: return ScaleRuns<4>(samples, count, out);
+      case 8: return ScaleRuns<8>(samples, count, out);
+      default: return ssse3::RowWriter::PackRuns(samples, count, run, out);
     }
-    ssse3::RowWriter::PackRuns(samples + i, count - i, run, out + i * static_cast<std::size_t>(run) * 3);
   }
 };
 
