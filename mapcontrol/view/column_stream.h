@@ -50,6 +50,14 @@ inline constexpr std::array<std::ptrdiff_t, 4> kEveryCellLineAt = {kFirstCellAt,
 
 ORVANE_PREFETCHING void Prefetch(const void* p) { __builtin_prefetch(p); }
 
+// An index entry's offset and length (its first eight bytes): for one
+// entry in sixteen the length lies in the next line, which the next
+// entry's asking for, a band later, brought too late.
+ORVANE_PREFETCHING void PrefetchEntry(const std::uint8_t* entry) {
+  Prefetch(entry);
+  Prefetch(entry + 7);
+}
+
 template <int kSpb>
 ORVANE_PREFETCHING void PrefetchRecord(const std::uint8_t* record) {
   if constexpr (kSpb == 1) {
@@ -164,7 +172,7 @@ class ColumnStream {
     }
     if (!files.statics) return;
     for (std::int64_t k = 0; k < kEntryAheadBlocks; ++k) {
-      if (m_entriesLeft > k * m_step) Prefetch(m_entry + k * m_step * static_cast<std::int64_t>(kStaticIndexEntrySize));
+      if (m_entriesLeft > k * m_step) PrefetchEntry(m_entry + k * m_step * static_cast<std::int64_t>(kStaticIndexEntrySize));
     }
   }
 
@@ -246,7 +254,7 @@ class ColumnStream {
 
   ORVANE_PREFETCHING void PrefetchStatics(const CompositionFiles& files) const {
     if (m_entriesLeft > kEntryAheadBlocks * m_step) {
-      Prefetch(m_entry + kEntryAheadBlocks * m_step * static_cast<std::int64_t>(kStaticIndexEntrySize));
+      PrefetchEntry(m_entry + kEntryAheadBlocks * m_step * static_cast<std::int64_t>(kStaticIndexEntrySize));
     }
     if (m_entriesLeft <= kStaticsAheadBlocks * m_step) return;
     const std::uint8_t* entry = m_entry + kStaticsAheadBlocks * m_step * static_cast<std::int64_t>(kStaticIndexEntrySize);
