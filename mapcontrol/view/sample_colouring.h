@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "base/little_endian.h"
+#include "mapcontrol/data/effective_records.h"
 #include "mapcontrol/data/map_records.h"
 #include "mapcontrol/data/radar_colours.h"
 #include "mapcontrol/view/frame_pixels.h"
