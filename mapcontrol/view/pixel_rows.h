@@ -165,6 +165,23 @@ struct RowWriter {
 }  // namespace scalar
 
 #if ORVANE_PIXEL_ROWS_SSE2
+// Three byte orders of a register `kBytes` wide (shuffle or permutation
+// masks), worked out when compiled from `order(piece, byte)`: worked out on
+// each call instead (a row's worth of samples), the scaled rows' masks took
+// about 4% of a zoom level 2 composition's time.
+template <int kBytes>
+struct alignas(kBytes) ByteOrders {
+  std::int8_t mask[3][kBytes];
+};
+template <int kBytes, typename Order>
+constexpr ByteOrders<kBytes> ByteOrdersOf(Order order) {
+  ByteOrders<kBytes> orders{};
+  for (int piece = 0; piece < 3; ++piece) {
+    for (int b = 0; b < kBytes; ++b) orders.mask[piece][b] = static_cast<std::int8_t>(order(piece, b));
+  }
+  return orders;
+}
+
 namespace sse2 {
 
 // Four pixels (top bytes zero) to their twelve bytes, in the low twelve
@@ -285,23 +302,10 @@ struct ScaledPieces {
   static constexpr int kReads = First(2) + 4;
 };
 
-// The three shuffles, worked out when compiled: worked out on each call
-// (a row's worth of samples), they took about 4% of a zoom level 2
-// composition's time.
+// The three shuffles.
 template <int kRun>
-struct alignas(16) Shuffles {
-  std::int8_t mask[3][16];
-};
-template <int kRun>
-constexpr Shuffles<kRun> ShufflesOf() {
-  Shuffles<kRun> s{};
-  for (int piece = 0; piece < 3; ++piece) {
-    for (int b = 0; b < 16; ++b) s.mask[piece][b] = static_cast<std::int8_t>(ScaledPieces<kRun>::Source(piece, b));
-  }
-  return s;
-}
-template <int kRun>
-inline constexpr Shuffles<kRun> kShuffles = ShufflesOf<kRun>();
+inline constexpr ByteOrders<16> kShuffles =
+    ByteOrdersOf<16>([](int piece, int byte) { return ScaledPieces<kRun>::Source(piece, byte); });
 
 template <int kRun>
 inline __m128i Shuffle(int piece) {
@@ -565,22 +569,10 @@ namespace vbmi {
 // samples loaded from the first one on.
 // (Worked out when compiled, as the shuffles above are.)
 template <int kRun>
-struct alignas(64) WidePermutations {
-  std::int8_t mask[3][64];
-};
-template <int kRun>
-constexpr WidePermutations<kRun> WidePermutationsOf() {
-  WidePermutations<kRun> p{};
-  for (int piece = 0; piece < 3; ++piece) {
-    for (int b = 0; b < 64; ++b) {
-      const int o = 64 * piece + b;
-      p.mask[piece][b] = static_cast<std::int8_t>((o / 3 / kRun) * 4 + o % 3);
-    }
-  }
-  return p;
-}
-template <int kRun>
-inline constexpr WidePermutations<kRun> kWidePermutations = WidePermutationsOf<kRun>();
+inline constexpr ByteOrders<64> kWidePermutations = ByteOrdersOf<64>([](int piece, int byte) {
+  const int o = 64 * piece + byte;
+  return (o / 3 / kRun) * 4 + o % 3;
+});
 
 template <int kRun>
 inline __m512i WidePermutation(int piece) {
